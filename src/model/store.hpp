@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "model/config.hpp"
+#include "model/result.hpp"
+#include "platform/preferences.hpp"
+
+namespace vostrel {
+
+// Turns stored or imported bytes into a configuration that is safe to use, and loads the main
+// program's configuration at start. Holds no state.
+struct Store {
+    // The single refusal of the store, as opposed to a JSON decoding failure.
+    enum class Invalid { configuration };
+
+    static constexpr std::string_view invalidDescription =
+        "Invalid or unsupported Vostrel configuration.";
+    // Larger data is refused without being looked at.
+    static constexpr std::size_t maxBytes = 2'000'000;
+
+    // Preferences keys.
+    static constexpr std::string_view settingsKey = "settings";
+    static constexpr std::string_view preMigrationBackupKey = "preMigrationBackup";
+    static constexpr std::string_view unreadableBackupKey = "unreadableBackup";
+
+    // The error value of Invalid::configuration.
+    [[nodiscard]] static Error error(Invalid invalid);
+    // Whether an error from read is the store's refusal rather than a decoding failure.
+    [[nodiscard]] static bool isInvalid(const Error& error);
+
+    // Decodes, migrates versions 0 to 2 and checks every validity rule. Pure.
+    [[nodiscard]] static Result<Config> read(std::string_view bytes);
+
+    // The configuration to start with; never fails. Backs up unusable bytes under
+    // "unreadableBackup" and migrated ones under "preMigrationBackup" (rewriting "settings").
+    [[nodiscard]] static Config load(Preferences& preferences);
+};
+
+}  // namespace vostrel

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace vostrel {
+
+// Mouse event types by their system numbers. Other values may arrive and count as releases.
+enum class MouseEventType : std::uint32_t {
+    leftMouseDown = 1,
+    leftMouseUp = 2,
+    rightMouseDown = 3,
+    rightMouseUp = 4,
+    rightMouseDragged = 7,
+    otherMouseDown = 25,
+    otherMouseUp = 26,
+    otherMouseDragged = 27,
+    // The system switched the tap off; the tap is to be enabled again.
+    tapDisabledByTimeout = 0xFFFFFFFE,
+    tapDisabledByUserInput = 0xFFFFFFFF,
+};
+
+// What the decision needs of one mouse event. For a tap notice only the type counts.
+struct MouseEvent {
+    // 0 primary, 1 secondary, 2 middle, 3 and up the extra buttons; anything may arrive.
+    std::int64_t button = 0;
+    // Modifier bits held, keyboard-event layout: shift 0x20000, control 0x40000,
+    // option 0x80000, command 0x100000.
+    std::uint64_t flags = 0;
+    // Nanoseconds on the same monotonic clock as the scheduler's `now`.
+    std::uint64_t timestamp = 0;
+};
+
+// A system-wide, active mouse button tap. Every press, release and drag of a button other than
+// the primary one, and every press and release of the primary one, reaches the handler once, on
+// the tap's own thread; the handler's answer decides at once whether the event is swallowed
+// (true) or passes on unchanged (false). Left-button drags, motion and wheel never arrive.
+class EventTap {
+public:
+    using Handler = std::function<bool(MouseEventType type, const MouseEvent& event)>;
+
+    virtual ~EventTap() = default;
+
+    // Creates the tap and its thread and starts delivering to the handler. False when the
+    // platform refuses (no permission, grabs held by another client): nothing then runs.
+    // Called on the main thread, only while not running(). Does not wait for any handler call.
+    [[nodiscard]] virtual bool start(Handler handler) = 0;
+    // The tap exists and is still valid.
+    [[nodiscard]] virtual bool running() const = 0;
+    // Turns an existing tap on again (after a tap notice or on a repeated start). Any thread,
+    // the tap thread included, from inside the handler; never waits for the tap thread.
+    virtual void enable() = 0;
+    // Ends the tap thread and removes the tap; no handler call happens after it returns.
+    // Safe when nothing runs. Main thread; the caller never holds a lock the handler takes.
+    virtual void stop() = 0;
+};
+
+}  // namespace vostrel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vostrel {
+
+// What the main program needs of the desktop: the frontmost application and two notifications.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    // The frontmost application's identifier, or nothing when there is none or it has none.
+    [[nodiscard]] virtual std::optional<std::string> frontmost() const = 0;
+    // Set once, before start(). Callbacks run on the main thread.
+    virtual void setHandlers(std::function<void()> spaceChanged,
+                             std::function<void()> activated) = 0;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+};
+
+}  // namespace vostrel

@@ -1,0 +1,109 @@
+#include "model/store.hpp"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+#include "model/json.hpp"
+
+namespace vostrel {
+
+namespace {
+
+// Interactions that version 1 had and version 2 dropped.
+constexpr std::array<std::string_view, 4> removedTriggers{"/Move left", "/Move right", "/Move up",
+                                                          "/Move down"};
+constexpr std::string_view removedPreset = "Next window";
+
+void removeMoves(Config& config) {
+    for (auto& [key, profile] : config.profiles) {
+        std::erase_if(profile.rules, [](const auto& rule) {
+            return std::any_of(
+                removedTriggers.begin(), removedTriggers.end(),
+                [&](std::string_view suffix) { return rule.first.ends_with(suffix); });
+        });
+    }
+}
+
+void replaceNextWindow(Config& config) {
+    const Action replacement = Action::keys({Chord{50, Chord::command, "⌘`"}});
+    for (auto& [key, profile] : config.profiles) {
+        for (auto& [ruleKey, action] : profile.rules) {
+            if (action == Action::preset(std::string(removedPreset))) action = replacement;
+        }
+    }
+}
+
+// Brings an older version up to the current one, each step falling through to the next.
+bool migrate(Config& config) {
+    switch (config.version) {
+        case 0:
+            config.enabled = false;
+            [[fallthrough]];
+        case 1:
+            removeMoves(config);
+            [[fallthrough]];
+        case 2:
+            replaceNextWindow(config);
+            config.version = Config::currentVersion;
+            [[fallthrough]];
+        case Config::currentVersion:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+Error Store::error(Invalid invalid) {
+    switch (invalid) {
+        case Invalid::configuration:
+            return {std::string(invalidDescription), ""};
+    }
+    return {std::string(invalidDescription), ""};
+}
+
+bool Store::isInvalid(const Error& error) {
+    return error == Store::error(Invalid::configuration);
+}
+
+Result<Config> Store::read(std::string_view bytes) {
+    if (bytes.size() > maxBytes) return error(Invalid::configuration);
+    auto decoded = decodeConfig(bytes);
+    if (!decoded.ok()) return decoded.error();
+    Config config = std::move(decoded).value();
+    if (!migrate(config) || !config.valid()) return error(Invalid::configuration);
+    return config;
+}
+
+Config Store::load(Preferences& preferences) {
+    const auto stored = preferences.data(settingsKey);
+    if (!stored) return Config{};
+
+    auto read = Store::read(*stored);
+    if (!read.ok()) {
+        (void)preferences.set(unreadableBackupKey, *stored);
+        (void)preferences.flush();
+        return Config{};
+    }
+    Config config = std::move(read).value();
+
+    const auto original = decodeConfig(*stored);
+    if (original.ok() && original.value().version == config.version) return config;
+
+    auto encoded = encode(config, JsonLayout::compact);
+    if (!encoded.ok()) {
+        (void)preferences.set(unreadableBackupKey, *stored);
+        (void)preferences.flush();
+        return Config{};
+    }
+    // The stored bytes are only rewritten once their backup is safe.
+    if (preferences.set(preMigrationBackupKey, *stored).ok()) {
+        (void)preferences.set(settingsKey, encoded.value());
+    }
+    (void)preferences.flush();
+    return config;
+}
+
+}  // namespace vostrel

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "link/engine_message.hpp"
 #include "model/config.hpp"
 #include "platform/process_watch.hpp"
 #include "platform/scheduler.hpp"
@@ -136,6 +137,9 @@ public:
     // The folder of the open link, empty when there is none.
     [[nodiscard]] std::string linkFolder() const;
 
+    // The link's message callback: one message from the engine.
+    void handleEngine(const EngineMessage& message);
+
     // Closing the settings window never quits the program.
     [[nodiscard]] Q_INVOKABLE static bool applicationShouldTerminateAfterLastWindowClosed() {
         return false;
@@ -192,8 +196,7 @@ signals:
     void buttonsChanged();
 
 private:
-    class Retry;
-
+    void send(const EngineMessage& message);
     void setLaunchFromStatus();
     void setDevice(const QString& value);
     void setAccess(AccessState value);
@@ -203,10 +206,14 @@ private:
     void setPressed(std::set<int> value);
     void setSeen(std::set<int> value);
     void save();
-    void engineStarted(HostLink* started, std::optional<int> process,
+    void engineStarted(unsigned start, std::optional<int> process,
                        std::optional<std::string> error);
+    void devicesChanged(const std::string& line);
     void scheduleRetry(int remaining);
-    void button(int number, bool down);
+    void retry(int remaining);
+    void button(std::int64_t number, bool down);
+    template <class F>
+    void keepingButtons(F&& change);
     void spaceRequested(int code);
     [[nodiscard]] std::string helperBundle() const;
 
@@ -235,6 +242,9 @@ private:
     std::set<int> seen_{0, 1, 2, 3, 4};
     QString active_ = QStringLiteral("*");
     QString editing_ = QStringLiteral("*");
+    // Counts engine starts, so a late start report for a link already closed is ignored.
+    unsigned start_ = 0;
+    unsigned spaceRequests_ = 0;
     bool launched_ = false;
     bool terminated_ = false;
 };

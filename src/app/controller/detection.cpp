@@ -1,0 +1,92 @@
+// Button detection and the Space diagnostic.
+#include <limits>
+
+#include "app/controller/controller.hpp"
+#include "model/names.hpp"
+#include "platform/runtime/uuid.hpp"
+
+namespace vostrel {
+
+namespace {
+constexpr auto spaceCheckDelay = std::chrono::milliseconds(1500);
+}
+
+void Controller::setDetecting(bool value) {
+    if (detecting_ != value) {
+        detecting_ = value;
+        emit detectingChanged();
+    }
+    send(EngineMessage::detect(value));
+    send(EngineMessage::reset());
+    setPressed({});
+    sync();
+}
+
+void Controller::button(std::int64_t reported, bool down) {
+    // Button numbers come from the other program; none outside int is a real button.
+    if (reported < std::numeric_limits<int>::min() || reported > std::numeric_limits<int>::max())
+        return;
+    const int number = static_cast<int>(reported);
+
+    if (down) {
+        if (showing_) {
+            auto pressed = pressed_;
+            pressed.insert(number);
+            setPressed(std::move(pressed));
+        }
+        if (!seen_.contains(number)) {
+            auto seen = seen_;
+            seen.insert(number);
+            setSeen(std::move(seen));
+        }
+    } else {
+        auto pressed = pressed_;
+        pressed.erase(number);
+        setPressed(std::move(pressed));
+    }
+
+    const bool walkthrough = !config_.setup && step_ == 2;
+    if (!detecting_ && !walkthrough) return;
+
+    QString word = QStringLiteral("Up");
+    if (down) {
+        if (number > 0) setSelected(number);
+        if (number >= 3 && !config_.setup && !found_.contains(number) && found_.size() <= 1) {
+            found_.append(number);
+            emit foundChanged();
+        }
+        word = QStringLiteral("Down");
+    }
+    setDiagnostic(word + QStringLiteral(" · ") + QString::fromStdString(label(number)) +
+                  QStringLiteral(" · CG ") + QString::number(number));
+}
+
+void Controller::spaceRequested(int code) {
+    const QString direction =
+        code == 123 ? QStringLiteral("Previous Space") : QStringLiteral("Next Space");
+    // Only the newest request may time out; a token tells them apart.
+    auto uuid = Uuid::random();
+    const std::string token =
+        uuid ? uuid.value().text() : "request-" + std::to_string(++spaceRequests_);
+    pendingSpace_ = token;
+    setSpaceDiagnostic(direction + QStringLiteral(" requested…"));
+    std::weak_ptr<Controller*> weak = self_;
+    (void)ports_.scheduler.after(spaceCheckDelay, [weak, token, direction] {
+        auto held = weak.lock();
+        if (!held) return;
+        Controller& c = **held;
+        if (c.pendingSpace_ != token) return;
+        c.pendingSpace_.reset();
+        c.setSpaceDiagnostic(direction +
+                             QStringLiteral(" sent. No Space change detected. Check for an "
+                                            "adjacent desktop and the Mission Control shortcuts."));
+    });
+}
+
+void Controller::spaceChanged() {
+    if (!pendingSpace_) return;
+    pendingSpace_.reset();
+    setSpaceDiagnostic(QStringLiteral("macOS reported a Space change."));
+}
+
+}  // namespace vostrel

@@ -1,0 +1,212 @@
+// Engine supervision and the access state: starting, watching and stopping the engine, and
+// what each of its messages does.
+#include <type_traits>
+
+#include "app/controller/controller.hpp"
+#include "app/controller/engine_links.hpp"
+#include "platform/accessibility_settings.hpp"
+#include "platform/devices.hpp"
+#include "platform/engine_launcher.hpp"
+#include "platform/file_manager.hpp"
+#include "platform/sleep_wake.hpp"
+#include "platform/workspace.hpp"
+
+namespace vostrel {
+
+namespace {
+
+constexpr const char* stoppedDuringStartup = "Vostrel Mouse stopped during startup.";
+constexpr const char* stopped = "Vostrel Mouse stopped. Click Check Again to restart it.";
+constexpr int retryRounds = 30;
+
+// A member call through a weak handle: nothing once the controller is gone.
+template <class F>
+auto weakly(const std::shared_ptr<Controller*>& self, F f) {
+    return [weak = std::weak_ptr<Controller*>(self), f = std::move(f)](auto&&... args) {
+        if (auto held = weak.lock()) f(**held, std::forward<decltype(args)>(args)...);
+    };
+}
+
+}  // namespace
+
+std::string Controller::helperBundle() const {
+    return ports_.bundle + "/Contents/Helpers/Vostrel Mouse.app";
+}
+
+void Controller::applicationDidFinishLaunching() {
+    if (launched_) return;
+    launched_ = true;
+    ports_.devices.setChanged(
+        weakly(self_, [](Controller& c, const std::string& line) { c.devicesChanged(line); }));
+    ports_.devices.start();
+    if (!config_.sides.empty()) setSelected(static_cast<int>(config_.sides.front()));
+    setDock();
+    startEngine();
+    ports_.workspace.setHandlers(weakly(self_, [](Controller& c) { c.spaceChanged(); }),
+                                 weakly(self_, [](Controller& c) { c.refresh(); }));
+    ports_.workspace.start();
+    ports_.power.setHandlers(weakly(self_, [](Controller& c) { c.sleeping(); }),
+                             weakly(self_, [](Controller& c) { c.wake(); }));
+    ports_.power.start();
+    setLaunchFromStatus();
+    send(EngineMessage::check());
+    sync();
+}
+
+void Controller::applicationWillTerminate() {
+    if (terminated_) return;
+    terminated_ = true;
+    ports_.devices.stop();
+    stopEngine();
+    ports_.workspace.stop();
+    ports_.power.stop();
+    accessRetry_.cancel();
+}
+
+void Controller::applicationDidBecomeActive() {
+    checkAgain();
+}
+
+void Controller::devicesChanged(const std::string& line) {
+    setDevice(QString::fromStdString(line));
+    cancel();
+    refresh();
+}
+
+void Controller::startEngine() {
+    if (link_) return;
+    auto opened = ports_.links.open(weakly(
+        self_, [](Controller& c, const EngineMessage& message) { c.handleEngine(message); }));
+    if (!opened) {
+        stopEngine();
+        setAccess(AccessState::offline);
+        setMessage(QString::fromStdString(opened.error().description));
+        return;
+    }
+    link_ = std::move(opened.value().link);
+    const unsigned start = ++start_;
+    // The report may come on any thread; everything after it happens on the main thread.
+    Scheduler& scheduler = ports_.scheduler;
+    auto report = weakly(self_, [start](Controller& c, const EngineLauncher::Outcome& outcome) {
+        c.engineStarted(start, outcome.process, outcome.error);
+    });
+    ports_.launcher.launch(
+        helperBundle(), {"--vostrel", std::to_string(ports_.process), opened.value().name},
+        [&scheduler, report](EngineLauncher::Outcome outcome) {
+            scheduler.post([report, outcome = std::move(outcome)] { report(outcome); });
+        });
+}
+
+void Controller::engineStarted(unsigned start, std::optional<int> process,
+                               std::optional<std::string> error) {
+    // A report for an engine whose link was closed meanwhile: that engine was sent stop and its
+    // folder is gone; the current link is none of its business.
+    if (start != start_ || !link_ || engineMonitor_) return;
+    if (!process) {
+        engineFailed(QString::fromStdString(error.value_or(stoppedDuringStartup)));
+        return;
+    }
+    auto monitor = ports_.processes.watch(*process, weakly(self_, [start](Controller& c) {
+        if (start == c.start_) c.engineFailed(QString::fromUtf8(stopped));
+    }));
+    if (!monitor) {
+        engineFailed(QString::fromUtf8(stoppedDuringStartup));
+        return;
+    }
+    engineMonitor_ = std::move(monitor);
+    send(EngineMessage::visible(showing_));
+    send(EngineMessage::detect(detecting_));
+    send(EngineMessage::check());
+}
+
+void Controller::stopEngine() {
+    if (engineMonitor_) engineMonitor_->cancel();
+    engineMonitor_.reset();
+    if (link_) link_->closeHost();
+    link_.reset();
+}
+
+void Controller::engineFailed(const QString& text) {
+    stopEngine();
+    setAccess(AccessState::offline);
+    setMessage(text);
+}
+
+void Controller::handleEngine(const EngineMessage& message) {
+    std::visit(
+        [this](const auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, EngineMessage::Status>) {
+                const bool listening = m.listening;
+                setAccess(check(m.trusted, [listening] { return listening; }));
+                if (!ready()) setPressed({});
+            } else if constexpr (std::is_same_v<M, EngineMessage::Button>) {
+                button(m.number, m.down);
+            } else if constexpr (std::is_same_v<M, EngineMessage::SpaceRequested>) {
+                spaceRequested(m.code);
+            } else if constexpr (std::is_same_v<M, EngineMessage::Error>) {
+                setMessage(QString::fromStdString(m.text));
+            } else if constexpr (std::is_same_v<M, EngineMessage::Paused>) {
+                Config next = config_;
+                next.enabled = false;
+                setConfig(std::move(next));
+            }
+            // The nine messages to the engine only travel the other way.
+        },
+        message.value);
+}
+
+void Controller::checkAgain() {
+    if (access_ == AccessState::offline) startEngine();
+    setLaunchFromStatus();
+    send(EngineMessage::check());
+    sync();
+    accessRetry_.cancel();
+    accessRetry_ = Timer();
+    if (access_ == AccessState::active) return;
+    scheduleRetry(retryRounds);
+}
+
+void Controller::scheduleRetry(int remaining) {
+    accessRetry_ = ports_.scheduler.after(
+        seconds(1), weakly(self_, [remaining](Controller& c) { c.retry(remaining); }));
+}
+
+void Controller::retry(int remaining) {
+    if (access_ == AccessState::active || !showing_) return;
+    setLaunchFromStatus();
+    send(EngineMessage::check());
+    sync();
+    if (remaining > 1) scheduleRetry(remaining - 1);
+}
+
+void Controller::permission() {
+    send(EngineMessage::request());
+    checkAgain();
+    if (access_ == AccessState::denied) ports_.accessibility.open();
+}
+
+void Controller::refresh() {
+    setLaunchFromStatus();
+    send(EngineMessage::check());
+    sync();
+}
+
+void Controller::sleeping() {
+    send(EngineMessage::sleep());
+    send(EngineMessage::reset());
+    setPressed({});
+}
+
+void Controller::wake() {
+    send(EngineMessage::wake());
+    setLaunchFromStatus();
+    send(EngineMessage::check());
+    sync();
+}
+
+void Controller::revealEngine() {
+    ports_.fileManager.reveal(helperBundle());
+}
+
+}  // namespace vostrel

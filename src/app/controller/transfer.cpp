@@ -1,0 +1,80 @@
+// Export and import of the whole configuration, and new application profiles.
+#include "app/controller/controller.hpp"
+#include "app/controller/desktop_entry.hpp"
+#include "app/controller/files.hpp"
+#include "model/json.hpp"
+#include "model/store.hpp"
+#include "platform/file_dialogs.hpp"
+
+namespace vostrel {
+
+namespace {
+constexpr const char* applicationsFolder = "/usr/share/applications";
+}
+
+void Controller::transfer(bool importing) {
+    if (!importing) {
+        const auto path = ports_.dialogs.saveJson("Vostrel.json");
+        if (!path) return;
+        const auto bytes = encode(config_, JsonLayout::indented);
+        if (!bytes) {
+            setMessage(QString::fromStdString(bytes.error().description));
+            return;
+        }
+        if (auto written = writeFileAtomically(*path, bytes.value()); !written)
+            setMessage(QString::fromStdString(written.error().description));
+        return;
+    }
+
+    const auto path = ports_.dialogs.openJson();
+    if (!path) return;
+    // One byte past the limit is enough for the store to refuse a file that is too large.
+    const auto bytes = readFile(*path, Store::maxBytes + 1);
+    if (!bytes) {
+        setMessage(QString::fromStdString(bytes.error().description));
+        return;
+    }
+    auto imported = Store::read(bytes.value());
+    if (!imported) {
+        setMessage(QString::fromStdString(imported.error().description));
+        return;
+    }
+    Config next = std::move(imported).value();
+    next.enabled = false;
+    next.setup = config_.setup;
+    next.dock = config_.dock;
+    setEditing(QStringLiteral("*"));
+    if (!next.sides.empty()) setSelected(static_cast<int>(next.sides.front()));
+    setConfig(std::move(next));
+    setMessage(
+        QStringLiteral("Imported with remapping paused. Review all actions before enabling."));
+}
+
+void Controller::profile(bool copy) {
+    const auto path = ports_.dialogs.openApplication(applicationsFolder);
+    if (!path) return;
+    const auto application = desktopApplication(*path);
+    if (!application) return;
+    const QString identifier = QString::fromStdString(application->identifier);
+    if (config_.profiles.contains(application->identifier)) {
+        setEditing(identifier);
+        setMessage(QStringLiteral("This application already has a profile."));
+        return;
+    }
+    if (config_.profiles.size() >= Config::maxProfiles) {
+        setMessage(QStringLiteral("Profile limit reached."));
+        return;
+    }
+    Config next = config_;
+    Profile created{application->name, {}};
+    if (copy) {
+        if (auto source = config_.profiles.find(editing_.toStdString());
+            source != config_.profiles.end())
+            created.rules = source->second.rules;
+    }
+    next.profiles[application->identifier] = std::move(created);
+    setConfig(std::move(next));
+    setEditing(identifier);
+}
+
+}  // namespace vostrel

@@ -1,0 +1,146 @@
+#include "platform/desktop/autostart_login_item.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace vostrel {
+
+namespace {
+
+constexpr const char* entryName = "local.vostrel.Vostrel.desktop";
+
+std::string failure(const char* what, int error) {
+    return std::string(what) + ": " + std::strerror(error) + ".";
+}
+
+std::string trim(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.pop_back();
+    std::size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
+    return text.substr(start);
+}
+
+// Hidden=true in the [Desktop Entry] group switches an entry off.
+bool hidden(std::istream& in) {
+    std::string line;
+    bool inEntry = false;
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inEntry) continue;
+        const auto equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        if (trim(line.substr(0, equals)) == "Hidden" && trim(line.substr(equals + 1)) == "true")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string desktopExec(const std::string& path) {
+    // First the quoting of one argument, then the escapes of a string value.
+    std::string quoted = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string value;
+    for (char c : quoted) {
+        if (c == '\\')
+            value += "\\\\";
+        else if (c == '%')
+            value += "%%";
+        else if (c == '\n')
+            value += "\\n";
+        else if (c == '\t')
+            value += "\\t";
+        else
+            value += c;
+    }
+    return value;
+}
+
+AutostartLoginItem::AutostartLoginItem(std::filesystem::path executable,
+                                       std::filesystem::path configHome)
+    : executable_(std::move(executable)), configHome_(std::move(configHome)) {}
+
+std::filesystem::path AutostartLoginItem::defaultConfigHome() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return config;
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home ? home : "") / ".config";
+}
+
+std::filesystem::path AutostartLoginItem::entry() const {
+    return configHome_ / "autostart" / entryName;
+}
+
+LoginItem::Status AutostartLoginItem::status() const {
+    std::ifstream in(entry());
+    if (!in) return Status::notRegistered;
+    return hidden(in) ? Status::notRegistered : Status::enabled;
+}
+
+std::optional<std::string> AutostartLoginItem::enable() {
+    std::error_code error;
+    std::filesystem::create_directories(entry().parent_path(), error);
+    if (error) return "Could not create the autostart folder: " + error.message() + ".";
+
+    std::ostringstream text;
+    text << "[Desktop Entry]\n"
+         << "Type=Application\n"
+         << "Name=Vostrel\n"
+         << "Exec=" << desktopExec(executable_.string()) << "\n"
+         << "X-GNOME-Autostart-enabled=true\n";
+    const std::string bytes = text.str();
+
+    // Written beside the entry and renamed over it, so a half-written entry never exists.
+    const std::filesystem::path temporary = entry().string() + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return failure("Could not write the autostart entry", errno);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int saved = errno;
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return failure("Could not write the autostart entry", saved);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        return failure("Could not write the autostart entry", saved);
+    }
+    if (::rename(temporary.c_str(), entry().c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        return failure("Could not write the autostart entry", saved);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AutostartLoginItem::disable() {
+    if (::unlink(entry().c_str()) != 0 && errno != ENOENT)
+        return failure("Could not remove the autostart entry", errno);
+    return std::nullopt;
+}
+
+}  // namespace vostrel

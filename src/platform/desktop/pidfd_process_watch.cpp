@@ -1,0 +1,63 @@
+#include "platform/desktop/pidfd_process_watch.hpp"
+
+#include <QSocketNotifier>
+
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vostrel {
+
+namespace {
+
+// From <linux/wait.h>; glibc's headers do not have it yet.
+constexpr int pidfdIdType = 3;
+
+class PidfdHandle final : public ProcessWatch::Handle {
+public:
+    PidfdHandle(int fd, std::function<void()> exited)
+        : fd_(fd), exited_(std::move(exited)), notifier_(fd, QSocketNotifier::Read) {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, &notifier_, [this] { fire(); });
+    }
+    ~PidfdHandle() override { ::close(fd_); }
+    PidfdHandle(const PidfdHandle&) = delete;
+    PidfdHandle& operator=(const PidfdHandle&) = delete;
+
+    void cancel() override {
+        notifier_.setEnabled(false);
+        exited_ = nullptr;
+    }
+
+private:
+    void fire() {
+        notifier_.setEnabled(false);
+        // Reaps our own child; for any other process this fails with ECHILD, which is fine.
+        siginfo_t info{};
+        while (::waitid(static_cast<idtype_t>(pidfdIdType), static_cast<id_t>(fd_), &info,
+                        WEXITED | WNOHANG) != 0 &&
+               errno == EINTR) {
+        }
+        // The callback may destroy this handle: nothing is touched after it.
+        auto exited = std::move(exited_);
+        exited_ = nullptr;
+        if (exited) exited();
+    }
+
+    int fd_;
+    std::function<void()> exited_;
+    QSocketNotifier notifier_;
+};
+
+}  // namespace
+
+std::unique_ptr<ProcessWatch::Handle> PidfdProcessWatch::watch(int process,
+                                                               std::function<void()> exited) {
+    const long fd = ::syscall(SYS_pidfd_open, process, 0);
+    if (fd < 0) return nullptr;
+    // Process descriptors are always close-on-exec.
+    return std::make_unique<PidfdHandle>(static_cast<int>(fd), std::move(exited));
+}
+
+}  // namespace vostrel

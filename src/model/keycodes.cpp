@@ -99,7 +99,8 @@ constexpr KeyPosition positions[] = {
     {0x4F, KEY_F18},
     {0x50, KEY_F19},
     {0x5A, KEY_F20},
-    // Modifiers: option is Alt, command is Super.
+    // Modifiers: option is Alt, command is Super. The fn key has no place: PC keyboards handle
+    // it in firmware, and its evdev code lies beyond the X key code range.
     {0x37, KEY_LEFTMETA},
     {0x36, KEY_RIGHTMETA},
     {0x38, KEY_LEFTSHIFT},
@@ -109,7 +110,6 @@ constexpr KeyPosition positions[] = {
     {0x3B, KEY_LEFTCTRL},
     {0x3E, KEY_RIGHTCTRL},
     {0x39, KEY_CAPSLOCK},
-    {0x3F, KEY_FN},
     // Keypad; Clear sits where Num Lock is.
     {0x52, KEY_KP0},
     {0x53, KEY_KP1},

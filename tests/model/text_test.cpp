@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <random>
 #include <string>
 
 namespace vostrel {
@@ -40,6 +41,19 @@ TEST(GraphemeCount, CountsLongTextsPastTheAsciiPath) {
     for (int i = 0; i < 300; ++i) flags += "🇯🇵";
     EXPECT_EQ(graphemeCount(flags), 300u);
     EXPECT_EQ(graphemeCount(std::string(256, 'x') + "é"), 257u);
+}
+
+// Plain ASCII is counted without the break iterator; appending one non-ASCII character sends
+// the same text through it, which must agree.
+TEST(GraphemeCount, AsciiAgreesWithTheBreakIterator) {
+    std::mt19937 random(11);
+    const std::string alphabet = "ab\r\n\t \x01\x7F";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    for (int round = 0; round < 500; ++round) {
+        std::string text;
+        for (int i = 0; i < 12; ++i) text.push_back(alphabet[pick(random)]);
+        EXPECT_EQ(graphemeCount(text + "\xC3\xA9"), graphemeCount(text) + 1);
+    }
 }
 
 struct Upper {

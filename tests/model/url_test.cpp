@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 
 namespace vostrel {
@@ -133,6 +134,28 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"/", true, "file:///", "/", "/", ""},
         FileCase{"relative.txt", false, "file:///relative.txt", "/relative.txt", "relative.txt",
                  "txt"}));
+
+// Any byte a file name may hold, valid UTF-8 or not, survives storing and reading back.
+TEST(Url, FileUrlsOfArbitraryPathsReadBackExactly) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(1, 255);
+    std::uniform_int_distribution<int> length(0, 24);
+    for (int round = 0; round < 2000; ++round) {
+        std::string path = "/";
+        for (int i = length(random); i > 0; --i) path.push_back(static_cast<char>(byte(random)));
+        if (path.back() == '/') path.push_back('x');
+        const bool directory = round % 2 == 0;
+        Url url = Url::file(path, directory);
+        EXPECT_EQ(url.path(), path);
+        EXPECT_EQ(url.absolute().ends_with('/'), directory);
+        std::optional<Url> reread = Url::parse(url.absolute());
+        ASSERT_TRUE(reread) << url.absolute();
+        EXPECT_EQ(*reread, url);
+        EXPECT_EQ(reread->path(), path) << url.absolute();
+        EXPECT_TRUE(reread->isFile());
+        EXPECT_EQ(reread->host(), "");
+    }
+}
 
 TEST(Url, FilePathEndsAtNul) {
     Url url = Url::file(std::string("/tmp/a\0/etc/passwd", 18), false);

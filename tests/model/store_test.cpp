@@ -1,0 +1,331 @@
+#include "model/store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "fake_preferences.hpp"
+#include "model/json.hpp"
+#include "platform/prefs/file_preferences.hpp"
+
+namespace vostrel {
+namespace {
+
+using nlohmann::json;
+using testing::FakePreferences;
+
+const Chord commandGrave{50, Chord::command, "\u2318\u0060"};
+
+std::string bytes(const Config& config) {
+    auto text = encode(config);
+    EXPECT_TRUE(text.ok());
+    return text.ok() ? text.value() : std::string();
+}
+
+// A stored document of an older version: the current encoding with rules the current
+// validity rules would not allow.
+std::string stored(std::int64_t version, const std::map<std::string, json>& rules,
+                   bool enabled = true) {
+    json document = json::parse(bytes(Config{}));
+    document["version"] = version;
+    document["enabled"] = enabled;
+    for (const auto& [key, action] : rules) document["profiles"]["*"]["rules"][key] = action;
+    return document.dump();
+}
+
+const json nextWindow = json::parse(R"({"preset":{"_0":"Next window"}})");
+const json back = json::parse(R"({"preset":{"_0":"Back"}})");
+
+TEST(StoreRead, ReadsAValidCurrentConfiguration) {
+    Config config;
+    config.setup = true;
+    config.profiles.at("*").rules["4/Single click"] = Action::keys({commandGrave});
+    auto read = Store::read(bytes(config));
+    ASSERT_TRUE(read.ok()) << read.error().description;
+    EXPECT_EQ(read.value(), config);
+}
+
+TEST(StoreRead, PassesDecodingFailuresOnUnchanged) {
+    auto read = Store::read("{\"version\":3}");
+    ASSERT_FALSE(read.ok());
+    EXPECT_FALSE(Store::isInvalid(read.error()));
+    EXPECT_EQ(read.error().description, "The member \"enabled\" is missing.");
+    EXPECT_FALSE(Store::read("").ok());
+}
+
+TEST(StoreRead, RefusesMoreThanTwoMillionBytesUnread) {
+    // Valid JSON padded with white space to the limit exactly.
+    std::string text = bytes(Config{});
+    text.append(Store::maxBytes - text.size(), ' ');
+    ASSERT_EQ(text.size(), 2'000'000u);
+    EXPECT_TRUE(Store::read(text).ok());
+    text += ' ';
+    auto read = Store::read(text);
+    ASSERT_FALSE(read.ok());
+    EXPECT_TRUE(Store::isInvalid(read.error()));
+    // Not even looked at: garbage of the same size gives the same refusal.
+    auto garbage = Store::read(std::string(Store::maxBytes + 1, '{'));
+    ASSERT_FALSE(garbage.ok());
+    EXPECT_EQ(garbage.error().description, "Invalid or unsupported Vostrel configuration.");
+}
+
+struct VersionCase {
+    std::int64_t version;
+    bool readable;
+};
+
+class StoreVersions : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(StoreVersions, MigratesZeroToTwoAndRefusesTheRest) {
+    auto read = Store::read(stored(GetParam().version, {}));
+    EXPECT_EQ(read.ok(), GetParam().readable) << GetParam().version;
+    if (read.ok()) {
+        EXPECT_EQ(read.value().version, 3);
+    } else {
+        EXPECT_TRUE(Store::isInvalid(read.error()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, StoreVersions,
+                         ::testing::Values(VersionCase{-1, false}, VersionCase{0, true},
+                                           VersionCase{1, true}, VersionCase{2, true},
+                                           VersionCase{3, true}, VersionCase{4, false},
+                                           VersionCase{INT64_MIN, false},
+                                           VersionCase{INT64_MAX, false}));
+
+TEST(StoreMigration, VersionZeroSwitchesRemappingOff) {
+    auto read = Store::read(stored(0, {{"4/Move left", back}}));
+    ASSERT_TRUE(read.ok());
+    EXPECT_FALSE(read.value().enabled);
+    EXPECT_TRUE(read.value().profiles.at("*").rules.empty());
+}
+
+TEST(StoreMigration, LaterVersionsKeepEnabled) {
+    for (std::int64_t version : {1, 2, 3}) {
+        auto read = Store::read(stored(version, {}));
+        ASSERT_TRUE(read.ok());
+        EXPECT_TRUE(read.value().enabled) << version;
+    }
+}
+
+TEST(StoreMigration, VersionOneDropsTheMoveInteractions) {
+    auto read = Store::read(stored(1, {{"4/Move left", back},
+                                       {"4/Move right", back},
+                                       {"7/Move up", back},
+                                       {"4/Move down", back},
+                                       {"4/Single click", back}}));
+    ASSERT_TRUE(read.ok()) << read.error().description;
+    EXPECT_EQ(read.value().profiles.at("*").rules,
+              (std::map<std::string, Action>{{"4/Single click", Action::preset("Back")}}));
+}
+
+TEST(StoreMigration, VersionTwoKeepsMoveKeysAndIsThenRefused) {
+    // Only version 1 drops them; at version 2 they are ordinary keys that break the rules.
+    auto read = Store::read(stored(2, {{"4/Move left", back}}));
+    ASSERT_FALSE(read.ok());
+    EXPECT_TRUE(Store::isInvalid(read.error()));
+}
+
+TEST(StoreMigration, NextWindowBecomesCommandGraveInEveryProfile) {
+    json document = json::parse(stored(2, {{"4/Single click", nextWindow}}));
+    document["profiles"]["com.apple.Safari"] = {
+        {"name", "Safari"}, {"rules", {{"3/Long press", nextWindow}, {"3/Single click", back}}}};
+    auto read = Store::read(document.dump());
+    ASSERT_TRUE(read.ok()) << read.error().description;
+    const Action expected = Action::keys({commandGrave});
+    EXPECT_EQ(read.value().profiles.at("*").rules.at("4/Single click"), expected);
+    EXPECT_EQ(read.value().profiles.at("com.apple.Safari").rules.at("3/Long press"), expected);
+    EXPECT_EQ(read.value().profiles.at("com.apple.Safari").rules.at("3/Single click"),
+              Action::preset("Back"));
+}
+
+TEST(StoreMigration, VersionZeroAndOneAlsoReplaceNextWindow) {
+    for (std::int64_t version : {0, 1}) {
+        auto read = Store::read(stored(version, {{"4/Single click", nextWindow}}));
+        ASSERT_TRUE(read.ok()) << version;
+        EXPECT_EQ(read.value().profiles.at("*").rules.at("4/Single click"),
+                  Action::keys({commandGrave}));
+    }
+}
+
+TEST(StoreMigration, NextWindowInOtherCaseIsNotMigratedAndRefused) {
+    const json lower = json::parse(R"({"preset":{"_0":"next window"}})");
+    auto read = Store::read(stored(2, {{"4/Single click", lower}}));
+    ASSERT_FALSE(read.ok());
+    EXPECT_TRUE(Store::isInvalid(read.error()));
+}
+
+TEST(StoreMigration, VersionThreeHasNothingMigrated) {
+    // "Next window" is not in the catalogue, so at version 3 it is simply invalid.
+    EXPECT_FALSE(Store::read(stored(3, {{"4/Single click", nextWindow}})).ok());
+    EXPECT_FALSE(Store::read(stored(3, {{"4/Move left", back}})).ok());
+}
+
+struct RefusalCase {
+    const char* what;
+    std::function<void(json&)> change;
+};
+
+class StoreValidity : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(StoreValidity, RefusesTheWholeConfiguration) {
+    json document = json::parse(stored(3, {{"4/Single click", back}}));
+    GetParam().change(document);
+    auto read = Store::read(document.dump());
+    ASSERT_FALSE(read.ok()) << GetParam().what;
+    EXPECT_TRUE(Store::isInvalid(read.error())) << read.error().description;
+    EXPECT_EQ(read.error().description, "Invalid or unsupported Vostrel configuration.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, StoreValidity,
+    ::testing::Values(
+        RefusalCase{"no global profile",
+                    [](json& d) {
+                        d["profiles"]["com.apple.Safari"] = d["profiles"]["*"];
+                        d["profiles"].erase("*");
+                    }},
+        RefusalCase{"257 profiles",
+                    [](json& d) {
+                        for (int i = 0; i < 256; ++i) {
+                            d["profiles"]["app." + std::to_string(i)] = {{"name", "A"},
+                                                                         {"rules", json::object()}};
+                        }
+                    }},
+        RefusalCase{
+            "empty keys action",
+            [](json& d) {
+                d["profiles"]["*"]["rules"]["3/Single click"] = {{"keys", {{"_0", json::array()}}}};
+            }},
+        RefusalCase{"sides repeated",
+                    [](json& d) {
+                        d["sides"] = json::array({4, 4});
+                    }},
+        RefusalCase{"duration too long", [](json& d) { d["duration"] = 2.0000001; }},
+        RefusalCase{"non-canonical rule key",
+                    [](json& d) { d["profiles"]["*"]["rules"]["03/Single click"] = back; }},
+        RefusalCase{"open with a relative path",
+                    [](json& d) {
+                        d["profiles"]["*"]["rules"]["3/Single click"] = {
+                            {"open", {{"_0", "file:relative/x"}}}};
+                    }},
+        RefusalCase{"bare letter chord", [](json& d) {
+                        d["profiles"]["*"]["rules"]["3/Single click"] = {
+                            {"keys", {{"_0", {{{"code", 40}, {"flags", 0}, {"name", "K"}}}}}}};
+                    }}));
+
+TEST(StoreValidity, AcceptsTheLargestAllowedProfileCount) {
+    json document = json::parse(stored(3, {}));
+    for (int i = 0; i < 255; ++i) {
+        document["profiles"]["app." + std::to_string(i)] = {{"name", "A"},
+                                                            {"rules", json::object()}};
+    }
+    EXPECT_TRUE(Store::read(document.dump()).ok());
+}
+
+// Loading at start.
+
+TEST(StoreLoad, NothingStoredGivesDefaultsAndWritesNothing) {
+    FakePreferences preferences;
+    EXPECT_EQ(Store::load(preferences), Config{});
+    EXPECT_TRUE(preferences.writes.empty());
+}
+
+TEST(StoreLoad, ValidCurrentConfigurationLoadsUnchangedWithoutBackups) {
+    Config config;
+    config.setup = true;
+    config.dock = false;
+    FakePreferences preferences;
+    preferences.values["settings"] = bytes(config);
+    EXPECT_EQ(Store::load(preferences), config);
+    EXPECT_TRUE(preferences.writes.empty());
+    EXPECT_EQ(preferences.values.size(), 1u);
+}
+
+struct UnreadableCase {
+    const char* what;
+    std::string bytes;
+};
+
+class StoreLoadUnreadable : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(StoreLoadUnreadable, KeepsTheBytesAsideAndStartsFromDefaults) {
+    FakePreferences preferences;
+    preferences.values["settings"] = GetParam().bytes;
+    EXPECT_EQ(Store::load(preferences), Config{}) << GetParam().what;
+    EXPECT_EQ(preferences.values.at("unreadableBackup"), GetParam().bytes);
+    // The stored entry itself is left for the next save to replace.
+    EXPECT_EQ(preferences.values.at("settings"), GetParam().bytes);
+    EXPECT_FALSE(preferences.values.contains("preMigrationBackup"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoreLoadUnreadable,
+    ::testing::Values(UnreadableCase{"not JSON", std::string("not json \x00\xFF", 11)},
+                      UnreadableCase{"empty bytes", ""},
+                      UnreadableCase{"missing member", R"({"version":3})"},
+                      UnreadableCase{"version 4", stored(4, {})},
+                      UnreadableCase{"invalid after migration",
+                                     stored(1, {{"0/Single click", back}})},
+                      UnreadableCase{"too large", std::string(Store::maxBytes + 1, ' ')}));
+
+TEST(StoreLoad, OlderVersionIsBackedUpAndRewritten) {
+    const std::string old = stored(1, {{"4/Move left", back}, {"4/Single click", back}});
+    FakePreferences preferences;
+    preferences.values["settings"] = old;
+
+    const Config loaded = Store::load(preferences);
+    EXPECT_EQ(loaded.version, 3);
+    EXPECT_EQ(loaded.profiles.at("*").rules,
+              (std::map<std::string, Action>{{"4/Single click", Action::preset("Back")}}));
+    EXPECT_EQ(preferences.values.at("preMigrationBackup"), old);
+    EXPECT_FALSE(preferences.values.contains("unreadableBackup"));
+    auto rewritten = Store::read(preferences.values.at("settings"));
+    ASSERT_TRUE(rewritten.ok());
+    EXPECT_EQ(rewritten.value(), loaded);
+    // The backup is safe before the entry is replaced.
+    EXPECT_EQ(preferences.writes, (std::vector<std::string>{"preMigrationBackup", "settings"}));
+    EXPECT_GE(preferences.flushes, 1);
+}
+
+TEST(StoreLoad, VersionZeroLoadsSwitchedOff) {
+    FakePreferences preferences;
+    preferences.values["settings"] = stored(0, {}, true);
+    EXPECT_FALSE(Store::load(preferences).enabled);
+    EXPECT_TRUE(preferences.values.contains("preMigrationBackup"));
+}
+
+TEST(StoreLoad, StoredBytesStayWhenTheirBackupCannotBeWritten) {
+    const std::string old = stored(2, {{"4/Single click", nextWindow}});
+    FakePreferences preferences;
+    preferences.values["settings"] = old;
+    preferences.refusedKey = "preMigrationBackup";
+    const Config loaded = Store::load(preferences);
+    EXPECT_EQ(loaded.profiles.at("*").rules.at("4/Single click"), Action::keys({commandGrave}));
+    EXPECT_EQ(preferences.values.at("settings"), old);
+}
+
+TEST(StoreLoad, WorksOverTheFilePreferences) {
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "store-load-prefs";
+    std::filesystem::remove_all(folder);
+    FilePreferences preferences(folder);
+    const std::string old = stored(2, {{"4/Single click", nextWindow}});
+    ASSERT_TRUE(preferences.set("settings", old).ok());
+
+    const Config loaded = Store::load(preferences);
+    EXPECT_EQ(loaded.version, 3);
+
+    FilePreferences other(folder);
+    other.refresh();
+    EXPECT_EQ(other.data("preMigrationBackup"), old);
+    auto reread = Store::read(other.data("settings").value_or(""));
+    ASSERT_TRUE(reread.ok());
+    EXPECT_EQ(reread.value(), loaded);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace vostrel

@@ -44,7 +44,8 @@ Error failure(std::string description, std::string location) {
 }
 
 // The exact integer value of a JSON number, if it has one: integers as written, and numbers
-// with an exponent or a zero fraction only when they hold a whole value in range.
+// with an exponent or a zero fraction only when they hold a whole value that a double keeps
+// exactly.
 std::optional<std::int64_t> exactSigned(const Json& value) {
     if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
     if (value.is_number_unsigned()) {
@@ -54,9 +55,9 @@ std::optional<std::int64_t> exactSigned(const Json& value) {
         return static_cast<std::int64_t>(raw);
     }
     if (value.is_number_float()) {
+        // Beyond 2^53 a double no longer tells which integer was written.
         const double raw = value.get<double>();
-        // 2^63 is exactly representable; the range of int64 is [-2^63, 2^63).
-        if (!std::isfinite(raw) || std::trunc(raw) != raw || raw < -0x1p63 || raw >= 0x1p63)
+        if (!std::isfinite(raw) || std::trunc(raw) != raw || std::fabs(raw) >= 0x1p53)
             return std::nullopt;
         return static_cast<std::int64_t>(raw);
     }

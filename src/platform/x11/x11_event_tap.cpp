@@ -1,0 +1,344 @@
+#include "platform/x11/x11_event_tap.hpp"
+
+#include <xcb/xinput.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <array>
+#include <cerrno>
+#include <chrono>
+
+#include "model/keycodes.hpp"
+#include "platform/x11/button_mapping.hpp"
+
+namespace vostrel::x11 {
+namespace {
+
+// The four modifiers of the emergency click, and the others whose state must not hide it.
+constexpr std::uint16_t emergencyMods = xShift | xControl | xMod1 | xMod4;
+constexpr std::array<std::uint16_t, 4> otherMods = {xLock, xMod2, xMod3, xMod5};
+
+bool isWheel(std::uint32_t button) {
+    return button >= 4 && button <= 7;
+}
+
+// An X timestamp (milliseconds, wrapping) on the steady clock: the event's age from the server
+// clock, which Xorg and Xvfb keep on the same monotonic clock, with the reception time as the
+// fallback when the clocks disagree.
+std::uint64_t steadyTimestamp(xcb_timestamp_t time) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const auto nowNs = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    const auto nowMs = static_cast<std::uint32_t>(nowNs / 1'000'000);
+    const std::uint32_t age = nowMs - time;
+    if (age < 10'000 && age * 1'000'000ull <= nowNs) return nowNs - age * 1'000'000ull;
+    return nowNs;
+}
+
+MouseEventType pressType(std::int64_t button) {
+    if (button == 0) return MouseEventType::leftMouseDown;
+    if (button == 1) return MouseEventType::rightMouseDown;
+    return MouseEventType::otherMouseDown;
+}
+
+MouseEventType releaseType(std::int64_t button) {
+    if (button == 0) return MouseEventType::leftMouseUp;
+    if (button == 1) return MouseEventType::rightMouseUp;
+    return MouseEventType::otherMouseUp;
+}
+
+}  // namespace
+
+struct X11EventTap::Session {
+    std::unique_ptr<Display> display;
+    Handler handler;
+    int wake = -1;
+    std::uint8_t xinput = 0;        // major opcode of XInput
+    std::vector<std::uint8_t> map;  // physical button → logical, index = physical − 1
+    std::deque<Reply<xcb_generic_event_t>> pending;
+    // The last grabbed press handled, so that its raw twin is not reported again.
+    std::uint32_t lastGrabbedButton = 0;
+    xcb_timestamp_t lastGrabbedTime = 0;
+    bool hasLastGrabbed = false;
+    // Releases come raw, except while our own grab is active: the server then gives this
+    // client no raw events and the core release instead. The last few reported, either way,
+    // so that none is reported twice.
+    struct Seen {
+        std::uint32_t button = 0;
+        xcb_timestamp_t time = 0;
+    };
+    std::array<Seen, 8> releases{};
+    std::size_t nextRelease = 0;
+
+    ~Session() {
+        if (wake >= 0) close(wake);
+    }
+
+    xcb_connection_t* c() const { return display->connection(); }
+
+    void readMapping() {
+        Reply<xcb_get_pointer_mapping_reply_t> reply(
+            xcb_get_pointer_mapping_reply(c(), xcb_get_pointer_mapping(c()), nullptr));
+        map.clear();
+        if (!reply) return;
+        const auto* data = xcb_get_pointer_mapping_map(reply.get());
+        map.assign(data, data + xcb_get_pointer_mapping_map_length(reply.get()));
+    }
+
+    std::uint32_t logical(std::uint32_t physical) const {
+        if (physical >= 1 && physical <= map.size() && map[physical - 1] != 0)
+            return map[physical - 1];
+        return physical;
+    }
+
+    // Moves what the socket already holds into pending, without waiting.
+    void readAvailable(bool queuedOnly) {
+        for (;;) {
+            xcb_generic_event_t* event =
+                queuedOnly ? xcb_poll_for_queued_event(c()) : xcb_poll_for_event(c());
+            if (!event) return;
+            pending.emplace_back(event);
+        }
+    }
+
+    // Takes the grabbed core press of this button and time out of pending, if there is one.
+    Reply<xcb_button_press_event_t> takeCorePress(std::uint32_t button, xcb_timestamp_t time) {
+        for (auto it = pending.begin(); it != pending.end(); ++it) {
+            if (((*it)->response_type & 0x7f) != XCB_BUTTON_PRESS) continue;
+            auto* press = reinterpret_cast<xcb_button_press_event_t*>(it->get());
+            if (press->detail != button || press->time != time) continue;
+            Reply<xcb_button_press_event_t> found(
+                reinterpret_cast<xcb_button_press_event_t*>(it->release()));
+            pending.erase(it);
+            return found;
+        }
+        return nullptr;
+    }
+
+    void allow(std::uint8_t mode, xcb_timestamp_t time) {
+        xcb_allow_events(c(), mode, time);
+        xcb_flush(c());
+    }
+
+    // A press that arrived through one of the grabs: the pointer is frozen until answered.
+    void decideGrabbed(const xcb_button_press_event_t& press) {
+        hasLastGrabbed = true;
+        lastGrabbedButton = press.detail;
+        lastGrabbedTime = press.time;
+        auto button = systemButton(press.detail);
+        bool keep = false;
+        if (button) {
+            keep = handler(pressType(*button), MouseEvent{*button, flagsFromXState(press.state),
+                                                          steadyTimestamp(press.time)});
+        }
+        // Keeping thaws the pointer up to the next button event, which is then decided too.
+        allow(keep ? XCB_ALLOW_SYNC_POINTER : XCB_ALLOW_REPLAY_POINTER, press.time);
+    }
+
+    void rawPress(const xcb_input_raw_button_press_event_t& raw) {
+        const std::uint32_t button = logical(raw.detail);
+        if (isWheel(button)) return;
+        if (hasLastGrabbed && lastGrabbedButton == button && lastGrabbedTime == raw.time) return;
+        readAvailable(false);
+        auto core = takeCorePress(button, raw.time);
+        Reply<xcb_query_pointer_reply_t> pointer;
+        if (!core) {
+            // A grab's press is queued before any reply to a later request: one round trip
+            // tells a grabbed press from one the grabs let through, and gives the modifiers.
+            pointer.reset(
+                xcb_query_pointer_reply(c(), xcb_query_pointer(c(), display->root()), nullptr));
+            readAvailable(true);
+            core = takeCorePress(button, raw.time);
+        }
+        if (core) {
+            decideGrabbed(*core);
+            return;
+        }
+        auto system = systemButton(button);
+        if (!system) return;
+        const std::uint64_t flags = pointer ? flagsFromXState(pointer->mask) : 0;
+        (void)handler(pressType(*system), MouseEvent{*system, flags, steadyTimestamp(raw.time)});
+    }
+
+    void release(std::uint32_t button, xcb_timestamp_t time, std::uint16_t state) {
+        if (isWheel(button)) return;
+        auto system = systemButton(button);
+        if (!system) return;
+        for (const auto& seen : releases)
+            if (seen.button == button && seen.time == time) return;
+        releases[nextRelease] = {button, time};
+        nextRelease = (nextRelease + 1) % releases.size();
+        (void)handler(releaseType(*system),
+                      MouseEvent{*system, flagsFromXState(state), steadyTimestamp(time)});
+    }
+
+    void dispatch(const xcb_generic_event_t& event) {
+        switch (event.response_type & 0x7f) {
+            case XCB_BUTTON_PRESS: {
+                const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
+                if (hasLastGrabbed && lastGrabbedButton == press.detail &&
+                    lastGrabbedTime == press.time)
+                    return;
+                decideGrabbed(press);
+                return;
+            }
+            case XCB_BUTTON_RELEASE: {
+                // Inside a kept press's grab each release freezes the pointer too.
+                const auto& up = reinterpret_cast<const xcb_button_release_event_t&>(event);
+                release(up.detail, up.time, up.state);
+                allow(XCB_ALLOW_SYNC_POINTER, up.time);
+                return;
+            }
+            case XCB_MAPPING_NOTIFY:
+                if (reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request ==
+                    XCB_MAPPING_POINTER)
+                    readMapping();
+                return;
+            case XCB_GE_GENERIC: {
+                const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+                if (generic.extension != xinput) return;
+                if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS)
+                    rawPress(reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event));
+                else if (generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
+                    const auto& raw =
+                        reinterpret_cast<const xcb_input_raw_button_release_event_t&>(event);
+                    release(logical(raw.detail), raw.time, 0);
+                }
+                return;
+            }
+            default:
+                return;
+        }
+    }
+
+    // Sets up the grabs and the raw selection. Empty on success, else why not.
+    std::string setUp() {
+        const auto* extension = xcb_get_extension_data(c(), &xcb_input_id);
+        if (!extension || !extension->present) return "The X display has no XInput extension.";
+        xinput = extension->major_opcode;
+        Reply<xcb_input_xi_query_version_reply_t> version(
+            xcb_input_xi_query_version_reply(c(), xcb_input_xi_query_version(c(), 2, 2), nullptr));
+        if (!version || version->major_version < 2 ||
+            (version->major_version == 2 && version->minor_version < 2))
+            return "The X display lacks XInput 2.2.";
+        readMapping();
+
+        std::vector<xcb_void_cookie_t> cookies;
+        const xcb_window_t root = display->root();
+        const auto mask =
+            static_cast<std::uint16_t>(XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE);
+        for (std::uint32_t button = 2; button <= 255; ++button) {
+            if (isWheel(button)) continue;
+            cookies.push_back(xcb_grab_button_checked(
+                c(), 0, root, mask, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                static_cast<std::uint8_t>(button), XCB_MOD_MASK_ANY));
+        }
+        // The primary button only with all four modifiers, whatever locks are on.
+        for (unsigned subset = 0; subset < (1u << otherMods.size()); ++subset) {
+            std::uint16_t mods = emergencyMods;
+            for (std::size_t bit = 0; bit < otherMods.size(); ++bit)
+                if (subset & (1u << bit)) mods |= otherMods[bit];
+            cookies.push_back(xcb_grab_button_checked(c(), 0, root, mask, XCB_GRAB_MODE_SYNC,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, 1,
+                                                      mods));
+        }
+
+        struct {
+            xcb_input_event_mask_t head;
+            std::uint32_t bits;
+        } selection{
+            {XCB_INPUT_DEVICE_ALL_MASTER, 1},
+            XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
+        cookies.push_back(xcb_input_xi_select_events_checked(c(), root, 1, &selection.head));
+
+        bool refused = false;
+        for (auto cookie : cookies) {
+            Reply<xcb_generic_error_t> failure(xcb_request_check(c(), cookie));
+            if (failure) refused = true;
+        }
+        if (refused) return "Another program holds the mouse buttons.";
+        return {};
+    }
+};
+
+X11EventTap::X11EventTap(std::string display) : display_(std::move(display)) {}
+
+X11EventTap::~X11EventTap() {
+    stop();
+}
+
+bool X11EventTap::start(Handler handler) {
+    std::lock_guard lock(mutex_);
+    if (session_) return true;
+    auto session = std::make_unique<Session>();
+    std::string failure;
+    session->display = Display::open(display_, failure);
+    if (!session->display) {
+        error_ = failure;
+        return false;
+    }
+    session->handler = std::move(handler);
+    session->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (session->wake < 0) {
+        error_ = "The tap thread can’t be woken.";
+        return false;
+    }
+    failure = session->setUp();
+    if (!failure.empty()) {
+        error_ = failure;
+        return false;  // closing the connection drops whatever grabs were made
+    }
+    session->display->flush();
+    error_.clear();
+    session_ = std::move(session);
+    thread_ = std::thread([this, raw = session_.get()] { run(*raw); });
+    return true;
+}
+
+void X11EventTap::stop() {
+    std::unique_ptr<Session> session;
+    std::thread thread;
+    {
+        std::lock_guard lock(mutex_);
+        if (!session_) return;
+        const std::uint64_t one = 1;
+        (void)!write(session_->wake, &one, sizeof one);
+        session = std::move(session_);
+        thread = std::move(thread_);
+    }
+    if (thread.joinable()) thread.join();
+    // The connection closes with the session, and with it every grab.
+}
+
+bool X11EventTap::running() const {
+    std::lock_guard lock(mutex_);
+    return session_ != nullptr;
+}
+
+std::string X11EventTap::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+void X11EventTap::run(Session& session) {
+    const int fd = xcb_get_file_descriptor(session.c());
+    for (;;) {
+        if (!session.pending.empty()) {
+            auto event = std::move(session.pending.front());
+            session.pending.pop_front();
+            session.dispatch(*event);
+            continue;
+        }
+        if (Reply<xcb_generic_event_t> event{xcb_poll_for_event(session.c())}) {
+            session.dispatch(*event);
+            continue;
+        }
+        if (xcb_connection_has_error(session.c())) return;
+        pollfd fds[2] = {{fd, POLLIN, 0}, {session.wake, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+        if (fds[1].revents & POLLIN) return;
+    }
+}
+
+}  // namespace vostrel::x11

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vostrel::x11 {
+
+struct Disconnect {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+
+using ConnectionPtr = std::unique_ptr<xcb_connection_t, Disconnect>;
+// A reply, an event or an error from xcb, all of which the caller frees.
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+// One connection to a display with its default screen's root window.
+class Display {
+public:
+    // Connects to the named display (DISPLAY when empty). Null with error set when the
+    // display cannot be reached.
+    [[nodiscard]] static std::unique_ptr<Display> open(const std::string& name, std::string& error);
+
+    [[nodiscard]] xcb_connection_t* connection() const { return connection_.get(); }
+    [[nodiscard]] xcb_window_t root() const { return root_; }
+    [[nodiscard]] const xcb_screen_t* screen() const { return screen_; }
+    [[nodiscard]] bool broken() const { return xcb_connection_has_error(connection_.get()) != 0; }
+    // The atom of a name, interned on first use (0 when the request fails).
+    [[nodiscard]] xcb_atom_t atom(std::string_view name) const;
+    void flush() const { xcb_flush(connection_.get()); }
+
+private:
+    Display(ConnectionPtr connection, xcb_screen_t* screen)
+        : connection_(std::move(connection)), screen_(screen), root_(screen->root) {}
+
+    ConnectionPtr connection_;
+    xcb_screen_t* screen_;
+    xcb_window_t root_;
+};
+
+}  // namespace vostrel::x11

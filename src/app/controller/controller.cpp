@@ -69,6 +69,8 @@ Controller::~Controller() {
     // Nothing that still holds the controller weakly may reach it from here on.
     self_.reset();
     accessRetry_.cancel();
+    // The link folder is this program's: it never outlives the controller.
+    stopEngine();
 }
 
 // Emits buttonsChanged when a change of seen or of the configuration changes the offer.

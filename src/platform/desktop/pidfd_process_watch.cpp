@@ -21,7 +21,10 @@ public:
         : fd_(fd), exited_(std::move(exited)), notifier_(fd, QSocketNotifier::Read) {
         QObject::connect(&notifier_, &QSocketNotifier::activated, &notifier_, [this] { fire(); });
     }
-    ~PidfdHandle() override { ::close(fd_); }
+    ~PidfdHandle() override {
+        notifier_.setEnabled(false);
+        ::close(fd_);
+    }
     PidfdHandle(const PidfdHandle&) = delete;
     PidfdHandle& operator=(const PidfdHandle&) = delete;
 
@@ -39,10 +42,16 @@ private:
                         WEXITED | WNOHANG) != 0 &&
                errno == EINTR) {
         }
-        // The callback may destroy this handle: nothing is touched after it.
-        auto exited = std::move(exited_);
-        exited_ = nullptr;
-        if (exited) exited();
+        // Told from a fresh turn of the event loop, since the callback usually destroys this
+        // handle and with it the notifier that is signalling; a handle gone by then says nothing.
+        QMetaObject::invokeMethod(
+            &notifier_,
+            [this] {
+                auto exited = std::move(exited_);
+                exited_ = nullptr;
+                if (exited) exited();
+            },
+            Qt::QueuedConnection);
     }
 
     int fd_;

@@ -1,0 +1,186 @@
+#include <QSignalSpy>
+
+#include "harness.hpp"
+
+namespace vostrel::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+using std::chrono::milliseconds;
+
+Config walkthrough() {
+    Config config;
+    config.setup = false;
+    return config;
+}
+
+TEST_F(ControllerTest, SwitchingDetectionSendsDetectThenReset) {
+    for (bool on : {true, false, false}) {
+        Controller& c = running();
+        c.setShowing(true);
+        c.handleEngine(EngineMessage::status(true, true));
+        c.handleEngine(EngineMessage::button(4, true));
+        journal.take();
+        c.setDetecting(on);
+        EXPECT_EQ(journal.take(),
+                  (Strings{std::string("send detect(") + (on ? "true" : "false") + ")",
+                           "send reset", "frontmost"}));
+        EXPECT_TRUE(c.pressed().isEmpty());
+        EXPECT_EQ(c.detecting(), on);
+    }
+}
+
+TEST_F(ControllerTest, TheWalkthroughCollectsTheFirstTwoExtraButtons) {
+    Controller& c = running(walkthrough());
+    c.setStep(2);
+    for (int number : {4, 4, 3, 5}) {
+        c.handleEngine(EngineMessage::button(number, true));
+        c.handleEngine(EngineMessage::button(number, false));
+    }
+    EXPECT_EQ(c.found(), (QList<int>{4, 3}));
+    EXPECT_EQ(c.selected(), 5);
+    EXPECT_EQ(c.diagnostic(), "Up · Button 6 · CG 5");
+}
+
+TEST_F(ControllerTest, TheWalkthroughListensOnlyAtItsDetectionStep) {
+    Controller& c = running(walkthrough());
+    c.setStep(1);
+    c.handleEngine(EngineMessage::button(4, true));
+    EXPECT_TRUE(c.found().isEmpty());
+    EXPECT_EQ(c.diagnostic(), "Press a button to identify it.");
+}
+
+TEST_F(ControllerTest, DetectionReportsAndSelects) {
+    struct Case {
+        std::int64_t number;
+        bool down;
+        QString diagnostic;
+        int selected;
+    };
+    const std::vector<Case> cases{
+        {0, true, "Down · Primary click · CG 0", 3}, {1, true, "Down · Secondary click · CG 1", 1},
+        {2, false, "Up · Middle click · CG 2", 3},   {3, true, "Down · Button 4 · CG 3", 3},
+        {3, false, "Up · Button 4 · CG 3", 3},       {9, true, "Down · Button 10 · CG 9", 9}};
+    for (const auto& [number, down, diagnostic, selected] : cases) {
+        Controller& c = running();
+        c.setDetecting(true);
+        c.handleEngine(EngineMessage::button(number, down));
+        EXPECT_EQ(c.diagnostic(), diagnostic);
+        EXPECT_EQ(c.selected(), selected) << number;
+        // Found is the walkthrough's; setup is complete here.
+        EXPECT_TRUE(c.found().isEmpty());
+    }
+}
+
+TEST_F(ControllerTest, TheSecondaryButtonIsNeverFound) {
+    Controller& c = running(walkthrough());
+    c.setDetecting(true);
+    c.handleEngine(EngineMessage::button(1, true));
+    EXPECT_EQ(c.selected(), 1);
+    EXPECT_TRUE(c.found().isEmpty());
+}
+
+TEST_F(ControllerTest, OutsideDetectionReportsOnlyLightTheMouse) {
+    Controller& c = running();
+    c.setShowing(true);
+    QSignalSpy diagnostic(&c, &Controller::diagnosticChanged);
+    c.handleEngine(EngineMessage::button(4, true));
+    c.handleEngine(EngineMessage::button(9, true));
+    EXPECT_EQ(c.pressed(), (QList<int>{4, 9}));
+    EXPECT_EQ(c.seen(), (QList<int>{0, 1, 2, 3, 4, 9}));
+    EXPECT_EQ(c.selected(), 3);
+    EXPECT_EQ(diagnostic.count(), 0);
+    c.handleEngine(EngineMessage::button(4, false));
+    EXPECT_EQ(c.pressed(), QList<int>{9});
+}
+
+TEST_F(ControllerTest, APressWithTheWindowClosedIsSeenButNotPressed) {
+    Controller& c = running();
+    QSignalSpy pressed(&c, &Controller::pressedChanged);
+    c.handleEngine(EngineMessage::button(6, true));
+    EXPECT_TRUE(c.pressed().isEmpty());
+    EXPECT_TRUE(c.seen().contains(6));
+    c.handleEngine(EngineMessage::button(6, false));
+    EXPECT_EQ(pressed.count(), 0);
+}
+
+TEST_F(ControllerTest, AButtonNumberNoButtonCanHaveIsIgnored) {
+    Controller& c = running();
+    c.setDetecting(true);
+    c.handleEngine(EngineMessage::button(std::int64_t{1} << 40, true));
+    EXPECT_EQ(c.seen(), (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(c.diagnostic(), "Press a button to identify it.");
+}
+
+TEST_F(ControllerTest, ASpaceRequestWithoutAChangeTimesOut) {
+    Controller& c = running();
+    deliver(EngineMessage::spaceRequested(124));
+    EXPECT_EQ(c.spaceDiagnostic(), "Next Space requested…");
+    EXPECT_TRUE(c.pendingSpace());
+    scheduler.advance(milliseconds(1499));
+    EXPECT_EQ(c.spaceDiagnostic(), "Next Space requested…");
+    scheduler.advance(milliseconds(1));
+    EXPECT_EQ(c.spaceDiagnostic(),
+              "Next Space sent. No Space change detected. Check for an adjacent desktop and the "
+              "Mission Control shortcuts.");
+    EXPECT_FALSE(c.pendingSpace());
+}
+
+TEST_F(ControllerTest, ASpaceChangeConfirmsTheRequest) {
+    Controller& c = running();
+    deliver(EngineMessage::spaceRequested(123));
+    EXPECT_EQ(c.spaceDiagnostic(), "Previous Space requested…");
+    scheduler.advance(milliseconds(500));
+    workspace.space();
+    EXPECT_EQ(c.spaceDiagnostic(), "macOS reported a Space change.");
+    EXPECT_FALSE(c.pendingSpace());
+    QSignalSpy line(&c, &Controller::spaceDiagnosticChanged);
+    scheduler.advance(milliseconds(2000));
+    EXPECT_EQ(line.count(), 0);
+}
+
+TEST_F(ControllerTest, ANewerSpaceRequestReplacesTheOlder) {
+    Controller& c = running();
+    QSignalSpy line(&c, &Controller::spaceDiagnosticChanged);
+    deliver(EngineMessage::spaceRequested(124));
+    const auto first = c.pendingSpace();
+    scheduler.advance(milliseconds(1000));
+    deliver(EngineMessage::spaceRequested(123));
+    EXPECT_NE(c.pendingSpace(), first);
+    scheduler.advance(milliseconds(1400));
+    EXPECT_EQ(c.spaceDiagnostic(), "Previous Space requested…");
+    scheduler.advance(milliseconds(100));
+    EXPECT_EQ(c.spaceDiagnostic(),
+              "Previous Space sent. No Space change detected. Check for an adjacent desktop and "
+              "the Mission Control shortcuts.");
+    // requested, requested, one failure line
+    EXPECT_EQ(line.count(), 3);
+}
+
+TEST_F(ControllerTest, AnyOtherArrowIsTheNextSpace) {
+    Controller& c = running();
+    deliver(EngineMessage::spaceRequested(0));
+    EXPECT_EQ(c.spaceDiagnostic(), "Next Space requested…");
+}
+
+TEST_F(ControllerTest, ASpaceChangeWithNothingPendingChangesNothing) {
+    Controller& c = running();
+    c.spaceChanged();
+    EXPECT_EQ(c.spaceDiagnostic(), "");
+    deliver(EngineMessage::spaceRequested(124));
+    scheduler.advance(milliseconds(1500));
+    const QString line = c.spaceDiagnostic();
+    c.spaceChanged();
+    EXPECT_EQ(c.spaceDiagnostic(), line);
+}
+
+TEST_F(ControllerTest, NoSpaceCheckOutlivesTheController) {
+    running();
+    deliver(EngineMessage::spaceRequested(124));
+    controller.reset();
+    scheduler.advance(milliseconds(1500));
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace vostrel::testing

@@ -1,0 +1,358 @@
+#include <QSignalSpy>
+
+#include <cmath>
+#include <functional>
+
+#include "harness.hpp"
+#include "model/json.hpp"
+
+namespace vostrel::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST_F(ControllerTest, StartsWithTheInitialState) {
+    Config stored = ready();
+    stored.sides = {5, 6};
+    Controller& c = make(stored);
+    EXPECT_EQ(c.message(), "");
+    EXPECT_FALSE(c.launch());
+    EXPECT_EQ(c.device(), "Checking mouse…");
+    EXPECT_EQ(c.step(), 0);
+    EXPECT_FALSE(c.showing());
+    EXPECT_EQ(c.page(), "Mouse");
+    EXPECT_EQ(c.spaceDiagnostic(), "");
+    EXPECT_FALSE(c.pendingSpace());
+    EXPECT_EQ(c.diagnostic(), "Press a button to identify it.");
+    EXPECT_TRUE(c.found().isEmpty());
+    EXPECT_FALSE(c.linked());
+    EXPECT_FALSE(c.monitored());
+    EXPECT_EQ(c.config(), stored);
+    EXPECT_FALSE(c.detecting());
+    EXPECT_EQ(c.access(), Controller::AccessState::denied);
+    EXPECT_FALSE(c.retrying());
+    EXPECT_EQ(c.selected(), 3);
+    EXPECT_TRUE(c.pressed().isEmpty());
+    EXPECT_EQ(c.seen(), (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(c.active(), "*");
+    EXPECT_EQ(c.editing(), "*");
+    EXPECT_FALSE(c.ready());
+    EXPECT_EQ(c.buttons(), (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+    // Creating the controller talks to nobody.
+    EXPECT_EQ(journal.take(), Strings{});
+}
+
+TEST_F(ControllerTest, LaunchStartsAsTheLoginItemReports) {
+    for (auto [status, expected] : std::vector<std::pair<LoginItem::Status, bool>>{
+             {LoginItem::Status::enabled, true},
+             {LoginItem::Status::notRegistered, false},
+             {LoginItem::Status::requiresApproval, false},
+             {LoginItem::Status::notFound, false}}) {
+        loginItem.current = status;
+        EXPECT_EQ(make().launch(), expected);
+    }
+}
+
+TEST_F(ControllerTest, AccessStatesHaveTheirTextsBothWays) {
+    using S = Controller::AccessState;
+    const std::vector<std::pair<S, QString>> table{
+        {S::offline, "Vostrel Mouse unavailable"},
+        {S::denied, "Allow Vostrel Mouse in Accessibility"},
+        {S::unavailable, "Accessibility granted · Mouse listener unavailable"},
+        {S::active, "Accessibility enabled"}};
+    for (const auto& [state, text] : table) {
+        EXPECT_EQ(Controller::text(state), text);
+        EXPECT_EQ(Controller::accessState(text), state);
+    }
+    EXPECT_EQ(Controller::accessState("Accessibility enabled "), std::nullopt);
+    EXPECT_EQ(Controller::accessState(""), std::nullopt);
+}
+
+TEST_F(ControllerTest, CheckAsksTheListenerOnlyWhenTrusted) {
+    int asked = 0;
+    auto answering = [&](bool answer) {
+        return [&asked, answer] {
+            ++asked;
+            return answer;
+        };
+    };
+    EXPECT_EQ(Controller::check(false, answering(true)), Controller::AccessState::denied);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(Controller::check(true, answering(false)), Controller::AccessState::unavailable);
+    EXPECT_EQ(Controller::check(true, answering(true)), Controller::AccessState::active);
+    EXPECT_EQ(asked, 2);
+}
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(Config&)> change;
+    Strings expected;
+};
+
+class ChangeActionTest : public ControllerTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangeActionTest, RunsInItsOrderOnEveryAssignment) {
+    Controller& c = running();
+    Config next = c.config();
+    GetParam().change(next);
+    c.setConfig(next);
+    EXPECT_EQ(journal.take(), GetParam().expected);
+    EXPECT_EQ(c.config(), next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Assignments, ChangeActionTest,
+    ::testing::Values(
+        ChangeCase{
+            "Equal", [](Config&) {}, {"save settings", "flush", "send settings", "frontmost"}},
+        ChangeCase{"Timing",
+                   [](Config& c) { c.duration = 0.8; },
+                   {"save settings", "flush", "send settings", "frontmost"}},
+        ChangeCase{"RemappingOff",
+                   [](Config& c) { c.enabled = false; },
+                   {"send reset", "save settings", "flush", "send settings", "frontmost"}},
+        ChangeCase{"SetupIncomplete",
+                   [](Config& c) { c.setup = false; },
+                   {"send reset", "save settings", "flush", "send settings", "frontmost"}},
+        ChangeCase{"DockOff",
+                   [](Config& c) { c.dock = false; },
+                   {"dock accessory", "save settings", "flush", "send settings", "frontmost"}},
+        ChangeCase{"DockOffAndRemappingOff",
+                   [](Config& c) {
+                       c.dock = false;
+                       c.enabled = false;
+                   },
+                   {"send reset", "dock accessory", "save settings", "flush", "send settings",
+                    "frontmost"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ControllerTest, WithoutALinkTheChangeActionSendsNothing) {
+    Controller& c = make(ready());
+    Config next = c.config();
+    next.enabled = false;
+    next.dock = false;
+    c.setConfig(next);
+    EXPECT_EQ(journal.take(), (Strings{"dock accessory", "save settings", "flush", "frontmost"}));
+}
+
+TEST_F(ControllerTest, SavesTheCompactEncodingUnderSettings) {
+    Controller& c = make();
+    Config next;
+    next.profiles["*"].rules["4/Single click"] = Action::disabled();
+    c.setConfig(next);
+    EXPECT_EQ(preferences.values.at("settings"), encode(next, JsonLayout::compact).value());
+}
+
+TEST_F(ControllerTest, AnUnencodableConfigurationRemovesTheEntry) {
+    Controller& c = make();
+    preferences.values["settings"] = "old";
+    Config next;
+    next.duration = std::nan("");
+    c.setConfig(next);
+    EXPECT_FALSE(preferences.values.contains("settings"));
+    EXPECT_EQ(journal.only("remove"), Strings{"remove settings"});
+}
+
+TEST_F(ControllerTest, AFailedSaveIsShown) {
+    Controller& c = make();
+    preferences.failWrites = true;
+    c.setConfig(Config{});
+    EXPECT_EQ(c.message(), "The disk is full.");
+}
+
+TEST_F(ControllerTest, TurningRemappingOffEmptiesPressed) {
+    Controller& c = running();
+    c.setShowing(true);
+    deliver(EngineMessage::status(true, true));
+    deliver(EngineMessage::button(3, true));
+    ASSERT_EQ(c.pressed(), QList<int>{3});
+    Config next = c.config();
+    next.enabled = false;
+    c.setConfig(next);
+    EXPECT_TRUE(c.pressed().isEmpty());
+}
+
+TEST_F(ControllerTest, ConfigChangedOnlyForADifferentValue) {
+    Controller& c = make();
+    QSignalSpy changed(&c, &Controller::configChanged);
+    c.setConfig(c.config());
+    EXPECT_EQ(changed.count(), 0);
+    Config next = c.config();
+    next.interval = 0.3;
+    c.setConfig(next);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(ControllerTest, OnlyADockChangeSwitchesThePolicy) {
+    Controller& c = make();
+    Config next = c.config();
+    next.enabled = false;
+    next.sides = {5, 6};
+    c.setConfig(next);
+    EXPECT_EQ(journal.only("dock"), Strings{});
+    next.dock = false;
+    c.setConfig(next);
+    next.dock = true;
+    c.setConfig(next);
+    EXPECT_EQ(journal.only("dock"), (Strings{"dock accessory", "dock regular"}));
+}
+
+TEST_F(ControllerTest, SyncFollowsTheFrontmostApplication) {
+    struct Case {
+        std::optional<std::string> front;
+        QString active;
+    };
+    const std::vector<Case> cases{{"org.gnome.TextEditor", "org.gnome.TextEditor"},
+                                  {"org.kde.dolphin", "*"},
+                                  {std::nullopt, "*"}};
+    Config config;
+    config.profiles["org.gnome.TextEditor"] = Profile{"org.gnome.TextEditor", {}};
+    Controller& c = make(config);
+    for (const auto& [front, active] : cases) {
+        workspace.front = front;
+        c.sync();
+        EXPECT_EQ(c.active(), active) << front.value_or("none");
+    }
+}
+
+TEST_F(ControllerTest, ButtonsUniteSeenSidesAndRuleKeys) {
+    Config config;
+    config.profiles["*"].rules["7/Single click"] = Action::disabled();
+    Controller& c = make(config);
+    EXPECT_EQ(c.buttons(), (QList<int>{0, 1, 2, 3, 4, 7}));
+
+    QSignalSpy buttons(&c, &Controller::buttonsChanged);
+    c.handleEngine(EngineMessage::button(9, true));
+    EXPECT_EQ(c.buttons(), (QList<int>{0, 1, 2, 3, 4, 7, 9}));
+    EXPECT_EQ(buttons.count(), 1);
+
+    config.sides = {12, 3};
+    config.profiles["org.kde.dolphin"] = Profile{"org.kde.dolphin",
+                                                 {{"20/Long press", Action::native()},
+                                                  {"x/Single click", Action::native()},
+                                                  {"/Single click", Action::native()},
+                                                  {"33", Action::native()}}};
+    c.setConfig(config);
+    EXPECT_EQ(c.buttons(), (QList<int>{0, 1, 2, 3, 4, 7, 9, 12, 20, 33}));
+    EXPECT_EQ(buttons.count(), 2);
+    c.setConfig(config);
+    EXPECT_EQ(buttons.count(), 2);
+}
+
+Config withButtonRules() {
+    Config config = ControllerTest::ready();
+    auto& global = config.profiles["*"].rules;
+    for (Trigger trigger : allTriggers) {
+        global[ruleKey(4, trigger)] = Action::disabled();
+        global[ruleKey(3, trigger)] = Action::disabled();
+    }
+    config.profiles["org.kde.dolphin"] =
+        Profile{"Dolphin",
+                {{"4/Single click", Action::preset("Copy")}, {"3/Long press", Action::disabled()}}};
+    return config;
+}
+
+TEST_F(ControllerTest, RestoreInTheGlobalProfileRemovesTheButtonsRules) {
+    Controller& c = running(withButtonRules());
+    c.restore(4);
+    Config expected = withButtonRules();
+    for (Trigger trigger : allTriggers) expected.profiles["*"].rules.erase(ruleKey(4, trigger));
+    EXPECT_EQ(c.config(), expected);
+    EXPECT_EQ(sent(), Strings{"send settings"});
+}
+
+TEST_F(ControllerTest, RestoreInAnApplicationProfileMasksEveryTrigger) {
+    Controller& c = running(withButtonRules());
+    c.setEditing("org.kde.dolphin");
+    c.restore(4);
+    Config expected = withButtonRules();
+    for (Trigger trigger : allTriggers)
+        expected.profiles["org.kde.dolphin"].rules[ruleKey(4, trigger)] = Action::native();
+    EXPECT_EQ(c.config(), expected);
+}
+
+TEST_F(ControllerTest, RestoreWithoutTheProfileStillSaves) {
+    Controller& c = running(withButtonRules());
+    c.setEditing("org.gnome.Nautilus");
+    c.restore(4);
+    EXPECT_EQ(c.config(), withButtonRules());
+    EXPECT_EQ(journal.take(), (Strings{"save settings", "flush", "send settings", "frontmost"}));
+}
+
+TEST_F(ControllerTest, ResetReturnsToTheFirstRun) {
+    loginItem.current = LoginItem::Status::enabled;
+    Config config = withButtonRules();
+    config.dock = false;
+    Controller& c = running(config);
+    ASSERT_TRUE(c.launch());
+    c.setStep(3);
+    c.setPage("Button Mappings");
+    c.setEditing("org.kde.dolphin");
+    c.setFound({4, 5});
+    c.setSelected(6);
+    c.setDetecting(true);
+    journal.take();
+
+    c.reset();
+    EXPECT_EQ(journal.take(), (Strings{"login disable", "send detect(false)", "send reset",
+                                       "frontmost", "send reset", "dock regular", "save settings",
+                                       "flush", "send settings", "frontmost"}));
+    EXPECT_FALSE(c.launch());
+    EXPECT_EQ(c.step(), 0);
+    EXPECT_EQ(c.page(), "Mouse");
+    EXPECT_EQ(c.editing(), "*");
+    EXPECT_EQ(c.selected(), 3);
+    EXPECT_TRUE(c.found().isEmpty());
+    EXPECT_FALSE(c.detecting());
+    EXPECT_EQ(c.config(), Config{});
+}
+
+TEST_F(ControllerTest, ResetLeavesAnUnregisteredLoginItemAlone) {
+    Controller& c = make();
+    c.reset();
+    EXPECT_EQ(journal.only("login"), Strings{});
+}
+
+TEST_F(ControllerTest, LoginNeedingApprovalOpensItsSettings) {
+    Controller& c = make();
+    loginItem.afterEnable = LoginItem::Status::requiresApproval;
+    QSignalSpy launch(&c, &Controller::launchChanged);
+    c.login(true);
+    EXPECT_EQ(journal.take(), (Strings{"login enable", "login settings"}));
+    EXPECT_FALSE(c.launch());
+    EXPECT_EQ(launch.count(), 0);
+    EXPECT_EQ(c.message(), "");
+}
+
+TEST_F(ControllerTest, LoginOnAndOff) {
+    Controller& c = make();
+    QSignalSpy launch(&c, &Controller::launchChanged);
+    c.login(true);
+    EXPECT_TRUE(c.launch());
+    c.login(false);
+    EXPECT_FALSE(c.launch());
+    EXPECT_EQ(launch.count(), 2);
+    EXPECT_EQ(journal.only("login settings"), Strings{});
+}
+
+TEST_F(ControllerTest, LoginFailureIsShownAndLaunchKeepsTheRealStatus) {
+    loginItem.current = LoginItem::Status::enabled;
+    Controller& c = make();
+    loginItem.failure = "Could not remove the autostart entry: Permission denied.";
+    c.login(false);
+    EXPECT_EQ(c.message(), "Could not remove the autostart entry: Permission denied.");
+    EXPECT_TRUE(c.launch());
+}
+
+TEST_F(ControllerTest, ShowingTellsTheEngineOnEveryAssignment) {
+    Controller& c = running();
+    QSignalSpy showing(&c, &Controller::showingChanged);
+    c.setShowing(true);
+    c.setShowing(true);
+    c.setShowing(false);
+    EXPECT_EQ(sent(), (Strings{"send visible(true)", "send visible(true)", "send visible(false)"}));
+    EXPECT_EQ(showing.count(), 2);
+}
+
+}  // namespace
+}  // namespace vostrel::testing

@@ -1,0 +1,318 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/controller/engine_links.hpp"
+#include "platform/accessibility_settings.hpp"
+#include "platform/devices.hpp"
+#include "platform/dock_policy.hpp"
+#include "platform/engine_launcher.hpp"
+#include "platform/file_dialogs.hpp"
+#include "platform/file_manager.hpp"
+#include "platform/login_item.hpp"
+#include "platform/preferences.hpp"
+#include "platform/process_watch.hpp"
+#include "platform/sleep_wake.hpp"
+#include "platform/workspace.hpp"
+
+namespace vostrel::testing {
+
+// One ordered record of what every fake was asked to do, so tests can check the order across
+// ports ("send reset" before "save settings").
+class Journal {
+public:
+    void add(std::string entry) { entries_.push_back(std::move(entry)); }
+    // Everything recorded since the last take.
+    std::vector<std::string> take() { return std::exchange(entries_, {}); }
+    // Only the entries starting with `prefix`, since the last take, which is kept.
+    [[nodiscard]] std::vector<std::string> only(const std::string& prefix) const {
+        std::vector<std::string> selected;
+        for (const auto& entry : entries_)
+            if (entry.rfind(prefix, 0) == 0) selected.push_back(entry);
+        return selected;
+    }
+
+private:
+    std::vector<std::string> entries_;
+};
+
+inline std::string describe(const EngineMessage& message) {
+    std::string text(message.name());
+    if (auto detect = message.as<EngineMessage::Detect>())
+        text += detect->on ? "(true)" : "(false)";
+    if (auto visible = message.as<EngineMessage::Visible>())
+        text += visible->shown ? "(true)" : "(false)";
+    return text;
+}
+
+class FakePreferences final : public Preferences {
+public:
+    explicit FakePreferences(Journal& journal) : journal_(journal) {}
+
+    [[nodiscard]] std::optional<std::string> data(std::string_view key) const override {
+        auto found = values.find(std::string(key));
+        if (found == values.end()) return std::nullopt;
+        return found->second;
+    }
+    [[nodiscard]] Result<void> set(std::string_view key, std::string_view bytes) override {
+        journal_.add("save " + std::string(key));
+        if (failWrites) return Error{"The disk is full.", ""};
+        values[std::string(key)] = std::string(bytes);
+        return {};
+    }
+    [[nodiscard]] Result<void> remove(std::string_view key) override {
+        journal_.add("remove " + std::string(key));
+        values.erase(std::string(key));
+        return {};
+    }
+    [[nodiscard]] Result<void> flush() override {
+        journal_.add("flush");
+        return {};
+    }
+    void refresh() override {}
+
+    std::map<std::string, std::string> values;
+    bool failWrites = false;
+
+private:
+    Journal& journal_;
+};
+
+class FakeHostLink final : public HostLink {
+public:
+    FakeHostLink(Journal& journal, std::string folder)
+        : journal_(journal), folder_(std::move(folder)) {}
+    void send(const EngineMessage& message) override { journal_.add("send " + describe(message)); }
+    void closeHost() override { journal_.add("close " + folder_); }
+    [[nodiscard]] std::string folder() const override { return folder_; }
+
+private:
+    Journal& journal_;
+    std::string folder_;
+};
+
+class FakeLinks final : public EngineLinks {
+public:
+    explicit FakeLinks(Journal& journal) : journal_(journal) {}
+
+    [[nodiscard]] Result<Opened> open(Received callback) override {
+        if (failure) {
+            journal_.add("open failed");
+            return *failure;
+        }
+        const std::string name = "LINK-" + std::to_string(++opened);
+        journal_.add("open " + name);
+        received = std::move(callback);
+        return Opened{std::make_unique<FakeHostLink>(journal_, "/run/user/test/" + name), name};
+    }
+
+    // Delivers a message as the engine would.
+    void deliver(const EngineMessage& message) const { received(message); }
+
+    std::optional<Error> failure;
+    int opened = 0;
+    Received received;
+
+private:
+    Journal& journal_;
+};
+
+class FakeLauncher final : public EngineLauncher {
+public:
+    struct Call {
+        std::string bundle;
+        std::vector<std::string> arguments;
+        Completion completion;
+    };
+
+    explicit FakeLauncher(Journal& journal) : journal_(journal) {}
+
+    void launch(const std::string& bundle, const std::vector<std::string>& arguments,
+                Completion completion) override {
+        journal_.add("launch " + arguments.back());
+        calls.push_back({bundle, arguments, std::move(completion)});
+    }
+
+    std::vector<Call> calls;
+
+private:
+    Journal& journal_;
+};
+
+class FakeProcessWatch final : public ProcessWatch {
+public:
+    class FakeHandle final : public Handle {
+    public:
+        FakeHandle(FakeProcessWatch& owner, int process) : owner_(owner), process_(process) {}
+        ~FakeHandle() override { cancel(); }
+        void cancel() override { owner_.watches_.erase(process_); }
+
+    private:
+        FakeProcessWatch& owner_;
+        int process_;
+    };
+
+    [[nodiscard]] std::unique_ptr<Handle> watch(int process,
+                                                std::function<void()> exited) override {
+        if (gone.contains(process)) return nullptr;
+        watches_[process] = std::move(exited);
+        return std::make_unique<FakeHandle>(*this, process);
+    }
+
+    // The process ends: its watch fires once.
+    void exit(int process) {
+        auto found = watches_.find(process);
+        if (found == watches_.end()) return;
+        auto exited = std::move(found->second);
+        watches_.erase(found);
+        exited();
+    }
+    [[nodiscard]] bool watching(int process) const { return watches_.contains(process); }
+
+    std::set<int> gone;
+
+private:
+    std::map<int, std::function<void()>> watches_;
+};
+
+class FakeDevices final : public Devices {
+public:
+    explicit FakeDevices(Journal& journal) : journal_(journal) {}
+    void setChanged(Changed callback) override { changed = std::move(callback); }
+    void start() override {
+        journal_.add("devices start");
+        read();
+    }
+    void read() override { changed(line); }
+    void stop() override { journal_.add("devices stop"); }
+
+    Changed changed;
+    std::string line = "Wireless Mouse";
+
+private:
+    Journal& journal_;
+};
+
+class FakeWorkspace final : public Workspace {
+public:
+    explicit FakeWorkspace(Journal& journal) : journal_(journal) {}
+    [[nodiscard]] std::optional<std::string> frontmost() const override {
+        journal_.add("frontmost");
+        return front;
+    }
+    void setHandlers(std::function<void()> spaceChanged, std::function<void()> activated) override {
+        space = std::move(spaceChanged);
+        activation = std::move(activated);
+    }
+    void start() override { journal_.add("workspace start"); }
+    void stop() override { journal_.add("workspace stop"); }
+
+    std::optional<std::string> front;
+    std::function<void()> space;
+    std::function<void()> activation;
+
+private:
+    Journal& journal_;
+};
+
+class FakeSleepWake final : public SleepWake {
+public:
+    explicit FakeSleepWake(Journal& journal) : journal_(journal) {}
+    void setHandlers(std::function<void()> sleepingHandler,
+                     std::function<void()> wokeHandler) override {
+        sleeping = std::move(sleepingHandler);
+        woke = std::move(wokeHandler);
+    }
+    void start() override { journal_.add("power start"); }
+    void stop() override { journal_.add("power stop"); }
+
+    std::function<void()> sleeping;
+    std::function<void()> woke;
+
+private:
+    Journal& journal_;
+};
+
+class FakeLoginItem final : public LoginItem {
+public:
+    explicit FakeLoginItem(Journal& journal) : journal_(journal) {}
+    [[nodiscard]] Status status() const override { return current; }
+    [[nodiscard]] std::optional<std::string> enable() override {
+        journal_.add("login enable");
+        if (failure) return failure;
+        current = afterEnable;
+        return std::nullopt;
+    }
+    [[nodiscard]] std::optional<std::string> disable() override {
+        journal_.add("login disable");
+        if (failure) return failure;
+        current = Status::notRegistered;
+        return std::nullopt;
+    }
+    void openSettings() override { journal_.add("login settings"); }
+
+    Status current = Status::notRegistered;
+    Status afterEnable = Status::enabled;
+    std::optional<std::string> failure;
+
+private:
+    Journal& journal_;
+};
+
+class FakeDock final : public DockPolicy {
+public:
+    explicit FakeDock(Journal& journal) : journal_(journal) {}
+    void apply(bool regular) override { journal_.add(regular ? "dock regular" : "dock accessory"); }
+
+private:
+    Journal& journal_;
+};
+
+class FakeAccessibility final : public AccessibilitySettings {
+public:
+    explicit FakeAccessibility(Journal& journal) : journal_(journal) {}
+    void open() override { journal_.add("accessibility settings"); }
+
+private:
+    Journal& journal_;
+};
+
+class FakeDialogs final : public FileDialogs {
+public:
+    explicit FakeDialogs(Journal& journal) : journal_(journal) {}
+    [[nodiscard]] std::optional<std::string> saveJson(const std::string& name) override {
+        journal_.add("save dialog " + name);
+        return saveAnswer;
+    }
+    [[nodiscard]] std::optional<std::string> openJson() override {
+        journal_.add("open dialog json");
+        return openAnswer;
+    }
+    [[nodiscard]] std::optional<std::string> openApplication(const std::string& folder) override {
+        journal_.add("open dialog application " + folder);
+        return applicationAnswer;
+    }
+
+    std::optional<std::string> saveAnswer;
+    std::optional<std::string> openAnswer;
+    std::optional<std::string> applicationAnswer;
+
+private:
+    Journal& journal_;
+};
+
+class FakeFileManager final : public FileManager {
+public:
+    explicit FakeFileManager(Journal& journal) : journal_(journal) {}
+    void reveal(const std::string& path) override { journal_.add("reveal " + path); }
+
+private:
+    Journal& journal_;
+};
+
+}  // namespace vostrel::testing

@@ -1,0 +1,386 @@
+#include <QSignalSpy>
+
+#include "harness.hpp"
+
+namespace vostrel::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+using S = Controller::AccessState;
+
+TEST_F(ControllerTest, LaunchRunsItsSequenceInOrder) {
+    Config config = ready();
+    config.sides = {5, 7};
+    config.dock = false;
+    Controller& c = make(config);
+    c.applicationDidFinishLaunching();
+    EXPECT_EQ(journal.take(), (Strings{"devices start", "frontmost", "dock accessory",
+                                       "open LINK-1", "launch LINK-1", "workspace start",
+                                       "power start", "send check", "frontmost"}));
+    EXPECT_EQ(c.device(), "Wireless Mouse");
+    EXPECT_EQ(c.selected(), 5);
+    ASSERT_EQ(launcher.calls.size(), 1u);
+    EXPECT_EQ(launcher.calls[0].bundle, "/opt/Vostrel.app/Contents/Helpers/Vostrel Mouse.app");
+    EXPECT_EQ(launcher.calls[0].arguments, (Strings{"--vostrel", "4242", "LINK-1"}));
+    EXPECT_TRUE(c.linked());
+    EXPECT_FALSE(c.monitored());
+
+    // The report comes from elsewhere and is handled on the main thread.
+    launcher.calls[0].completion({engineProcess, std::nullopt});
+    EXPECT_FALSE(c.monitored());
+    scheduler.drain();
+    EXPECT_TRUE(c.monitored());
+    EXPECT_TRUE(processes.watching(engineProcess));
+    EXPECT_EQ(journal.take(), (Strings{"send visible(false)", "send detect(false)", "send check"}));
+}
+
+TEST_F(ControllerTest, TheStartedEngineLearnsTheCurrentWindowAndDetection) {
+    Controller& c = make(ready());
+    c.setShowing(true);
+    c.setDetecting(true);
+    c.applicationDidFinishLaunching();
+    journal.take();
+    complete();
+    EXPECT_EQ(sent(), (Strings{"send visible(true)", "send detect(true)", "send check"}));
+}
+
+TEST_F(ControllerTest, AtMostOneEngineIsSupervised) {
+    Controller& c = running();
+    c.startEngine();
+    c.applicationDidBecomeActive();
+    c.applicationDidBecomeActive();
+    EXPECT_EQ(links.opened, 1);
+    EXPECT_EQ(launcher.calls.size(), 1u);
+}
+
+TEST_F(ControllerTest, TwoQuickActivationsWhileOfflineStartOneEngine) {
+    Controller& c = running();
+    processes.exit(engineProcess);
+    ASSERT_EQ(c.access(), S::offline);
+    c.applicationDidBecomeActive();
+    c.applicationDidBecomeActive();
+    EXPECT_EQ(links.opened, 2);
+    EXPECT_EQ(launcher.calls.size(), 2u);
+}
+
+TEST_F(ControllerTest, ALinkThatCannotBeMadeLeavesTheEngineOffline) {
+    links.failure = Error{"Input/output error.", "status"};
+    Controller& c = make(ready());
+    QSignalSpy access(&c, &Controller::accessChanged);
+    c.applicationDidFinishLaunching();
+    EXPECT_EQ(c.access(), S::offline);
+    EXPECT_EQ(access.count(), 1);
+    EXPECT_EQ(c.message(), "Input/output error.");
+    EXPECT_FALSE(c.linked());
+    EXPECT_TRUE(launcher.calls.empty());
+}
+
+TEST_F(ControllerTest, StartFailuresReportTheirText) {
+    struct Case {
+        std::optional<int> process;
+        std::optional<std::string> error;
+        bool gone;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, "Vostrel Mouse could not be started: No such file or directory.", false,
+         "Vostrel Mouse could not be started: No such file or directory."},
+        {std::nullopt, std::nullopt, false, "Vostrel Mouse stopped during startup."},
+        {engineProcess, std::nullopt, true, "Vostrel Mouse stopped during startup."}};
+    for (const auto& [process, error, gone, message] : cases) {
+        processes.gone = gone ? std::set<int>{engineProcess} : std::set<int>{};
+        Controller& c = make(ready());
+        c.applicationDidFinishLaunching();
+        journal.take();
+        complete(process, error);
+        EXPECT_EQ(c.message(), message);
+        EXPECT_EQ(c.access(), S::offline);
+        EXPECT_FALSE(c.linked());
+        EXPECT_FALSE(c.monitored());
+        EXPECT_EQ(journal.take(),
+                  Strings{"close /run/user/test/LINK-" + std::to_string(links.opened)});
+    }
+}
+
+TEST_F(ControllerTest, AnEngineThatExitsGoesOfflineAndChecksAgainInANewFolder) {
+    Controller& c = running();
+    processes.exit(engineProcess);
+    EXPECT_EQ(journal.take(), Strings{"close /run/user/test/LINK-1"});
+    EXPECT_EQ(c.message(), "Vostrel Mouse stopped. Click Check Again to restart it.");
+    EXPECT_EQ(c.access(), S::offline);
+    EXPECT_FALSE(c.linked());
+    EXPECT_FALSE(c.monitored());
+
+    // Nothing restarts it by itself.
+    scheduler.advance(std::chrono::minutes(5));
+    EXPECT_EQ(links.opened, 1);
+
+    c.checkAgain();
+    EXPECT_EQ(launcher.calls.back().arguments.back(), "LINK-2");
+    EXPECT_EQ(c.linkFolder(), "/run/user/test/LINK-2");
+    complete(engineProcess + 1);
+    EXPECT_TRUE(processes.watching(engineProcess + 1));
+}
+
+TEST_F(ControllerTest, AStartReportForAClosedLinkIsIgnored) {
+    Controller& c = make(ready());
+    c.applicationDidFinishLaunching();
+    auto first = launcher.calls[0].completion;
+    c.stopEngine();
+    c.startEngine();
+    journal.take();
+    first({engineProcess, std::nullopt});
+    scheduler.drain();
+    EXPECT_FALSE(c.monitored());
+    EXPECT_EQ(journal.take(), Strings{});
+    complete(engineProcess + 1);
+    EXPECT_TRUE(c.monitored());
+}
+
+TEST_F(ControllerTest, AStartReportAfterTheControllerIsGoneDoesNothing) {
+    make(ready()).applicationDidFinishLaunching();
+    auto completion = launcher.calls[0].completion;
+    controller.reset();
+    completion({engineProcess, std::nullopt});
+    scheduler.drain();
+    EXPECT_FALSE(processes.watching(engineProcess));
+}
+
+TEST_F(ControllerTest, StopEngineClosesTheLinkAndTheWatch) {
+    Controller& c = running();
+    c.stopEngine();
+    EXPECT_EQ(journal.take(), Strings{"close /run/user/test/LINK-1"});
+    EXPECT_FALSE(processes.watching(engineProcess));
+    c.stopEngine();
+    EXPECT_EQ(journal.take(), Strings{});
+}
+
+struct StatusCase {
+    bool trusted;
+    bool listening;
+    S state;
+    bool keepsPressed;
+};
+
+class StatusTest : public ControllerTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(StatusTest, MapsToItsAccessState) {
+    Controller& c = running();
+    c.setShowing(true);
+    c.handleEngine(EngineMessage::button(3, true));
+    ASSERT_EQ(c.pressed(), QList<int>{3});
+    deliver(EngineMessage::status(GetParam().trusted, GetParam().listening));
+    EXPECT_EQ(c.access(), GetParam().state);
+    EXPECT_EQ(c.ready(), GetParam().state == S::active);
+    EXPECT_EQ(c.pressed().isEmpty(), !GetParam().keepsPressed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, StatusTest,
+                         ::testing::Values(StatusCase{false, false, S::denied, false},
+                                           StatusCase{false, true, S::denied, false},
+                                           StatusCase{true, false, S::unavailable, false},
+                                           StatusCase{true, true, S::active, true}));
+
+TEST_F(ControllerTest, ARepeatedStatusIsNotAnnouncedAgain) {
+    Controller& c = running();
+    QSignalSpy access(&c, &Controller::accessChanged);
+    deliver(EngineMessage::status(false, false));  // denied, as it starts
+    EXPECT_EQ(access.count(), 0);
+    deliver(EngineMessage::status(true, true));
+    deliver(EngineMessage::status(true, true));
+    EXPECT_EQ(access.count(), 1);
+    deliver(EngineMessage::status(true, false));
+    EXPECT_EQ(access.count(), 2);
+}
+
+TEST_F(ControllerTest, AnEngineErrorBecomesTheMessage) {
+    Controller& c = running();
+    deliver(EngineMessage::error("Too many shortcuts queued."));
+    EXPECT_EQ(c.message(), "Too many shortcuts queued.");
+}
+
+TEST_F(ControllerTest, PausedTurnsRemappingOffEvenWhenAlreadyOff) {
+    Controller& c = running();
+    deliver(EngineMessage::paused());
+    EXPECT_FALSE(c.config().enabled);
+    EXPECT_EQ(journal.take(),
+              (Strings{"send reset", "save settings", "flush", "send settings", "frontmost"}));
+    deliver(EngineMessage::paused());
+    EXPECT_EQ(journal.take(),
+              (Strings{"send reset", "save settings", "flush", "send settings", "frontmost"}));
+}
+
+TEST_F(ControllerTest, MessagesForTheEngineAreIgnored) {
+    Controller& c = running();
+    c.setShowing(true);
+    c.handleEngine(EngineMessage::button(3, true));
+    journal.take();
+    QSignalSpy pressed(&c, &Controller::pressedChanged);
+    const Config before = c.config();
+    for (const auto& message :
+         {EngineMessage::settings(), EngineMessage::detect(true), EngineMessage::visible(false),
+          EngineMessage::check(), EngineMessage::request(), EngineMessage::reset(),
+          EngineMessage::sleep(), EngineMessage::wake(), EngineMessage::stop()}) {
+        deliver(message);
+    }
+    EXPECT_EQ(journal.take(), Strings{});
+    EXPECT_EQ(pressed.count(), 0);
+    EXPECT_EQ(c.config(), before);
+    EXPECT_EQ(c.access(), S::denied);
+}
+
+TEST_F(ControllerTest, MessagesAfterTheControllerIsGoneAreDropped) {
+    running();
+    auto received = links.received;
+    controller.reset();
+    received(EngineMessage::paused());
+    EXPECT_EQ(journal.only("save"), Strings{});
+}
+
+TEST_F(ControllerTest, CheckAgainRechecksOnceASecondAtMostThirtyTimes) {
+    Controller& c = running();
+    c.setShowing(true);
+    journal.take();
+    c.checkAgain();
+    EXPECT_EQ(sent(), Strings{"send check"});
+    journal.take();
+    EXPECT_TRUE(c.retrying());
+
+    scheduler.advance(std::chrono::milliseconds(999));
+    EXPECT_EQ(sent(), Strings{});
+    scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(sent(), Strings{"send check"});
+    scheduler.advance(std::chrono::seconds(29));
+    EXPECT_EQ(sent().size(), 30u);
+    EXPECT_FALSE(c.retrying());
+    scheduler.advance(std::chrono::seconds(10));
+    EXPECT_EQ(sent().size(), 30u);
+}
+
+TEST_F(ControllerTest, TheRecheckEndsWhenTheEngineIsActive) {
+    Controller& c = running();
+    c.setShowing(true);
+    c.checkAgain();
+    journal.take();
+    scheduler.advance(std::chrono::seconds(3));
+    EXPECT_EQ(sent().size(), 3u);
+    deliver(EngineMessage::status(true, true));
+    scheduler.advance(std::chrono::seconds(30));
+    EXPECT_EQ(sent().size(), 3u);
+    EXPECT_FALSE(c.retrying());
+}
+
+TEST_F(ControllerTest, TheRecheckEndsWhenTheWindowCloses) {
+    Controller& c = running();
+    c.setShowing(true);
+    c.checkAgain();
+    scheduler.advance(std::chrono::seconds(2));
+    journal.take();
+    c.setShowing(false);
+    scheduler.advance(std::chrono::seconds(30));
+    EXPECT_EQ(sent(), Strings{"send visible(false)"});
+    EXPECT_FALSE(c.retrying());
+}
+
+TEST_F(ControllerTest, CheckingAgainRestartsTheCount) {
+    Controller& c = running();
+    c.setShowing(true);
+    c.checkAgain();
+    scheduler.advance(std::chrono::seconds(20));
+    c.checkAgain();
+    journal.take();
+    scheduler.advance(std::chrono::seconds(40));
+    EXPECT_EQ(sent().size(), 30u);
+}
+
+TEST_F(ControllerTest, NoRecheckWhileActive) {
+    Controller& c = running();
+    c.setShowing(true);
+    deliver(EngineMessage::status(true, true));
+    c.checkAgain();
+    EXPECT_FALSE(c.retrying());
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+}
+
+TEST_F(ControllerTest, TheRecheckRereadsTheLoginItem) {
+    Controller& c = running();
+    c.setShowing(true);
+    c.checkAgain();
+    loginItem.current = LoginItem::Status::enabled;
+    scheduler.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(c.launch());
+}
+
+TEST_F(ControllerTest, NoRecheckOutlivesTheController) {
+    Controller& c = running();
+    c.setShowing(true);
+    c.checkAgain();
+    controller.reset();
+    journal.take();
+    scheduler.advance(std::chrono::seconds(30));
+    EXPECT_EQ(journal.take(), Strings{});
+}
+
+TEST_F(ControllerTest, PermissionOpensTheSettingsOnlyWhileDenied) {
+    Controller& c = running();
+    c.permission();
+    EXPECT_EQ(journal.take(),
+              (Strings{"send request", "send check", "frontmost", "accessibility settings"}));
+    deliver(EngineMessage::status(true, false));
+    c.permission();
+    EXPECT_EQ(journal.take(), (Strings{"send request", "send check", "frontmost"}));
+}
+
+TEST_F(ControllerTest, RefreshSleepAndWakeSendTheirMessages) {
+    Controller& c = running();
+    c.setShowing(true);
+    c.handleEngine(EngineMessage::status(true, true));
+    c.handleEngine(EngineMessage::button(4, true));
+    journal.take();
+
+    workspace.activation();
+    EXPECT_EQ(journal.take(), (Strings{"send check", "frontmost"}));
+    power.sleeping();
+    EXPECT_EQ(journal.take(), (Strings{"send sleep", "send reset"}));
+    EXPECT_TRUE(c.pressed().isEmpty());
+    loginItem.current = LoginItem::Status::enabled;
+    power.woke();
+    EXPECT_EQ(journal.take(), (Strings{"send wake", "send check", "frontmost"}));
+    EXPECT_TRUE(c.launch());
+}
+
+TEST_F(ControllerTest, AChangeOfMiceDropsHeldButtonsAndChecks) {
+    Controller& c = running();
+    c.setShowing(true);
+    c.handleEngine(EngineMessage::status(true, true));
+    c.handleEngine(EngineMessage::button(4, true));
+    journal.take();
+    devices.line = "No HID mouse detected";
+    devices.read();
+    EXPECT_EQ(c.device(), "No HID mouse detected");
+    EXPECT_EQ(journal.take(), (Strings{"send reset", "send check", "frontmost"}));
+    EXPECT_TRUE(c.pressed().isEmpty());
+}
+
+TEST_F(ControllerTest, QuittingStopsEverythingOnce) {
+    Controller& c = running();
+    c.applicationWillTerminate();
+    EXPECT_EQ(journal.take(), (Strings{"devices stop", "close /run/user/test/LINK-1",
+                                       "workspace stop", "power stop"}));
+    EXPECT_FALSE(c.linked());
+    c.applicationWillTerminate();
+    EXPECT_EQ(journal.take(), Strings{});
+}
+
+TEST_F(ControllerTest, RevealShowsTheEngineBundle) {
+    make().revealEngine();
+    EXPECT_EQ(journal.take(),
+              Strings{"reveal /opt/Vostrel.app/Contents/Helpers/Vostrel Mouse.app"});
+}
+
+TEST_F(ControllerTest, ClosingTheLastWindowNeverQuits) {
+    EXPECT_FALSE(Controller::applicationShouldTerminateAfterLastWindowClosed());
+}
+
+}  // namespace
+}  // namespace vostrel::testing

@@ -1,0 +1,282 @@
+#include <QSignalSpy>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/controller/desktop_entry.hpp"
+#include "harness.hpp"
+#include "model/json.hpp"
+
+namespace vostrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+constexpr const char* importedLine =
+    "Imported with remapping paused. Review all actions before enabling.";
+
+class TransferTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "controller-transfer-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string file(const std::string& name) const { return (folder / name).string(); }
+
+    static void write(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    std::string entry(
+        const std::string& relative,
+        const std::string& text = "[Desktop Entry]\nType=Application\nName=Editor\n") {
+        const fs::path path = folder / relative;
+        fs::create_directories(path.parent_path());
+        write(path.string(), text);
+        return path.string();
+    }
+
+    static Config mappings() {
+        Config config;
+        config.setup = true;
+        config.sides = {5, 8};
+        config.duration = 0.9;
+        config.interval = 0.4;
+        config.profiles["*"].rules["5/Single click"] = Action::preset("Copy");
+        config.profiles["org.kde.dolphin"] =
+            Profile{"Dolphin",
+                    {{"8/Long press", Action::disabled()}, {"5/Single click", Action::native()}}};
+        return config;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(TransferTest, ExportWritesTheIndentedSortedDocument) {
+    Controller& c = make(mappings());
+    dialogs.saveAnswer = file("Vostrel.json");
+    c.transfer(false);
+    EXPECT_EQ(journal.take(), Strings{"save dialog Vostrel.json"});
+    EXPECT_EQ(read(file("Vostrel.json")), encode(mappings(), JsonLayout::indented).value());
+    EXPECT_EQ(c.message(), "");
+}
+
+TEST_F(TransferTest, ExportReplacesAnExistingFileWhole) {
+    Controller& c = make(mappings());
+    write(file("old.json"), std::string(100000, 'x'));
+    dialogs.saveAnswer = file("old.json");
+    c.transfer(false);
+    EXPECT_EQ(read(file("old.json")), encode(mappings(), JsonLayout::indented).value());
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(TransferTest, ACancelledDialogChangesNothing) {
+    Controller& c = make(mappings());
+    QSignalSpy message(&c, &Controller::messageChanged);
+    c.transfer(false);
+    c.transfer(true);
+    c.profile(false);
+    EXPECT_EQ(journal.take(), (Strings{"save dialog Vostrel.json", "open dialog json",
+                                       "open dialog application /usr/share/applications"}));
+    EXPECT_EQ(message.count(), 0);
+    EXPECT_EQ(c.config(), mappings());
+}
+
+TEST_F(TransferTest, AFailedExportIsShown) {
+    Controller& c = make(mappings());
+    dialogs.saveAnswer = file("missing/Vostrel.json");
+    c.transfer(false);
+    EXPECT_EQ(c.message(), "Could not write “Vostrel.json”: No such file or directory.");
+}
+
+TEST_F(TransferTest, ExportThenImportRestoresTheMappingsPaused) {
+    Controller& c = running(mappings());
+    dialogs.saveAnswer = file("Vostrel.json");
+    c.transfer(false);
+
+    Config local = ready();
+    local.dock = false;
+    c.setConfig(local);
+    c.setEditing("org.kde.dolphin");
+    journal.take();
+
+    dialogs.openAnswer = file("Vostrel.json");
+    c.transfer(true);
+    Config expected = mappings();
+    expected.enabled = false;
+    expected.dock = false;
+    EXPECT_EQ(c.config(), expected);
+    EXPECT_EQ(c.editing(), "*");
+    EXPECT_EQ(c.selected(), 5);
+    EXPECT_EQ(c.message(), importedLine);
+    EXPECT_EQ(journal.take(), (Strings{"open dialog json", "send reset", "save settings", "flush",
+                                       "send settings", "frontmost"}));
+}
+
+TEST_F(TransferTest, ImportKeepsThisInstallationsSetup) {
+    for (bool installed : {true, false}) {
+        Config file = mappings();
+        file.setup = !installed;
+        write(this->file("in.json"), encode(file).value());
+        Config local;
+        local.setup = installed;
+        Controller& c = make(local);
+        dialogs.openAnswer = this->file("in.json");
+        c.transfer(true);
+        EXPECT_EQ(c.config().setup, installed);
+    }
+}
+
+TEST_F(TransferTest, ImportMigratesAnOlderVersion) {
+    auto json = nlohmann::json::parse(encode(mappings()).value());
+    json["version"] = 1;
+    json["profiles"]["*"]["rules"]["5/Move left"] = {{"disabled", nlohmann::json::object()}};
+    write(file("v1.json"), json.dump());
+    Controller& c = make(ready());
+    dialogs.openAnswer = file("v1.json");
+    c.transfer(true);
+    Config expected = mappings();
+    expected.enabled = false;
+    EXPECT_EQ(c.config(), expected);
+    EXPECT_EQ(c.message(), importedLine);
+}
+
+TEST_F(TransferTest, RefusedImportsLeaveTheConfigurationAlone) {
+    const std::string valid = encode(mappings()).value();
+    auto padded = [&](std::size_t size) { return valid + std::string(size - valid.size(), ' '); };
+    auto broken = nlohmann::json::parse(valid);
+    broken["sides"] = {4, 4};
+    struct Case {
+        std::string bytes;
+        bool expectInvalid;
+    };
+    const std::vector<Case> cases{
+        {padded(2'000'001), true}, {broken.dump(), true}, {"{\"version\": 3", false}, {"", false}};
+    for (const auto& [bytes, expectInvalid] : cases) {
+        write(file("in.json"), bytes);
+        Controller& c = running(ready());
+        dialogs.openAnswer = file("in.json");
+        c.transfer(true);
+        EXPECT_EQ(c.config(), ready());
+        EXPECT_FALSE(c.message().isEmpty());
+        if (expectInvalid) {
+            EXPECT_EQ(c.message(), "Invalid or unsupported Vostrel configuration.");
+        }
+        EXPECT_EQ(journal.only("save"), Strings{});
+        EXPECT_EQ(sent(), Strings{});
+        journal.take();
+    }
+}
+
+TEST_F(TransferTest, AFileOfExactlyTheLimitIsRead) {
+    const std::string valid = encode(mappings()).value();
+    write(file("in.json"), valid + std::string(2'000'000 - valid.size(), '\n'));
+    Controller& c = make(ready());
+    dialogs.openAnswer = file("in.json");
+    c.transfer(true);
+    EXPECT_EQ(c.message(), importedLine);
+}
+
+TEST_F(TransferTest, AnUnreadableFileIsShown) {
+    Controller& c = make(ready());
+    dialogs.openAnswer = file("absent.json");
+    c.transfer(true);
+    EXPECT_EQ(c.message(), "Could not read “absent.json”: No such file or directory.");
+}
+
+TEST_F(TransferTest, AddingAnApplicationCreatesAnEmptyProfile) {
+    Controller& c = running(mappings());
+    dialogs.applicationAnswer = entry("applications/org.gnome.TextEditor.desktop");
+    c.profile(false);
+    EXPECT_EQ(journal.take(), (Strings{"open dialog application /usr/share/applications",
+                                       "save settings", "flush", "send settings", "frontmost"}));
+    EXPECT_EQ(c.config().profiles.at("org.gnome.TextEditor"),
+              (Profile{"org.gnome.TextEditor", {}}));
+    EXPECT_EQ(c.editing(), "org.gnome.TextEditor");
+}
+
+TEST_F(TransferTest, DuplicatingCopiesTheProfileBeingEdited) {
+    for (const std::string editing : {"*", "org.kde.dolphin", "org.absent"}) {
+        Controller& c = make(mappings());
+        c.setEditing(QString::fromStdString(editing));
+        dialogs.applicationAnswer = entry("Editor.desktop");
+        c.profile(true);
+        const auto source = mappings().profiles;
+        const auto expected =
+            source.contains(editing) ? source.at(editing).rules : std::map<std::string, Action>{};
+        EXPECT_EQ(c.config().profiles.at("Editor").rules, expected) << editing;
+        EXPECT_EQ(c.config().profiles.at("Editor").name, "Editor");
+        EXPECT_EQ(c.editing(), "Editor");
+    }
+}
+
+TEST_F(TransferTest, AnApplicationWithAProfileIsOnlySelected) {
+    Controller& c = make(mappings());
+    dialogs.applicationAnswer = entry("share/applications/org.kde.dolphin.desktop");
+    c.profile(true);
+    EXPECT_EQ(c.editing(), "org.kde.dolphin");
+    EXPECT_EQ(c.message(), "This application already has a profile.");
+    EXPECT_EQ(c.config(), mappings());
+    EXPECT_EQ(journal.only("save"), Strings{});
+}
+
+TEST_F(TransferTest, TheProfileLimitIsTwoHundredFiftySix) {
+    Config config = mappings();
+    while (config.profiles.size() < 255)
+        config.profiles["app" + std::to_string(config.profiles.size())] = Profile{"App", {}};
+    Controller& c = make(config);
+    dialogs.applicationAnswer = entry("First.desktop");
+    c.profile(false);
+    EXPECT_EQ(c.config().profiles.size(), 256u);
+    EXPECT_EQ(c.message(), "");
+    EXPECT_TRUE(c.config().valid());
+
+    dialogs.applicationAnswer = entry("Second.desktop");
+    c.profile(false);
+    EXPECT_EQ(c.message(), "Profile limit reached.");
+    EXPECT_EQ(c.config().profiles.size(), 256u);
+    EXPECT_FALSE(c.config().profiles.contains("Second"));
+    EXPECT_EQ(c.editing(), "First");
+}
+
+TEST_F(TransferTest, WhatIsNoApplicationEntryIsIgnoredSilently) {
+    Controller& c = make(mappings());
+    for (const auto& path :
+         {entry("notes.txt"), entry("Link.desktop", "[Desktop Entry]\nType=Link\nURL=https://x\n"),
+          entry("Plain.desktop", "Name=Plain\n"), file("Absent.desktop")}) {
+        dialogs.applicationAnswer = path;
+        c.profile(false);
+    }
+    EXPECT_EQ(c.config(), mappings());
+    EXPECT_EQ(c.message(), "");
+}
+
+TEST_F(TransferTest, DesktopEntryIdsFollowTheirApplicationsFolder) {
+    struct Case {
+        std::string relative;
+        DesktopApplication expected;
+    };
+    const std::vector<Case> cases{
+        {"applications/org.gnome.TextEditor.desktop",
+         {"org.gnome.TextEditor", "org.gnome.TextEditor"}},
+        {"applications/kde/org.kde.kate.desktop", {"kde-org.kde.kate", "org.kde.kate"}},
+        {"Desktop/Editor.desktop", {"Editor", "Editor"}}};
+    for (const auto& [relative, expected] : cases)
+        EXPECT_EQ(desktopApplication(entry(relative)), expected) << relative;
+    EXPECT_EQ(desktopApplication(entry("applications/.desktop")), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vostrel::testing

@@ -1,0 +1,236 @@
+#include "engine/executor.hpp"
+
+#include <chrono>
+#include <utility>
+
+namespace vostrel {
+
+namespace {
+
+constexpr std::uint16_t controlKey = 59;
+constexpr std::uint64_t mediaDown = 0xA00;
+constexpr std::uint64_t mediaUp = 0xB00;
+
+// Application files are opened by launching them rather than handing them to a viewer: the
+// system's application folders, and the desktop entries that stand for them here.
+bool applicationFile(const Url& url) {
+    const std::string extension = url.extension();
+    return url.isFile() && (extension == "app" || extension == "desktop");
+}
+
+}  // namespace
+
+std::string Executor::couldNotOpen(const Url& url) {
+    return "Couldn’t open " + url.lastComponent() + ". Check the destination.";
+}
+
+std::shared_ptr<Executor> Executor::create(Scheduler& scheduler, EventSink& sink,
+                                           EngineWorkspace& workspace,
+                                           Accessibility& accessibility) {
+    return std::shared_ptr<Executor>(new Executor(scheduler, sink, workspace, accessibility));
+}
+
+Executor::Executor(Scheduler& scheduler, EventSink& sink, EngineWorkspace& workspace,
+                   Accessibility& accessibility)
+    : scheduler_(scheduler), sink_(sink), workspace_(workspace), accessibility_(accessibility) {}
+
+Executor::~Executor() {
+    cancel();
+}
+
+void Executor::fail(std::string_view text) {
+    if (error) error(std::string(text));
+}
+
+void Executor::run(const Action& action) {
+    if (const auto* preset = action.as<Action::Preset>()) {
+        runPreset(preset->name);
+    } else if (const auto* target = action.as<Action::Open>()) {
+        open(target->url);
+    } else if (const auto* sequence = action.as<Action::Keys>()) {
+        keys(sequence->chords);
+    }
+    // native and disabled do nothing.
+}
+
+void Executor::runPreset(const std::string& name) {
+    if (name == closeWindowPreset) {
+        // Pressed through the window's close button; the catalogue's chord is never sent.
+        if (!accessibility_.closeFocusedWindow()) fail(noCloseButton);
+        return;
+    }
+    auto entry = preset(name);
+    if (!entry) return;
+    if (entry->media) {
+        media(entry->code);
+        return;
+    }
+    send(entry->code, entry->flags, name);
+}
+
+void Executor::media(std::uint16_t key) {
+    for (const std::uint64_t modifiers : {mediaDown, mediaUp}) {
+        const double uptime =
+            std::chrono::duration<double>(scheduler_.now().time_since_epoch()).count();
+        MediaEvent event{
+            key,
+            modifiers == mediaDown,
+            modifiers,
+            static_cast<std::int64_t>(key) * 65536 + static_cast<std::int64_t>(modifiers),
+            -1,
+            uptime};
+        // An event that cannot be made is skipped without a message.
+        (void)sink_.postMedia(event);
+    }
+}
+
+EngineWorkspace::Completion Executor::report(std::optional<std::string> fixed) {
+    std::weak_ptr<Executor> weak = weak_from_this();
+    Scheduler* scheduler = &scheduler_;
+    return [weak, scheduler, fixed = std::move(fixed)](std::optional<std::string> failure) {
+        if (!failure) return;
+        std::string text = fixed ? *fixed : std::move(*failure);
+        scheduler->post([weak, text = std::move(text)] {
+            if (auto self = weak.lock()) self->fail(text);
+        });
+    };
+}
+
+void Executor::open(const Url& url) {
+    if (applicationFile(url)) {
+        workspace_.openApplication(url.absolute(), report(std::nullopt));
+        return;
+    }
+    if (!workspace_.open(url.absolute())) fail(couldNotOpen(url));
+}
+
+void Executor::keys(const std::vector<Chord>& chords) {
+    if (queue_.size() + chords.size() > queueLimit) {
+        fail(tooManyShortcuts);
+        return;
+    }
+    queue_.insert(queue_.end(), chords.begin(), chords.end());
+    if (task_) return;
+    auto task = std::make_shared<Task>();
+    task_ = task;
+    std::weak_ptr<Executor> weak = weak_from_this();
+    scheduler_.post([weak, task] {
+        if (auto self = weak.lock()) self->step(task);
+    });
+}
+
+void Executor::step(const std::shared_ptr<Task>& task) {
+    if (task->cancelled) return;
+    if (queue_.empty()) {
+        // Only a task that was not cancelled gets here, and it is then still the current one.
+        if (task_ == task) task_ = nullptr;
+        return;
+    }
+    Chord chord = std::move(queue_.front());
+    queue_.pop_front();
+    send(chord.code, chord.flags);
+    // The send may have cancelled this task (through a callback); then it ends here.
+    if (task->cancelled) return;
+    std::weak_ptr<Executor> weak = weak_from_this();
+    task->pause = scheduler_.after(pause, [weak, task] {
+        if (auto self = weak.lock()) self->step(task);
+    });
+}
+
+void Executor::cancel() {
+    if (task_) {
+        task_->cancelled = true;
+        task_->pause.cancel();
+        task_ = nullptr;
+    }
+    queue_.clear();
+}
+
+void Executor::overview(WindowOverview which) {
+    if (launchOverview) {
+        launchOverview(which);
+        return;
+    }
+    switch (which) {
+        case WindowOverview::missionControl:
+            workspace_.launchOverview(which, report(std::string(noMissionControl)));
+            return;
+        case WindowOverview::applicationWindows:
+            workspace_.launchOverview(which, report(std::nullopt));
+            return;
+    }
+}
+
+void Executor::send(std::uint16_t code, std::uint64_t flags,
+                    const std::optional<std::string>& preset) {
+    if (flags == Chord::control) {
+        switch (code) {
+            case leftArrow:
+            case rightArrow: {
+                const auto events = spaceEvents(code, sink_.held());
+                if (events.empty()) {
+                    fail(noDesktopShortcut);
+                    return;
+                }
+                if (spaceRequested) spaceRequested(code);
+                for (const auto& event : events) {
+                    if (postSpaceEvent)
+                        postSpaceEvent(event);
+                    else
+                        sink_.postSpaceEvent(event);
+                }
+                return;
+            }
+            case downArrow:
+                overview(WindowOverview::applicationWindows);
+                return;
+            case upArrow:
+                overview(WindowOverview::missionControl);
+                return;
+            default:
+                break;
+        }
+    }
+
+    if (!sink_.makes(code)) {
+        fail(noKeyboardEvents);
+        return;
+    }
+    const std::uint64_t held = sink_.held();
+    std::vector<Modifier> selected;
+    for (const auto& modifier : modifiers) {
+        if ((flags & modifier.flag) == 0 || (held & modifier.flag) != 0) continue;
+        // A modifier event that cannot be made ends the chord silently, with nothing posted.
+        if (!sink_.makes(modifier.code)) return;
+        selected.push_back(modifier);
+    }
+
+    std::vector<KeyEvent> events;
+    events.reserve(2 + 2 * selected.size());
+    std::uint64_t running = held;
+    for (const auto& modifier : selected) {
+        running |= modifier.flag;
+        events.push_back({modifier.code, true, running});
+    }
+    events.push_back({code, true, flags});
+    events.push_back({code, false, flags});
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        running &= ~it->flag;
+        events.push_back({it->code, false, running});
+    }
+    sink_.postChord(events, preset);
+}
+
+std::vector<KeyEvent> Executor::spaceEvents(std::uint16_t code, std::uint64_t physical) const {
+    if (code != leftArrow && code != rightArrow) return {};
+    if (!sink_.switchesSpaces() || !sink_.makes(code)) return {};
+    std::vector<KeyEvent> arrow{{code, true, arrowFlags}, {code, false, arrowFlags}};
+    if ((physical & Chord::control) != 0) return arrow;
+    if (!sink_.makes(controlKey)) return {};
+    return {{controlKey, true, physical | Chord::control},
+            arrow[0],
+            arrow[1],
+            {controlKey, false, physical}};
+}
+
+}  // namespace vostrel

@@ -1,0 +1,142 @@
+#include "engine/input.hpp"
+
+#include <utility>
+
+namespace vostrel {
+
+namespace {
+
+std::shared_ptr<const Config> pausedCopy(const std::shared_ptr<const Config>& config) {
+    if (!config->enabled) return config;
+    auto copy = std::make_shared<Config>(*config);
+    copy->enabled = false;
+    return copy;
+}
+
+}  // namespace
+
+std::shared_ptr<Input> Input::create(Scheduler& scheduler, EventTap& tap) {
+    return std::shared_ptr<Input>(new Input(scheduler, tap));
+}
+
+Input::Input(Scheduler& scheduler, EventTap& tap)
+    : scheduler_(scheduler), tap_(tap), paused_(pausedCopy(config_)) {}
+
+Input::~Input() {
+    tap_.stop();
+}
+
+bool Input::start() {
+    {
+        std::lock_guard guard(lock_);
+        if (tap_.running()) {
+            tap_.enable();
+            return true;
+        }
+    }
+    // The tap never outlives this object: the destructor stops it before anything is freed.
+    return tap_.start(
+        [this](MouseEventType type, const MouseEvent& event) { return handle(type, event); });
+}
+
+void Input::stop() {
+    // Outside the lock: stopping may wait for the tap thread, which may be waiting for the lock.
+    tap_.stop();
+    std::lock_guard guard(lock_);
+    held_.fill(std::nullopt);
+}
+
+void Input::update(Config config, std::string profile, bool detecting) {
+    auto shared = std::make_shared<const Config>(std::move(config));
+    auto paused = pausedCopy(shared);
+    std::lock_guard guard(lock_);
+    config_ = std::move(shared);
+    paused_ = std::move(paused);
+    profile_ = std::move(profile);
+    detecting_ = detecting;
+}
+
+bool Input::notice(MouseEventType type) {
+    return type == MouseEventType::tapDisabledByTimeout ||
+           type == MouseEventType::tapDisabledByUserInput;
+}
+
+Input::Kind Input::classify(MouseEventType type) {
+    switch (type) {
+        case MouseEventType::leftMouseDown:
+        case MouseEventType::rightMouseDown:
+        case MouseEventType::otherMouseDown:
+            return Kind::press;
+        case MouseEventType::rightMouseDragged:
+        case MouseEventType::otherMouseDragged:
+            return Kind::drag;
+        case MouseEventType::leftMouseUp:
+        case MouseEventType::rightMouseUp:
+        case MouseEventType::otherMouseUp:
+        case MouseEventType::tapDisabledByTimeout:
+        case MouseEventType::tapDisabledByUserInput:
+            return Kind::release;
+    }
+    // Any other number that reaches the tap counts as a release.
+    return Kind::release;
+}
+
+void Input::record(MouseEventType type, const MouseEvent& event) {
+    Press press;
+    press.button = event.button;
+    press.emergency = (event.flags & emergencyMask) == emergencyMask;
+    if (press.emergency) {
+        // Every later press resolves nothing until the next update brings a configuration.
+        config_ = paused_;
+    } else if (config_->enabled && config_->setup && type != MouseEventType::leftMouseDown &&
+               !detecting_) {
+        press.rules = config_->rules(profile_, event.button);
+    }
+    press.config = config_;
+    press.time = static_cast<double>(event.timestamp) / 1e9;
+    held_[static_cast<std::size_t>(event.button)] = std::move(press);
+}
+
+bool Input::handle(MouseEventType type, const MouseEvent& event) {
+    std::weak_ptr<Input> weak = weak_from_this();
+    std::unique_lock guard(lock_);
+
+    if (notice(type)) {
+        held_.fill(std::nullopt);
+        if (tap_.running()) tap_.enable();
+        guard.unlock();
+        scheduler_.post([weak] {
+            auto self = weak.lock();
+            if (self && self->reset) self->reset();
+        });
+        return false;
+    }
+
+    // Unsigned, so negative numbers fail too.
+    if (static_cast<std::uint64_t>(event.button) > static_cast<std::uint64_t>(maxButton))
+        return false;
+
+    const Kind kind = classify(type);
+    if (kind == Kind::press) record(type, event);
+
+    auto& slot = held_[static_cast<std::size_t>(event.button)];
+    // A release or drag whose press was never seen passes, and nobody is told.
+    if (!slot) return false;
+    const bool swallow = !slot->rules.empty();
+    if (kind == Kind::drag) return swallow;
+
+    Press press = kind == Kind::release ? std::move(*slot) : *slot;
+    if (kind == Kind::release) slot.reset();
+    guard.unlock();
+
+    // The tap thread handles one event at a time and the main queue is first in, first out, so
+    // callbacks arrive in event order even though they are posted after the lock is released.
+    const double now = static_cast<double>(event.timestamp) / 1e9;
+    scheduler_.post([weak, press = std::move(press), type, now] {
+        auto self = weak.lock();
+        if (self && self->receive) self->receive(press, type, now);
+    });
+    return swallow;
+}
+
+}  // namespace vostrel

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "engine/press.hpp"
+#include "model/config.hpp"
+#include "platform/event_tap.hpp"
+#include "platform/scheduler.hpp"
+
+namespace vostrel {
+
+// The engine's front end on the mouse: decides for every button event, on the tap thread,
+// whether it is swallowed or passes, and hands presses and releases to the main thread.
+// Owned through a shared pointer, so queued callbacks can tell when it is gone.
+class Input : public std::enable_shared_from_this<Input> {
+public:
+    // Told of each press and each release of a held press: the press as stored at the press,
+    // the event type, and the event's time in seconds. Main thread.
+    using Receive = std::function<void(const Press& press, MouseEventType type, double time)>;
+    // Told when the system disabled the tap and held presses were dropped. Main thread.
+    using Reset = std::function<void()>;
+
+    // Flags that make a press the emergency pause: shift, control, option and command.
+    static constexpr std::uint64_t emergencyMask = 0x1E0000;
+    static constexpr std::int64_t maxButton = 255;
+
+    // Both ports must outlive the Input.
+    [[nodiscard]] static std::shared_ptr<Input> create(Scheduler& scheduler, EventTap& tap);
+    ~Input();
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    // Set once, before the first start; read without the lock afterwards.
+    Receive receive;
+    Reset reset;
+
+    // Starts the tap, or turns an existing one on again. False when the platform refuses.
+    // Main thread.
+    [[nodiscard]] bool start();
+    // Stops the tap and forgets every held press. Safe when nothing runs. Main thread.
+    void stop();
+    // Replaces the configuration, the profile key and the detection flag together; affects
+    // presses that start afterwards. Main thread.
+    void update(Config config, std::string profile, bool detecting);
+
+    // The tap's decision for one event: true swallows it, false passes it unchanged.
+    // Tap thread only.
+    [[nodiscard]] bool handle(MouseEventType type, const MouseEvent& event);
+
+private:
+    Input(Scheduler& scheduler, EventTap& tap);
+
+    enum class Kind { press, drag, release };
+    [[nodiscard]] static Kind classify(MouseEventType type);
+    [[nodiscard]] static bool notice(MouseEventType type);
+    // Resolves and records a press; under the lock.
+    void record(MouseEventType type, const MouseEvent& event);
+
+    Scheduler& scheduler_;
+    EventTap& tap_;
+
+    std::mutex lock_;
+    // Guarded by lock_.
+    std::shared_ptr<const Config> config_ = std::make_shared<const Config>();
+    // The same configuration with `enabled` false, taken after an emergency press. Made on the
+    // main thread by update, so the tap never copies a configuration.
+    std::shared_ptr<const Config> paused_;
+    std::string profile_{globalProfileKey};
+    bool detecting_ = false;
+    std::array<std::optional<Press>, maxButton + 1> held_;
+};
+
+}  // namespace vostrel

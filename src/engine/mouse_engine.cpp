@@ -1,0 +1,229 @@
+#include "engine/mouse_engine.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <utility>
+
+#include "model/store.hpp"
+#include "platform/runtime/link_folder.hpp"
+#include "platform/runtime/uuid.hpp"
+
+namespace vostrel {
+
+namespace {
+
+bool isPressType(MouseEventType type) {
+    return type == MouseEventType::leftMouseDown || type == MouseEventType::rightMouseDown ||
+           type == MouseEventType::otherMouseDown;
+}
+
+std::filesystem::path hostOf(std::filesystem::path bundle) {
+    if (!bundle.has_filename()) bundle = bundle.parent_path();
+    return bundle.parent_path().parent_path().parent_path();
+}
+
+}  // namespace
+
+std::shared_ptr<MouseEngine> MouseEngine::create(Ports ports) {
+    return std::shared_ptr<MouseEngine>(new MouseEngine(std::move(ports)));
+}
+
+MouseEngine::MouseEngine(Ports ports)
+    : ports_(std::move(ports)),
+      input_(Input::create(ports_.scheduler, ports_.tap)),
+      gestures_(Gestures::create(ports_.scheduler)),
+      executor_(
+          Executor::create(ports_.scheduler, ports_.sink, ports_.workspace, ports_.accessibility)),
+      host_(hostOf(ports_.process.bundle())) {}
+
+MouseEngine::~MouseEngine() {
+    shutdown();
+}
+
+std::optional<std::int32_t> MouseEngine::processNumber(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::uint64_t magnitude = 0;
+    auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    if (failure != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    const std::uint64_t limit =
+        negative ? std::uint64_t{1} << 31 : std::uint64_t{std::numeric_limits<std::int32_t>::max()};
+    if (magnitude > limit) return std::nullopt;
+    const std::int64_t value =
+        negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    return static_cast<std::int32_t>(value);
+}
+
+void MouseEngine::launch(const std::vector<std::string>& arguments) {
+    auto flag = std::find(arguments.begin(), arguments.end(), launchFlag);
+    if (flag == arguments.end() || arguments.end() - flag < 3) return terminate();
+    const auto pid = processNumber(*(flag + 1));
+    if (!pid) return terminate();
+
+    const auto application = ports_.process.application(*pid);
+    if (!application || !application->bundle) return terminate();
+    // The engine serves only the main program whose bundle contains it.
+    if (ports_.process.resolve(*application->bundle).string() !=
+        ports_.process.resolve(host_).string())
+        return terminate();
+
+    const auto uuid = Uuid::parse(*(flag + 2));
+    if (!uuid) return terminate();
+    const auto temporary = ports_.process.temporaryDirectory();
+    if (!temporary) return terminate();
+    if (!ports_.openLink) return terminate();
+    link_ = ports_.openLink(linkFolderPath(*temporary, *uuid));
+    if (!link_) return terminate();
+
+    std::weak_ptr<MouseEngine> weak = weak_from_this();
+    observing_ = ports_.watch.watch(*pid, [weak] {
+        if (auto self = weak.lock()) self->terminate();
+    });
+    const auto now = ports_.process.application(*pid);
+    if (!observing_ || !now || now->terminated) return terminate();
+
+    wire();
+    ports_.workspace.observeActivation([weak] {
+        if (auto self = weak.lock()) self->sync();
+    });
+    observingActivation_ = true;
+
+    receive(EngineMessage::settings());
+    receive(EngineMessage::check());
+}
+
+void MouseEngine::wire() {
+    std::weak_ptr<MouseEngine> weak = weak_from_this();
+    link_->setReceived([weak](const EngineMessage& message) {
+        if (auto self = weak.lock()) self->receive(message);
+    });
+    executor_->spaceRequested = [weak](std::uint16_t code) {
+        if (auto self = weak.lock()) self->send(EngineMessage::spaceRequested(code));
+    };
+    executor_->error = [weak](const std::string& text) {
+        if (auto self = weak.lock()) self->send(EngineMessage::error(text));
+    };
+    gestures_->perform = [weak](const Action& action) {
+        if (auto self = weak.lock()) self->executor_->run(action);
+    };
+    input_->reset = [weak] {
+        if (auto self = weak.lock()) self->cancelBoth();
+    };
+    input_->receive = [weak](const Press& press, MouseEventType type, double time) {
+        if (auto self = weak.lock()) self->press(press, type, time);
+    };
+}
+
+void MouseEngine::receive(const EngineMessage& message) {
+    if (ended_) return;
+    std::visit(
+        [this](const auto& payload) {
+            using M = std::decay_t<decltype(payload)>;
+            if constexpr (std::is_same_v<M, EngineMessage::Settings>) {
+                settings();
+            } else if constexpr (std::is_same_v<M, EngineMessage::Detect>) {
+                detecting_ = payload.on;
+                cancelBoth();
+                sync();
+            } else if constexpr (std::is_same_v<M, EngineMessage::Visible>) {
+                visible_ = payload.shown;
+            } else if constexpr (std::is_same_v<M, EngineMessage::Check> ||
+                                 std::is_same_v<M, EngineMessage::Wake>) {
+                check();
+            } else if constexpr (std::is_same_v<M, EngineMessage::Request>) {
+                ports_.workspace.prompt();
+                check();
+            } else if constexpr (std::is_same_v<M, EngineMessage::Reset>) {
+                cancelBoth();
+            } else if constexpr (std::is_same_v<M, EngineMessage::Sleep>) {
+                input_->stop();
+                cancelBoth();
+            } else if constexpr (std::is_same_v<M, EngineMessage::Stop>) {
+                terminate();
+            }
+            // The engine's own messages are ignored when they arrive.
+        },
+        message.value);
+}
+
+void MouseEngine::press(const Press& press, MouseEventType type, double time) {
+    if (ended_) return;
+    const bool isPress = isPressType(type);
+    // The release of an emergency press carries the same press; the pause happens once.
+    if (press.emergency && isPress) {
+        // Only the engine's own copy: the main program stores the change when told `paused`.
+        config_.enabled = false;
+        cancelBoth();
+        send(EngineMessage::paused());
+    }
+    if (visible_ || detecting_) send(EngineMessage::button(press.button, isPress));
+    if (!isPress)
+        gestures_->up(press.button, time);
+    else if (config_.enabled && !detecting_)
+        gestures_->down(press);
+}
+
+void MouseEngine::settings() {
+    ports_.preferences.refresh();
+    const std::string data = ports_.preferences.data(Store::settingsKey).value_or(std::string{});
+    // Whatever cannot be read gives the defaults; nothing is reported.
+    config_ = Store::read(data).valueOr(Config{});
+    if (!(config_.enabled && config_.setup)) cancelBoth();
+    sync();
+}
+
+void MouseEngine::check() {
+    if (!ports_.workspace.trusted()) {
+        input_->stop();
+        cancelBoth();
+        send(EngineMessage::status(false, false));
+        return;
+    }
+    const bool listening = input_->start();
+    send(EngineMessage::status(true, listening));
+}
+
+void MouseEngine::sync() {
+    auto frontmost = ports_.workspace.frontmost();
+    std::string profile =
+        frontmost && !frontmost->empty() ? std::move(*frontmost) : std::string(globalProfileKey);
+    input_->update(config_, std::move(profile), detecting_);
+}
+
+void MouseEngine::cancelBoth() {
+    gestures_->cancel();
+    executor_->cancel();
+}
+
+void MouseEngine::send(const EngineMessage& message) {
+    if (link_) link_->send(message);
+}
+
+void MouseEngine::terminate() {
+    if (ended_) return;
+    ended_ = true;
+    shutdown();
+    ports_.process.terminate();
+}
+
+void MouseEngine::shutdown() {
+    input_->stop();
+    cancelBoth();
+    if (observing_) {
+        observing_->cancel();
+        observing_.reset();
+    }
+    if (observingActivation_) {
+        ports_.workspace.observeActivation({});
+        observingActivation_ = false;
+    }
+}
+
+}  // namespace vostrel

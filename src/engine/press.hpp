@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "model/action.hpp"
+#include "model/config.hpp"
+#include "model/trigger.hpp"
+
+namespace vostrel {
+
+// One press of one mouse button, from the tap to the gesture recogniser.
+struct Press {
+    // 0 primary, 1 secondary, 2 middle, 3 and up the extra buttons; always 0…255 here.
+    std::int64_t button = 0;
+    // The interactions mapped for the button in the profile in force at the press; empty means
+    // the button is not remapped and its events pass.
+    std::map<Trigger, Action> rules;
+    // The configuration in force at the press. Shared and never changed, so taking it costs no
+    // copy inside the tap's time budget; it is a value all the same.
+    std::shared_ptr<const Config> config = std::make_shared<const Config>();
+    // The press event's time, seconds.
+    double time = 0;
+    // All four modifier keys were held at the press.
+    bool emergency = false;
+
+    bool operator==(const Press& other) const {
+        return button == other.button && rules == other.rules && *config == *other.config &&
+               time == other.time && emergency == other.emergency;
+    }
+};
+
+}  // namespace vostrel

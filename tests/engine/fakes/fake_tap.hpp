@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/event_tap.hpp"
+
+namespace vostrel::testing {
+
+// An event tap the test drives: events go straight to the handler on the test's thread.
+class FakeTap final : public EventTap {
+public:
+    bool refuse = false;
+    int starts = 0;
+    int enables = 0;
+    int stops = 0;
+
+    bool start(Handler handler) override {
+        ++starts;
+        if (refuse) return false;
+        handler_ = std::move(handler);
+        return true;
+    }
+    bool running() const override { return static_cast<bool>(handler_); }
+    void enable() override { ++enables; }
+    void stop() override {
+        ++stops;
+        handler_ = nullptr;
+    }
+
+    // The handler's answer; nothing when no tap runs (the event then passes unseen).
+    std::optional<bool> deliver(MouseEventType type, const MouseEvent& event) {
+        if (!handler_) return std::nullopt;
+        return handler_(type, event);
+    }
+    // The system switching the tap off and back.
+    void invalidate() { handler_ = nullptr; }
+
+private:
+    Handler handler_;
+};
+
+}  // namespace vostrel::testing

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/engine_workspace.hpp"
+
+namespace vostrel::testing {
+
+// A desktop whose answers the test sets and whose requests it records. Completions are kept
+// until the test calls them, as a real one may answer later and on another thread.
+class FakeWorkspace final : public EngineWorkspace {
+public:
+    std::optional<std::string> front;
+    std::set<std::string> refused;
+    bool trust = true;
+    int prompts = 0;
+    std::function<void()> activated;
+
+    std::vector<std::string> opened;
+    struct Launch {
+        std::string what;  // an application location, or "overview:missionControl" and so on
+        Completion done;
+    };
+    std::vector<Launch> launches;
+
+    std::optional<std::string> frontmost() const override { return front; }
+    void observeActivation(std::function<void()> handler) override {
+        activated = std::move(handler);
+    }
+    bool open(const std::string& location) override {
+        opened.push_back(location);
+        return !refused.contains(location);
+    }
+    void openApplication(const std::string& location, Completion done) override {
+        launches.push_back({location, std::move(done)});
+    }
+    void launchOverview(WindowOverview overview, Completion done) override {
+        launches.push_back({overview == WindowOverview::missionControl
+                                ? "overview:missionControl"
+                                : "overview:applicationWindows",
+                            std::move(done)});
+    }
+    bool trusted() const override { return trust; }
+    void prompt() override { ++prompts; }
+};
+
+}  // namespace vostrel::testing

@@ -1,0 +1,284 @@
+#include "engine/gestures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_script.hpp"
+#include "manual_scheduler.hpp"
+
+namespace vostrel {
+namespace {
+
+using testing::eventSeconds;
+using testing::letterRules;
+using testing::ManualScheduler;
+
+// One row: the rules every press carries unless a step says otherwise, the steps, and what is
+// performed, as "<letter><button>@<ms on the main thread>".
+//
+// Steps: "d4@100" press of button 4 at 100 ms; "u4@300" its release; "d4@100:150" an event at
+// 100 ms handled at 150 ms (the main thread was busy); "d4@200=CL" a press carrying other rules
+// ("d4@200=" none at all); "c@300" cancel; "w@900" only let time pass. Defaults: duration
+// 550 ms, interval 280 ms. After the last step the clock runs on for five seconds.
+struct Script {
+    const char* name;
+    const char* rules;
+    const char* steps;
+    const char* performed;
+};
+
+class Runner {
+public:
+    explicit Runner(const std::string& rules) : rules_(rules) {
+        gestures_->perform = [this](const Action& action) {
+            const auto* preset = action.as<Action::Preset>();
+            log_.push_back((preset ? preset->name : std::string("?")) + "@" +
+                           std::to_string(now()));
+        };
+    }
+
+    std::string run(const std::string& steps) {
+        std::istringstream in(steps);
+        std::string step;
+        while (in >> step) apply(step);
+        scheduler_.advance(std::chrono::seconds(5));
+        std::string joined;
+        for (const auto& entry : log_) joined += (joined.empty() ? "" : " ") + entry;
+        return joined;
+    }
+
+private:
+    long now() const { return static_cast<long>(testing::msSinceStart(scheduler_.now()).count()); }
+
+    void advanceTo(long ms) {
+        if (ms > now()) scheduler_.advance(std::chrono::milliseconds(ms - now()));
+    }
+
+    void apply(const std::string& step) {
+        const char kind = step[0];
+        const auto at = step.find('@');
+        const std::int64_t button = at > 1 ? std::stoll(step.substr(1, at - 1)) : 0;
+        std::string rest = step.substr(at + 1);
+        std::string rules = rules_;
+        if (const auto equals = rest.find('='); equals != std::string::npos) {
+            rules = rest.substr(equals + 1);
+            rest = rest.substr(0, equals);
+        }
+        long event = std::stol(rest);
+        long handled = event;
+        if (const auto colon = rest.find(':'); colon != std::string::npos)
+            handled = std::stol(rest.substr(colon + 1));
+        advanceTo(handled);
+        switch (kind) {
+            case 'd': {
+                Press press;
+                press.button = button;
+                press.rules = letterRules(rules, std::to_string(button));
+                press.time = eventSeconds(event);
+                gestures_->down(press);
+                break;
+            }
+            case 'u':
+                gestures_->up(button, eventSeconds(event));
+                break;
+            case 'c':
+                gestures_->cancel();
+                break;
+            case 'w':
+                break;
+            default:
+                FAIL() << "unknown step " << step;
+        }
+    }
+
+    ManualScheduler scheduler_;
+    std::shared_ptr<Gestures> gestures_ = Gestures::create(scheduler_);
+    std::string rules_;
+    std::vector<std::string> log_;
+};
+
+class GestureScript : public ::testing::TestWithParam<Script> {};
+
+TEST_P(GestureScript, PerformsExactlyTheExpectedActions) {
+    const Script& script = GetParam();
+    Runner runner(script.rules);
+    EXPECT_EQ(runner.run(script.steps), script.performed) << script.steps;
+}
+
+const Script scripts[] = {
+    // Only a single click: at the press, whatever follows.
+    {"lone_click_fires_at_press", "C", "d4@0 u4@100", "C4@0"},
+    {"lone_click_held_long_is_one_click", "C", "d4@0 u4@2000", "C4@0"},
+    {"lone_click_twice_is_two_clicks", "C", "d4@0 u4@50 d4@100 u4@150", "C4@0 C4@100"},
+    // Click with another interaction: at the release.
+    {"click_and_long_released_early", "CL", "d4@0 u4@100", "C4@100"},
+    {"click_and_hold_released_early", "CH", "d4@0 u4@100", "C4@100"},
+    // Click with double: interval after the release when no second press follows.
+    {"click_with_double_waits_interval", "CD", "d4@0 u4@100", "C4@380"},
+    {"click_with_double_still_waits_at_379", "CD", "d4@0 u4@100 w@379", "C4@380"},
+    {"double_click", "CD", "d4@0 u4@100 d4@200 u4@300", "D4@300"},
+    {"second_press_at_exactly_interval_counts", "CD", "d4@0 u4@100:110 d4@380:385 u4@450",
+     "D4@450"},
+    {"second_press_after_interval_handled_before_timer", "CD", "d4@0 u4@100:200 d4@381:400 u4@450",
+     "C4@400 C4@730"},
+    {"second_press_after_timer_ran_starts_afresh", "CD", "d4@0 u4@100 d4@500 u4@550",
+     "C4@380 C4@830"},
+    {"buttons_wait_independently", "CD", "d4@0 u4@100 d5@150 u5@200", "C4@380 C5@480"},
+    {"second_button_does_not_hurry_the_first", "CD", "d4@0 u4@100 d5@150 u5@200 d5@250 u5@300",
+     "D5@300 C4@380"},
+    {"only_double_single_click_does_nothing", "D", "d4@0 u4@100", ""},
+    {"only_double_double_click", "D", "d4@0 u4@100 d4@200 u4@300", "D4@300"},
+    {"rules_changed_between_presses", "CD", "d4@0 u4@100 d4@200=CL u4@300", "C4@200 C4@300"},
+    {"unmapped_press_inside_interval_performs_waiting_click", "CD", "d4@0 u4@100 d4@200= u4@250",
+     "C4@200"},
+    {"unmapped_press_outside_interval_performs_waiting_click", "CD",
+     "d4@0 u4@100:200 d4@450:300= u4@500", "C4@300"},
+    {"click_with_double_held_long_is_deferred_click", "CD", "d4@0 u4@1000", "C4@1280"},
+    // Long press: once, at the threshold; the release does nothing.
+    {"long_fires_at_threshold", "L", "d4@0 u4@2000", "L4@550"},
+    {"long_released_early_does_nothing", "L", "d4@0 u4@100", ""},
+    {"long_released_at_549_does_nothing", "L", "d4@0 u4@549", ""},
+    {"long_and_hold_long_wins", "LH", "d4@0 u4@1000", "L4@550"},
+    {"click_long_hold_held_long", "CLH", "d4@0 u4@1000", "L4@550"},
+    {"release_at_exactly_duration_before_timer_performs_long_once", "L", "d4@0:10 u4@550:555",
+     "L4@555"},
+    // Click and hold: at the release after the threshold.
+    {"hold_fires_at_release", "H", "d4@0 u4@600", "H4@600"},
+    {"hold_at_exactly_duration", "H", "d4@0 u4@550", "H4@550"},
+    {"hold_released_early_does_nothing", "H", "d4@0 u4@500", ""},
+    {"click_and_hold_held_long", "CH", "d4@0 u4@700", "H4@700"},
+    // A second press held for the threshold gives long or hold instead of the double.
+    {"second_press_held_gives_long", "CDL", "d4@0 u4@100 d4@200 u4@900", "L4@750"},
+    {"second_press_held_gives_hold", "CDH", "d4@0 u4@100 d4@200 u4@900", "H4@900"},
+    {"second_press_short_gives_double_with_long_mapped", "CDL", "d4@0 u4@100 d4@200 u4@300",
+     "D4@300"},
+    // Cancel drops everything.
+    {"cancel_drops_waiting_click", "CD", "d4@0 u4@100 c@200", ""},
+    {"cancel_drops_long_timer", "L", "d4@0 c@100 u4@700", ""},
+    {"cancel_during_second_press", "CD", "d4@0 u4@100 d4@200 c@250 u4@300", ""},
+    // Lost releases.
+    {"press_again_without_release_replaces_session", "CL", "d4@0 d4@300 u4@400", "C4@400"},
+    {"press_again_without_release_new_long", "CL", "d4@0 d4@300 u4@1000", "L4@850"},
+    {"lone_click_after_lost_release_forgets_old_session", "C", "d4@0=CL d4@100 u4@200", "C4@100"},
+    {"release_without_press_does_nothing", "C", "u4@100", ""},
+    {"empty_rules_do_nothing", "", "d4@0 u4@100 d4@150 u4@700", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, GestureScript, ::testing::ValuesIn(scripts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+Press pressOf(std::int64_t button, const std::string& rules, std::int64_t ms) {
+    Press press;
+    press.button = button;
+    press.rules = letterRules(rules);
+    press.time = eventSeconds(ms);
+    return press;
+}
+
+TEST(Gestures, ButtonsAreRecognisedIndependently) {
+    ManualScheduler scheduler;
+    auto gestures = Gestures::create(scheduler);
+    std::vector<std::pair<std::string, long>> performed;
+    gestures->perform = [&](const Action& action) {
+        performed.emplace_back(action.as<Action::Preset>()->name,
+                               testing::msSinceStart(scheduler.now()).count());
+    };
+    auto four = pressOf(4, "CD", 0);
+    four.rules[Trigger::click] = Action::preset("four");
+    auto five = pressOf(5, "CD", 150);
+    five.rules[Trigger::click] = Action::preset("five");
+
+    gestures->down(four);
+    scheduler.advance(std::chrono::milliseconds(100));
+    gestures->up(4, eventSeconds(100));
+    scheduler.advance(std::chrono::milliseconds(50));
+    gestures->down(five);
+    scheduler.advance(std::chrono::milliseconds(50));
+    gestures->up(5, eventSeconds(200));
+    scheduler.advance(std::chrono::seconds(2));
+
+    const std::vector<std::pair<std::string, long>> expected{{"four", 380}, {"five", 480}};
+    EXPECT_EQ(performed, expected);
+}
+
+TEST(Gestures, CancelLeavesNoTimerRunning) {
+    ManualScheduler scheduler;
+    auto gestures = Gestures::create(scheduler);
+    gestures->down(pressOf(4, "CDL", 0));
+    gestures->down(pressOf(5, "CD", 0));
+    gestures->up(5, eventSeconds(10));
+    EXPECT_EQ(scheduler.pendingTimers(), 2u);
+    gestures->cancel();
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+    EXPECT_TRUE(gestures->sessions().empty());
+    EXPECT_TRUE(gestures->pending().empty());
+}
+
+TEST(Gestures, TimersDoNothingOnceTheObjectIsGone) {
+    ManualScheduler scheduler;
+    int performed = 0;
+    {
+        auto gestures = Gestures::create(scheduler);
+        gestures->perform = [&](const Action&) { ++performed; };
+        gestures->down(pressOf(4, "L", 0));
+        gestures->down(pressOf(5, "CD", 0));
+        gestures->up(5, eventSeconds(10));
+    }
+    scheduler.advance(std::chrono::seconds(2));
+    EXPECT_EQ(performed, 0);
+}
+
+TEST(Gestures, TimerDoesNotKeepTheObjectAlive) {
+    ManualScheduler scheduler;
+    auto gestures = Gestures::create(scheduler);
+    std::weak_ptr<Gestures> weak = gestures;
+    gestures->down(pressOf(4, "L", 0));
+    gestures.reset();
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(Gestures, StatesFollowTheTable) {
+    ManualScheduler scheduler;
+    auto gestures = Gestures::create(scheduler);
+    gestures->down(pressOf(4, "CDL", 0));
+    ASSERT_EQ(gestures->sessions().count(4), 1u);
+    EXPECT_FALSE(gestures->sessions().at(4).second);
+    EXPECT_TRUE(gestures->sessions().at(4).timer.has_value());
+
+    gestures->up(4, eventSeconds(100));
+    EXPECT_TRUE(gestures->sessions().empty());
+    ASSERT_EQ(gestures->pending().count(4), 1u);
+    EXPECT_EQ(gestures->pending().at(4).released, eventSeconds(100));
+
+    gestures->down(pressOf(4, "CDL", 200));
+    EXPECT_TRUE(gestures->pending().empty());
+    EXPECT_TRUE(gestures->sessions().at(4).second);
+
+    scheduler.advance(std::chrono::milliseconds(600));
+    EXPECT_TRUE(gestures->sessions().at(4).fired);
+}
+
+TEST(Gestures, UsesTheThresholdsOfThePress) {
+    ManualScheduler scheduler;
+    auto gestures = Gestures::create(scheduler);
+    std::vector<long> at;
+    gestures->perform = [&](const Action&) {
+        at.push_back(testing::msSinceStart(scheduler.now()).count());
+    };
+    Config config;
+    config.duration = 1.0;
+    config.interval = 0.5;
+    auto press = pressOf(4, "L", 0);
+    press.config = std::make_shared<const Config>(config);
+    gestures->down(press);
+    scheduler.advance(std::chrono::milliseconds(999));
+    EXPECT_TRUE(at.empty());
+    scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(at, std::vector<long>{1000});
+}
+
+}  // namespace
+}  // namespace vostrel

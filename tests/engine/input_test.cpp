@@ -1,0 +1,389 @@
+#include "engine/input.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_script.hpp"
+#include "fakes/fake_tap.hpp"
+#include "manual_scheduler.hpp"
+
+namespace vostrel {
+namespace {
+
+using testing::FakeTap;
+using testing::ManualScheduler;
+using Type = MouseEventType;
+
+constexpr std::uint64_t shift = 0x20000, control = 0x40000, option = 0x80000, command = 0x100000,
+                        capsLock = 0x10000;
+constexpr std::uint64_t allFour = shift | control | option | command;
+
+// Button 1 (secondary) and 4 mapped globally, 5 only disabled, 6 only native; the application
+// "org.example.app" turns 4 back to native and maps 7.
+Config mapped() {
+    Config config;
+    config.setup = true;
+    auto& global = config.profiles.at("*").rules;
+    global["1/Single click"] = Action::preset("Copy");
+    global["4/Single click"] = Action::preset("Back");
+    global["4/Long press"] = Action::preset("Forward");
+    global["5/Double click"] = Action::disabled();
+    global["6/Single click"] = Action::native();
+    config.profiles["org.example.app"] = Profile{"Example",
+                                                 {{"4/Single click", Action::native()},
+                                                  {"4/Long press", Action::native()},
+                                                  {"7/Click and hold", Action::preset("Paste")}}};
+    return config;
+}
+
+struct Event {
+    Type type;
+    std::int64_t button;
+    std::uint64_t flags = 0;
+};
+
+// A row: the state given to the input, events in order with what each must answer, and what
+// the main thread is told, as "<button> <type> <rule count>[ emergency]".
+struct InputCase {
+    const char* name;
+    bool enabled = true;
+    bool setup = true;
+    bool detecting = false;
+    const char* profile = "*";
+    std::vector<Event> events;
+    std::vector<bool> swallowed;
+    std::vector<std::string> told;
+};
+
+class InputRun {
+public:
+    InputRun() {
+        input->receive = [this](const Press& press, Type type, double time) {
+            told.push_back(std::to_string(press.button) + " " +
+                           std::to_string(static_cast<std::uint32_t>(type)) + " " +
+                           std::to_string(press.rules.size()) +
+                           (press.emergency ? " emergency" : ""));
+            times.push_back(time);
+            presses.push_back(press);
+        };
+        input->reset = [this] { ++resets; };
+    }
+
+    bool send(Type type, std::int64_t button, std::uint64_t flags = 0, std::int64_t ms = 0) {
+        const auto answer = tap.deliver(
+            type, MouseEvent{button, flags, static_cast<std::uint64_t>(ms) * 1'000'000u});
+        EXPECT_TRUE(answer.has_value()) << "no tap running";
+        return answer.value_or(false);
+    }
+
+    ManualScheduler scheduler;
+    FakeTap tap;
+    std::shared_ptr<Input> input = Input::create(scheduler, tap);
+    std::vector<std::string> told;
+    std::vector<double> times;
+    std::vector<Press> presses;
+    int resets = 0;
+};
+
+class InputScript : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(InputScript, DecidesAndTellsAsExpected) {
+    const InputCase& row = GetParam();
+    InputRun run;
+    Config config = mapped();
+    config.enabled = row.enabled;
+    config.setup = row.setup;
+    run.input->update(config, row.profile, row.detecting);
+    ASSERT_TRUE(run.input->start());
+
+    std::vector<bool> swallowed;
+    for (const auto& event : row.events)
+        swallowed.push_back(run.send(event.type, event.button, event.flags));
+    EXPECT_EQ(swallowed, row.swallowed);
+    // Nothing reaches the main thread before it runs its queue.
+    EXPECT_TRUE(run.told.empty());
+    run.scheduler.drain();
+    EXPECT_EQ(run.told, row.told);
+}
+
+const InputCase inputCases[] = {
+    {.name = "mapped_thumb_press_drag_release_swallowed",
+     .events = {{Type::otherMouseDown, 4}, {Type::otherMouseDragged, 4}, {Type::otherMouseUp, 4}},
+     .swallowed = {true, true, true},
+     .told = {"4 25 2", "4 26 2"}},
+    {.name = "unmapped_button_passes_and_is_told",
+     .events = {{Type::otherMouseDown, 8}, {Type::otherMouseDragged, 8}, {Type::otherMouseUp, 8}},
+     .swallowed = {false, false, false},
+     .told = {"8 25 0", "8 26 0"}},
+    {.name = "native_only_button_passes",
+     .events = {{Type::otherMouseDown, 6}, {Type::otherMouseUp, 6}},
+     .swallowed = {false, false},
+     .told = {"6 25 0", "6 26 0"}},
+    {.name = "disabled_counts_as_mapped",
+     .events = {{Type::otherMouseDown, 5}, {Type::otherMouseUp, 5}},
+     .swallowed = {true, true},
+     .told = {"5 25 1", "5 26 1"}},
+    {.name = "primary_button_always_passes",
+     .events = {{Type::leftMouseDown, 0}, {Type::leftMouseUp, 0}},
+     .swallowed = {false, false},
+     .told = {"0 1 0", "0 2 0"}},
+    {.name = "mapped_secondary_button_is_remapped",
+     .events = {{Type::rightMouseDown, 1}, {Type::rightMouseDragged, 1}, {Type::rightMouseUp, 1}},
+     .swallowed = {true, true, true},
+     .told = {"1 3 1", "1 4 1"}},
+    {.name = "left_down_never_resolves_rules_even_for_mapped_number",
+     .events = {{Type::leftMouseDown, 1}, {Type::leftMouseUp, 1}},
+     .swallowed = {false, false},
+     .told = {"1 1 0", "1 2 0"}},
+    {.name = "emergency_on_mapped_thumb_passes_and_pauses",
+     .events = {{Type::otherMouseDown, 4, allFour},
+                {Type::otherMouseDragged, 4},
+                {Type::otherMouseUp, 4},
+                {Type::otherMouseDown, 4},
+                {Type::otherMouseUp, 4}},
+     .swallowed = {false, false, false, false, false},
+     .told = {"4 25 0 emergency", "4 26 0 emergency", "4 25 0", "4 26 0"}},
+    {.name = "emergency_left_click_pauses_later_presses",
+     .events = {{Type::leftMouseDown, 0, allFour},
+                {Type::leftMouseUp, 0},
+                {Type::otherMouseDown, 4},
+                {Type::otherMouseUp, 4}},
+     .swallowed = {false, false, false, false},
+     .told = {"0 1 0 emergency", "0 2 0 emergency", "4 25 0", "4 26 0"}},
+    {.name = "three_modifiers_are_no_emergency",
+     .events = {{Type::otherMouseDown, 4, shift | control | option}, {Type::otherMouseUp, 4}},
+     .swallowed = {true, true},
+     .told = {"4 25 2", "4 26 2"}},
+    {.name = "caps_lock_and_other_bits_do_not_hinder_emergency",
+     .events = {{Type::otherMouseDown, 4, allFour | capsLock | 0xA00000}, {Type::otherMouseUp, 4}},
+     .swallowed = {false, false},
+     .told = {"4 25 0 emergency", "4 26 0 emergency"}},
+    {.name = "release_and_drag_without_press_pass_untold",
+     .events = {{Type::otherMouseDragged, 4}, {Type::otherMouseUp, 4}, {Type::rightMouseUp, 1}},
+     .swallowed = {false, false, false},
+     .told = {}},
+    {.name = "button_outside_range_passes_untold",
+     .events = {{Type::otherMouseDown, 300},
+                {Type::otherMouseUp, 300},
+                {Type::otherMouseDown, -1},
+                {Type::otherMouseUp, -1},
+                {Type::otherMouseDown, 256}},
+     .swallowed = {false, false, false, false, false},
+     .told = {}},
+    {.name = "highest_button_is_handled",
+     .events = {{Type::otherMouseDown, 255}, {Type::otherMouseUp, 255}},
+     .swallowed = {false, false},
+     .told = {"255 25 0", "255 26 0"}},
+    {.name = "second_press_replaces_first_one_release_told_once",
+     .events = {{Type::otherMouseDown, 4},
+                {Type::otherMouseDown, 4},
+                {Type::otherMouseUp, 4},
+                {Type::otherMouseUp, 4}},
+     .swallowed = {true, true, true, false},
+     .told = {"4 25 2", "4 25 2", "4 26 2"}},
+    {.name = "unknown_type_counts_as_release",
+     .events = {{Type::otherMouseDown, 4}, {static_cast<Type>(12), 4}, {Type::otherMouseUp, 4}},
+     .swallowed = {true, true, false},
+     .told = {"4 25 2", "4 12 2"}},
+    {.name = "disabled_engine_passes_everything",
+     .enabled = false,
+     .events = {{Type::otherMouseDown, 4}, {Type::otherMouseUp, 4}},
+     .swallowed = {false, false},
+     .told = {"4 25 0", "4 26 0"}},
+    {.name = "not_set_up_passes_everything",
+     .setup = false,
+     .events = {{Type::otherMouseDown, 4}, {Type::otherMouseUp, 4}},
+     .swallowed = {false, false},
+     .told = {"4 25 0", "4 26 0"}},
+    {.name = "detecting_passes_everything_and_tells",
+     .detecting = true,
+     .events = {{Type::otherMouseDown, 4},
+                {Type::otherMouseDragged, 4},
+                {Type::otherMouseUp, 4},
+                {Type::rightMouseDown, 1},
+                {Type::rightMouseUp, 1}},
+     .swallowed = {false, false, false, false, false},
+     .told = {"4 25 0", "4 26 0", "1 3 0", "1 4 0"}},
+    {.name = "application_profile_overrides_global",
+     .profile = "org.example.app",
+     .events = {{Type::otherMouseDown, 4},
+                {Type::otherMouseUp, 4},
+                {Type::otherMouseDown, 7},
+                {Type::otherMouseUp, 7},
+                {Type::rightMouseDown, 1},
+                {Type::rightMouseUp, 1}},
+     .swallowed = {false, false, true, true, true, true},
+     .told = {"4 25 0", "4 26 0", "7 25 1", "7 26 1", "1 3 1", "1 4 1"}},
+    {.name = "unknown_profile_uses_global",
+     .profile = "org.other",
+     .events = {{Type::otherMouseDown, 4}, {Type::otherMouseUp, 4}},
+     .swallowed = {true, true},
+     .told = {"4 25 2", "4 26 2"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, InputScript, ::testing::ValuesIn(inputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Input, PressCarriesTimeConfigAndReleaseTime) {
+    InputRun run;
+    run.input->update(mapped(), "*", false);
+    ASSERT_TRUE(run.input->start());
+    run.send(Type::otherMouseDown, 4, 0, 1500);
+    run.send(Type::otherMouseUp, 4, 0, 1750);
+    run.scheduler.drain();
+    ASSERT_EQ(run.presses.size(), 2u);
+    EXPECT_DOUBLE_EQ(run.presses[0].time, 1.5);
+    EXPECT_EQ(run.presses[1], run.presses[0]);
+    EXPECT_DOUBLE_EQ(run.times[0], 1.5);
+    EXPECT_DOUBLE_EQ(run.times[1], 1.75);
+    EXPECT_EQ(*run.presses[0].config, mapped());
+    const std::map<Trigger, Action> rules{{Trigger::click, Action::preset("Back")},
+                                          {Trigger::long_, Action::preset("Forward")}};
+    EXPECT_EQ(run.presses[0].rules, rules);
+}
+
+TEST(Input, EmergencyPressCarriesDisabledConfigUntilUpdate) {
+    InputRun run;
+    run.input->update(mapped(), "*", false);
+    ASSERT_TRUE(run.input->start());
+    EXPECT_FALSE(run.send(Type::leftMouseDown, 0, allFour));
+    EXPECT_FALSE(run.send(Type::leftMouseUp, 0));
+    EXPECT_FALSE(run.send(Type::otherMouseDown, 4));
+    EXPECT_FALSE(run.send(Type::otherMouseUp, 4));
+    run.scheduler.drain();
+    ASSERT_EQ(run.presses.size(), 4u);
+    EXPECT_FALSE(run.presses[0].config->enabled);
+    EXPECT_FALSE(run.presses[2].config->enabled);
+
+    run.input->update(mapped(), "*", false);
+    EXPECT_TRUE(run.send(Type::otherMouseDown, 4));
+    EXPECT_TRUE(run.send(Type::otherMouseUp, 4));
+}
+
+TEST(Input, ReleaseFollowsTheDecisionOfItsPress) {
+    InputRun run;
+    run.input->update(mapped(), "*", false);
+    ASSERT_TRUE(run.input->start());
+    EXPECT_TRUE(run.send(Type::otherMouseDown, 4));
+    EXPECT_FALSE(run.send(Type::otherMouseDown, 8));
+
+    // The mapping of 4 goes away and 8 gets one while both are held.
+    Config changed = mapped();
+    changed.profiles.at("*").rules.erase("4/Single click");
+    changed.profiles.at("*").rules.erase("4/Long press");
+    changed.profiles.at("*").rules["8/Single click"] = Action::preset("Copy");
+    run.input->update(changed, "*", false);
+
+    EXPECT_TRUE(run.send(Type::otherMouseDragged, 4));
+    EXPECT_TRUE(run.send(Type::otherMouseUp, 4));
+    EXPECT_FALSE(run.send(Type::otherMouseDragged, 8));
+    EXPECT_FALSE(run.send(Type::otherMouseUp, 8));
+    run.scheduler.drain();
+    ASSERT_EQ(run.presses.size(), 4u);
+    EXPECT_EQ(run.presses[2].rules.size(), 2u);  // the release of 4 carries the rules of its press
+
+    // The next press sees the new mapping.
+    EXPECT_FALSE(run.send(Type::otherMouseDown, 4));
+    EXPECT_TRUE(run.send(Type::otherMouseDown, 8));
+}
+
+TEST(Input, TapNoticeDropsHeldPressesAndResetsOnce) {
+    for (const Type notice : {Type::tapDisabledByTimeout, Type::tapDisabledByUserInput}) {
+        InputRun run;
+        run.input->update(mapped(), "*", false);
+        ASSERT_TRUE(run.input->start());
+        EXPECT_TRUE(run.send(Type::otherMouseDown, 4));
+        const int enables = run.tap.enables;
+        EXPECT_FALSE(run.send(notice, 0));
+        EXPECT_EQ(run.tap.enables, enables + 1);
+        EXPECT_EQ(run.resets, 0);  // only on the main thread
+        run.scheduler.drain();
+        EXPECT_EQ(run.resets, 1);
+
+        EXPECT_FALSE(run.send(Type::otherMouseDragged, 4));
+        EXPECT_FALSE(run.send(Type::otherMouseUp, 4));
+        run.scheduler.drain();
+        EXPECT_EQ(run.told, std::vector<std::string>{"4 25 2"});
+        EXPECT_EQ(run.resets, 1);
+    }
+}
+
+TEST(Input, StartTwiceOnlyEnablesTheRunningTap) {
+    InputRun run;
+    EXPECT_TRUE(run.input->start());
+    EXPECT_TRUE(run.input->start());
+    EXPECT_EQ(run.tap.starts, 1);
+    EXPECT_EQ(run.tap.enables, 1);
+}
+
+TEST(Input, StartFailsWhenThePlatformRefuses) {
+    InputRun run;
+    run.tap.refuse = true;
+    EXPECT_FALSE(run.input->start());
+    EXPECT_FALSE(run.tap.running());
+    run.tap.refuse = false;
+    EXPECT_TRUE(run.input->start());
+    EXPECT_EQ(run.tap.starts, 2);
+}
+
+TEST(Input, StopThenStartForgetsHeldPresses) {
+    InputRun run;
+    run.input->update(mapped(), "*", false);
+    ASSERT_TRUE(run.input->start());
+    EXPECT_TRUE(run.send(Type::otherMouseDown, 4));
+    run.input->stop();
+    EXPECT_FALSE(run.tap.running());
+    run.input->stop();  // safe when nothing runs
+    ASSERT_TRUE(run.input->start());
+    EXPECT_EQ(run.tap.starts, 2);
+    EXPECT_FALSE(run.send(Type::otherMouseUp, 4));
+    run.scheduler.drain();
+    EXPECT_EQ(run.told, std::vector<std::string>{"4 25 2"});
+}
+
+TEST(Input, RestartsWhenTheTapWentInvalid) {
+    InputRun run;
+    ASSERT_TRUE(run.input->start());
+    run.tap.invalidate();
+    EXPECT_TRUE(run.input->start());
+    EXPECT_EQ(run.tap.starts, 2);
+}
+
+TEST(Input, QueuedCallbacksDoNothingOnceTheInputIsGone) {
+    ManualScheduler scheduler;
+    FakeTap tap;
+    int told = 0;
+    {
+        auto input = Input::create(scheduler, tap);
+        input->receive = [&](const Press&, Type, double) { ++told; };
+        input->reset = [&] { ++told; };
+        ASSERT_TRUE(input->start());
+        (void)tap.deliver(Type::otherMouseDown, MouseEvent{4, 0, 0});
+        (void)tap.deliver(Type::tapDisabledByTimeout, MouseEvent{});
+    }
+    EXPECT_FALSE(tap.running());  // the input stops its tap when it goes
+    scheduler.drain();
+    EXPECT_EQ(told, 0);
+}
+
+TEST(Input, CallbacksRunWithoutTheLock) {
+    // A callback that takes the lock itself (update, or a whole event) would deadlock if it ran
+    // under it.
+    InputRun run;
+    run.input->update(mapped(), "*", false);
+    ASSERT_TRUE(run.input->start());
+    int calls = 0;
+    run.input->receive = [&](const Press&, Type, double) {
+        ++calls;
+        run.input->update(mapped(), "*", false);
+        (void)run.tap.deliver(Type::otherMouseDragged, MouseEvent{4, 0, 0});
+    };
+    run.send(Type::otherMouseDown, 4);
+    run.scheduler.drain();
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace vostrel

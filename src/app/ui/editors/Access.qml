@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vostrel.Editors
+import "Theme.js" as Theme
+
+// The engine's access state and the commands that fix it.
+ColumnLayout {
+    id: access
+
+    property QtObject controller: Editors.controller
+
+    spacing: 8
+
+    AccessModel { id: accessState; controller: access.controller }
+    SystemPalette { id: system; colorGroup: SystemPalette.Active }
+
+    RowLayout {
+        spacing: 6
+        Glyph {
+            objectName: "accessSymbol"
+            // "checkmark.circle.fill" when ready, "lock" otherwise.
+            name: accessState.ready ? "checkmark.circle.fill" : "lock"
+            color: accessState.ready ? "#28a745" : system.windowText
+            Layout.preferredWidth: 15
+            Layout.preferredHeight: 15
+        }
+        Label {
+            objectName: "accessStatus"
+            text: accessState.status
+            font.pixelSize: Theme.bodySize
+        }
+    }
+    Label {
+        objectName: "accessHint"
+        visible: text.length > 0
+        text: accessState.hint
+        font.pixelSize: Theme.calloutSize
+        color: Qt.rgba(system.windowText.r, system.windowText.g, system.windowText.b, 0.55)
+        wrapMode: Text.WordWrap
+        Layout.fillWidth: true
+        Layout.maximumWidth: 425
+    }
+    RowLayout {
+        spacing: 8
+        Button {
+            objectName: "openSettings"
+            visible: accessState.denied
+            text: "Open Settings…"
+            onClicked: accessState.permission()
+        }
+        Button {
+            objectName: "showInFinder"
+            visible: accessState.denied
+            text: "Show in Finder"
+            onClicked: accessState.reveal()
+        }
+        Button {
+            objectName: "checkAgain"
+            text: "Check Again"
+            onClicked: accessState.checkAgain()
+        }
+    }
+}

@@ -1,0 +1,429 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Vostrel.Editors
+import "Theme.js" as Theme
+
+// The panel in which the user chooses what one interaction does. It builds an action and hands
+// it (or undefined, to fall back to the global mapping) to `save`, then reports `done`.
+Pane {
+    id: picker
+
+    // The action the row shows now, undefined when none. Read once, when the picker appears.
+    property var current
+    // An application profile is being edited: offer "Use global mapping".
+    property bool inherit: false
+    // Called with the chosen action, or undefined to remove the rule.
+    property var save: null
+
+    readonly property alias choices: choices
+
+    // The picker is finished; its popover closes.
+    signal done()
+
+    function choose(action) {
+        if (typeof save === "function")
+            save(action)
+        done()
+    }
+
+    implicitWidth: 316
+    implicitHeight: 454
+    padding: Theme.margin
+
+    SystemPalette { id: system; colorGroup: SystemPalette.Active }
+    readonly property color secondary: Qt.rgba(system.windowText.r, system.windowText.g,
+                                                system.windowText.b, 0.55)
+
+    ActionPickerModel {
+        id: choices
+        inherit: picker.inherit
+        onChosen: (action) => picker.choose(action)
+    }
+    Component.onCompleted: choices.current = picker.current
+
+    component Header: Label {
+        font.pixelSize: Theme.headlineSize
+        font.bold: true
+        Layout.fillWidth: true
+    }
+    component Divider: Rectangle {
+        Layout.fillWidth: true
+        Layout.preferredHeight: 1
+        color: Qt.rgba(system.windowText.r, system.windowText.g, system.windowText.b, 0.12)
+    }
+    component Note: Label {
+        font.pixelSize: Theme.captionSize
+        color: picker.secondary
+        wrapMode: Text.WordWrap
+        Layout.fillWidth: true
+    }
+    component Choice: Button {
+        font.pixelSize: Theme.bodySize
+        Layout.fillWidth: true
+    }
+
+    FileDialog {
+        id: fileDialog
+        property bool application: false
+        title: application ? "Open Application" : "Open File"
+        currentFolder: application ? "file:///usr/share/applications" : ""
+        nameFilters: application ? ["Applications (*.desktop)"] : []
+        onAccepted: choices.chooseFile(selectedFile, false)
+    }
+    FolderDialog {
+        id: folderDialog
+        title: "Open Folder"
+        onAccepted: choices.chooseFile(selectedFolder, true)
+    }
+    function file(kind) {
+        if (kind === "Folder") {
+            folderDialog.open()
+        } else {
+            fileDialog.application = kind === "Application"
+            fileDialog.open()
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 10
+
+        TextField {
+            id: searchField
+            objectName: "search"
+            Layout.fillWidth: true
+            placeholderText: "Find an action"
+            font.pixelSize: Theme.bodySize
+            onTextChanged: choices.search = text
+        }
+
+        ScrollView {
+            id: scroll
+            objectName: "scroll"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            clip: true
+
+            ColumnLayout {
+                id: sections
+                width: scroll.availableWidth
+                spacing: 7
+
+                // 1: System Shortcuts.
+                Header {
+                    objectName: "systemHeader"
+                    visible: choices.windows.length > 0
+                    text: "System Shortcuts"
+                }
+                Repeater {
+                    model: choices.windows
+                    delegate: AbstractButton {
+                        id: entry
+                        required property var modelData
+                        objectName: "window:" + modelData.id
+                        Layout.fillWidth: true
+                        implicitHeight: 24
+                        hoverEnabled: true
+                        Accessible.name: modelData.title
+                        background: Rectangle {
+                            radius: 5
+                            color: entry.down ? Qt.rgba(system.highlight.r, system.highlight.g, system.highlight.b, 0.25)
+                                 : entry.hovered ? Qt.rgba(system.highlight.r, system.highlight.g, system.highlight.b, 0.12)
+                                 : "transparent"
+                        }
+                        contentItem: RowLayout {
+                            spacing: 10
+                            Item {
+                                Layout.preferredWidth: 20
+                                Layout.fillHeight: true
+                                Glyph {
+                                    anchors.centerIn: parent
+                                    width: 16; height: 16
+                                    name: entry.modelData.symbol
+                                    color: system.highlight
+                                }
+                            }
+                            Label {
+                                text: entry.modelData.title
+                                font.pixelSize: Theme.bodySize
+                            }
+                            Item { Layout.fillWidth: true }
+                            Glyph {
+                                objectName: "checkmark"
+                                visible: entry.modelData.checked
+                                name: "checkmark"
+                                color: system.windowText
+                                Layout.preferredWidth: 13
+                                Layout.preferredHeight: 13
+                                Layout.rightMargin: 4
+                            }
+                        }
+                        onClicked: choices.choosePreset(modelData.id)
+                    }
+                }
+                Divider { visible: choices.windows.length > 0 }
+
+                // 2: Swipe Between Pages.
+                Header {
+                    objectName: "spacesHeader"
+                    visible: choices.directions.length > 0
+                    text: "Swipe Between Pages"
+                }
+                RowLayout {
+                    visible: choices.directions.length > 0
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Repeater {
+                        model: choices.directions
+                        delegate: Button {
+                            id: direction
+                            required property var modelData
+                            objectName: "direction:" + modelData.name
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            font.pixelSize: Theme.captionSize + 1
+                            topPadding: 3
+                            bottomPadding: 3
+                            text: modelData.title
+                            contentItem: RowLayout {
+                                spacing: 5
+                                Item { Layout.fillWidth: true }
+                                Glyph {
+                                    name: direction.modelData.icon
+                                    color: system.buttonText
+                                    Layout.preferredWidth: 11
+                                    Layout.preferredHeight: 11
+                                }
+                                Label { text: direction.text; font: direction.font }
+                                Item { Layout.fillWidth: true }
+                            }
+                            onClicked: choices.choosePreset(modelData.name)
+                        }
+                    }
+                }
+                Note {
+                    visible: choices.directions.length > 0
+                    text: "Move between adjacent desktops and full-screen apps."
+                }
+                Divider { visible: choices.directions.length > 0 }
+
+                // 3: Browser History.
+                Header {
+                    objectName: "browserHeader"
+                    visible: choices.browser.length > 0
+                    text: "Browser History"
+                }
+                RowLayout {
+                    visible: choices.browser.length > 0
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Repeater {
+                        model: choices.browser
+                        delegate: Button {
+                            id: history
+                            required property string modelData
+                            objectName: "browser:" + modelData
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            font.pixelSize: Theme.bodySize
+                            hoverEnabled: true
+                            text: modelData
+                            ToolTip.text: "Go " + modelData.toLowerCase() + " one page in apps with navigation history."
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 700
+                            contentItem: RowLayout {
+                                spacing: 5
+                                Item { Layout.fillWidth: true }
+                                Glyph {
+                                    name: history.modelData === "Back" ? "arrow.left" : "arrow.right"
+                                    color: system.buttonText
+                                    Layout.preferredWidth: 12
+                                    Layout.preferredHeight: 12
+                                }
+                                Label { text: history.text; font: history.font }
+                                Item { Layout.fillWidth: true }
+                            }
+                            onClicked: choices.choosePreset(modelData)
+                        }
+                    }
+                }
+                Divider { visible: choices.browser.length > 0 }
+
+                // 4: fixed choices and key sequences, only without a search.
+                ColumnLayout {
+                    objectName: "fixed"
+                    visible: choices.fixed
+                    Layout.fillWidth: true
+                    spacing: 7
+
+                    Choice {
+                        objectName: "useGlobal"
+                        visible: choices.inherit
+                        text: "Use global mapping"
+                        onClicked: choices.useGlobal()
+                    }
+                    Choice {
+                        objectName: "original"
+                        text: "Original · no custom action"
+                        onClicked: choices.chooseNative()
+                    }
+                    Choice {
+                        objectName: "disable"
+                        text: "Disable button"
+                        onClicked: choices.chooseDisabled()
+                    }
+                    Divider {}
+                    Header { text: "Shortcut or sequence" }
+                    TextEdit {
+                        objectName: "sequence"
+                        visible: choices.count > 0
+                        Layout.fillWidth: true
+                        text: choices.sequence
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        color: system.windowText
+                        selectionColor: system.highlight
+                        font.pixelSize: Theme.bodySize
+                    }
+                    RowLayout {
+                        visible: choices.count > 0
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Button {
+                            objectName: "clear"
+                            text: "Clear"
+                            font.pixelSize: Theme.bodySize
+                            onClicked: choices.clear()
+                        }
+                        Button {
+                            objectName: "saveKeys"
+                            text: "Save"
+                            font.pixelSize: Theme.bodySize
+                            highlighted: true
+                            onClicked: choices.saveKeys()
+                        }
+                        Item { Layout.fillWidth: true }
+                    }
+                    Loader {
+                        objectName: "recorderLoader"
+                        active: choices.recording
+                        visible: active
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 24
+                        sourceComponent: Recorder {
+                            objectName: "recorder"
+                            finish: function(chord) { choices.recorded(chord) }
+                        }
+                    }
+                    Choice {
+                        objectName: "record"
+                        visible: !choices.recording
+                        enabled: choices.canAdd
+                        text: choices.count === 0 ? "Record Shortcut" : "Add Shortcut"
+                        onClicked: choices.recording = true
+                    }
+                    Choice {
+                        id: addSystem
+                        objectName: "addSystem"
+                        visible: choices.canAdd
+                        text: "Add System Shortcut to Sequence"
+                        onClicked: systemMenu.open()
+                        Menu {
+                            id: systemMenu
+                            objectName: "systemMenu"
+                            y: addSystem.height
+                            Repeater {
+                                model: choices.systemShortcuts
+                                delegate: MenuItem {
+                                    required property string modelData
+                                    required property int index
+                                    text: modelData
+                                    onTriggered: choices.addSystemShortcut(index)
+                                }
+                            }
+                        }
+                    }
+                    Divider {}
+                }
+
+                // 5: open panels.
+                Repeater {
+                    model: choices.openKinds
+                    delegate: Choice {
+                        required property string modelData
+                        objectName: "open:" + modelData
+                        text: "Open " + modelData + "…"
+                        onClicked: picker.file(modelData)
+                    }
+                }
+
+                // 6: web address.
+                RowLayout {
+                    objectName: "address"
+                    visible: choices.address
+                    Layout.fillWidth: true
+                    spacing: 8
+                    TextField {
+                        id: urlField
+                        objectName: "url"
+                        Layout.fillWidth: true
+                        placeholderText: "https://example.com"
+                        font.pixelSize: Theme.bodySize
+                        text: choices.url
+                        onTextEdited: choices.url = text
+                        onAccepted: if (choices.canSet) choices.chooseAddress()
+                    }
+                    Button {
+                        objectName: "set"
+                        text: "Set"
+                        font.pixelSize: Theme.bodySize
+                        enabled: choices.canSet
+                        onClicked: choices.chooseAddress()
+                    }
+                }
+
+                // 7: preset groups.
+                Repeater {
+                    model: choices.groups
+                    delegate: ColumnLayout {
+                        id: group
+                        required property var modelData
+                        objectName: "group:" + modelData.title
+                        Layout.fillWidth: true
+                        spacing: 7
+                        Divider {}
+                        Header { text: group.modelData.title }
+                        Repeater {
+                            model: group.modelData.items
+                            delegate: AbstractButton {
+                                id: link
+                                required property string modelData
+                                objectName: "preset:" + modelData
+                                Layout.fillWidth: true
+                                hoverEnabled: true
+                                Accessible.role: Accessible.Link
+                                Accessible.name: modelData
+                                contentItem: Label {
+                                    text: link.modelData
+                                    color: system.highlight
+                                    font.pixelSize: Theme.bodySize
+                                    font.underline: link.hovered
+                                    horizontalAlignment: Text.AlignLeft
+                                }
+                                onClicked: choices.choosePreset(modelData)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Note {
+            objectName: "footnote"
+            text: "Presets use US key positions and default shortcuts. Support varies by app, macOS settings and media device."
+        }
+    }
+}

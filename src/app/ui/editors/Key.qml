@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Shapes
+
+// One clickable key of the drawn mouse: its shape filled and stroked, the shape as its hit area.
+Shape {
+    id: key
+
+    required property Item diagram
+    required property int button
+    required property string path
+
+    readonly property bool pressed: diagram.pressedButtons.indexOf(button) >= 0
+    readonly property bool selected: diagram.selectedButton === button
+    readonly property bool hovered: diagram.hover === button
+
+    width: 228
+    height: 350
+    containsMode: Shape.FillContains
+
+    Accessible.role: Accessible.Button
+    Accessible.name: diagram.label(button)
+    Accessible.selectable: true
+    Accessible.selected: selected
+    Accessible.onPressAction: diagram.select(button)
+
+    ShapePath {
+        fillColor: key.pressed ? key.diagram.accent
+                 : key.selected ? key.diagram.tint(0.33)
+                 : key.hovered ? key.diagram.tint(0.16)
+                 : Qt.rgba(1, 1, 1, 0.001)
+        strokeColor: key.pressed || key.selected ? key.diagram.accent : Qt.rgba(0, 0, 0, 0.28)
+        strokeWidth: key.selected || (key.pressed && key.selected) ? 2 : 1
+        joinStyle: ShapePath.RoundJoin
+        PathSvg { path: key.path }
+    }
+
+    MouseArea {
+        objectName: "keyArea"
+        anchors.fill: parent
+        containmentMask: key
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton
+        onClicked: key.diagram.select(key.button)
+        onEntered: key.diagram.hover = key.button
+        // Only clear our own hover, so moving straight onto the next key keeps its hover.
+        onExited: if (key.diagram.hover === key.button) key.diagram.hover = -1
+    }
+}

@@ -1,0 +1,119 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vostrel.Editors
+import "Theme.js" as Theme
+
+// One row of the mapping editor: a button's interaction, its action in the edited profile and
+// the push button that opens the action picker in a popover.
+Item {
+    id: row
+
+    property QtObject controller: Editors.controller
+    property int button: 3
+    // A trigger raw value, "Single click" to "Click and hold".
+    property string trigger: "Single click"
+    // True while the picker popover is open.
+    property bool picking: false
+
+    readonly property alias title: mapping.title
+    readonly property alias tooltip: mapping.tooltip
+    readonly property alias inherit: mapping.inherit
+
+    implicitWidth: layout.implicitWidth
+    implicitHeight: layout.implicitHeight
+
+    MappingModel {
+        id: mapping
+        controller: row.controller
+        button: row.button
+        trigger: row.trigger
+    }
+
+    SystemPalette { id: system; colorGroup: SystemPalette.Active }
+
+    RowLayout {
+        id: layout
+        anchors.fill: parent
+        spacing: 8
+
+        Label {
+            objectName: "triggerText"
+            text: mapping.trigger
+            font.pixelSize: Theme.bodySize
+            Layout.alignment: Qt.AlignVCenter
+        }
+        Item { Layout.fillWidth: true }
+        Button {
+            id: push
+            objectName: "mappingButton"
+            Layout.alignment: Qt.AlignVCenter
+            Layout.maximumWidth: row.width * 0.7
+            hoverEnabled: true
+            leftPadding: 8
+            rightPadding: 6
+            topPadding: 3
+            bottomPadding: 3
+            font.pixelSize: Theme.bodySize
+            contentItem: RowLayout {
+                spacing: 5
+                Glyph {
+                    objectName: "globe"
+                    visible: mapping.inherit
+                    name: "globe"
+                    color: system.buttonText
+                    Layout.preferredWidth: 13
+                    Layout.preferredHeight: 13
+                }
+                Label {
+                    objectName: "mappingTitle"
+                    text: mapping.title
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                    font: push.font
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: Math.max(40, push.Layout.maximumWidth - 44)
+                }
+                Glyph {
+                    name: "chevron.up.chevron.down"
+                    color: system.buttonText
+                    Layout.preferredWidth: Theme.caption2Size
+                    Layout.preferredHeight: Theme.caption2Size
+                }
+            }
+            ToolTip.text: mapping.tooltip
+            ToolTip.visible: hovered && !row.picking
+            ToolTip.delay: 700
+            Accessible.name: mapping.accessibleLabel
+            onClicked: row.picking = true
+        }
+    }
+
+    Popup {
+        id: popover
+        objectName: "popover"
+        parent: push
+        x: push.width - width
+        y: push.height + 4
+        width: 316
+        height: 454
+        padding: 0
+        modal: false
+        focus: true
+        visible: row.picking
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        onClosed: row.picking = false
+
+        contentItem: Loader {
+            objectName: "pickerLoader"
+            active: row.picking
+            focus: true
+            sourceComponent: ActionPicker {
+                current: mapping.shown
+                inherit: mapping.application
+                save: function(action) { mapping.save(action) }
+                onDone: row.picking = false
+            }
+        }
+    }
+}

@@ -1,0 +1,207 @@
+import QtQuick
+import QtQuick.Shapes
+import Vostrel.Editors
+
+// The drawn mouse seen from above. Its keys select a button and light up while held or hovered.
+Item {
+    id: root
+
+    // The Controller the diagram reads `pressed`, `selected` and `config.sides` from.
+    property QtObject controller: Editors.controller
+    // Dark appearance; follows the window palette unless set.
+    property bool dark: system.window.hslLightness < 0.5
+    property color accent: system.highlight
+    // Button number under the pointer, -1 when none.
+    property int hover: -1
+
+    readonly property alias pressedButtons: mouseKeys.pressed
+    readonly property alias selectedButton: mouseKeys.selected
+
+    function select(button) { mouseKeys.select(button) }
+    function label(button) { return Names.label(button) }
+    function tint(opacity) { return Qt.rgba(accent.r, accent.g, accent.b, opacity) }
+
+    implicitWidth: 228
+    implicitHeight: 350
+
+    SystemPalette { id: system; colorGroup: SystemPalette.Active }
+    MouseState { id: mouseKeys; controller: root.controller }
+
+    readonly property var shading: dark ? [0.14, 0.31, 0.26, 0.18, 0.09]
+                                        : [0.68, 0.94, 0.99, 0.92, 0.69]
+
+    // 1: base with its drop shadow. The blur is built from widening strokes of falling opacity,
+    // since the software renderer has no shader effects.
+    Shape {
+        id: shadow
+        y: 15
+        width: 228
+        height: 350
+        ShapePath {
+            fillColor: Qt.rgba(0, 0, 0, 0.11)
+            strokeColor: Qt.rgba(0, 0, 0, 0.018)
+            strokeWidth: 24
+            joinStyle: ShapePath.RoundJoin
+            PathSvg { path: MouseGeometry.shell }
+        }
+        ShapePath {
+            fillColor: "transparent"
+            strokeColor: Qt.rgba(0, 0, 0, 0.018)
+            strokeWidth: 20
+            joinStyle: ShapePath.RoundJoin
+            PathSvg { path: MouseGeometry.shell }
+        }
+        ShapePath {
+            fillColor: "transparent"
+            strokeColor: Qt.rgba(0, 0, 0, 0.018)
+            strokeWidth: 16
+            joinStyle: ShapePath.RoundJoin
+            PathSvg { path: MouseGeometry.shell }
+        }
+        ShapePath {
+            fillColor: "transparent"
+            strokeColor: Qt.rgba(0, 0, 0, 0.018)
+            strokeWidth: 12
+            joinStyle: ShapePath.RoundJoin
+            PathSvg { path: MouseGeometry.shell }
+        }
+        ShapePath {
+            fillColor: "transparent"
+            strokeColor: Qt.rgba(0, 0, 0, 0.018)
+            strokeWidth: 8
+            joinStyle: ShapePath.RoundJoin
+            PathSvg { path: MouseGeometry.shell }
+        }
+        ShapePath {
+            fillColor: "transparent"
+            strokeColor: Qt.rgba(0, 0, 0, 0.018)
+            strokeWidth: 4
+            joinStyle: ShapePath.RoundJoin
+            PathSvg { path: MouseGeometry.shell }
+        }
+    }
+    Shape {
+        objectName: "base"
+        y: 5
+        width: 228
+        height: 350
+        ShapePath {
+            fillColor: Qt.rgba(0, 0, 0, 0.7)
+            strokeColor: "transparent"
+            PathSvg { path: MouseGeometry.shell }
+        }
+    }
+
+    // 2a, 2b: body shading and highlight, both filling the shell (the clip of the body).
+    Shape {
+        objectName: "body"
+        width: 228
+        height: 350
+        ShapePath {
+            strokeColor: "transparent"
+            fillGradient: LinearGradient {
+                x1: 0; y1: 0; x2: 228; y2: 0
+                GradientStop { position: 0.0; color: Qt.rgba(root.shading[0], root.shading[0], root.shading[0], 1) }
+                GradientStop { position: 0.25; color: Qt.rgba(root.shading[1], root.shading[1], root.shading[1], 1) }
+                GradientStop { position: 0.5; color: Qt.rgba(root.shading[2], root.shading[2], root.shading[2], 1) }
+                GradientStop { position: 0.75; color: Qt.rgba(root.shading[3], root.shading[3], root.shading[3], 1) }
+                GradientStop { position: 1.0; color: Qt.rgba(root.shading[4], root.shading[4], root.shading[4], 1) }
+            }
+            PathSvg { path: MouseGeometry.shell }
+        }
+        ShapePath {
+            strokeColor: "transparent"
+            fillGradient: RadialGradient {
+                centerX: 228 * 0.42; centerY: 350 * 0.37; centerRadius: 210
+                focalX: centerX; focalY: centerY; focalRadius: 45
+                GradientStop { position: 0.0; color: Qt.rgba(1, 1, 1, 0.12) }
+                GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.12) }
+            }
+            PathSvg { path: MouseGeometry.shell }
+        }
+    }
+
+    // 2c, 2d: primary and secondary keys.
+    Key { objectName: "key0"; diagram: root; button: 0; path: MouseGeometry.primaryKey }
+    Key { objectName: "key1"; diagram: root; button: 1; path: MouseGeometry.secondaryKey }
+
+    // 3: outline.
+    Shape {
+        objectName: "outline"
+        width: 228
+        height: 350
+        ShapePath {
+            fillColor: "transparent"
+            strokeColor: Qt.rgba(1, 1, 1, 0.35)
+            strokeWidth: 1
+            PathSvg { path: MouseGeometry.shell }
+        }
+    }
+
+    // 4: wheel well.
+    Shape {
+        width: 228
+        height: 350
+        ShapePath {
+            fillColor: Qt.rgba(0, 0, 0, 0.85)
+            strokeColor: "transparent"
+            PathSvg { path: MouseGeometry.wheelWell }
+        }
+    }
+
+    // 5: wheel with 13 ridges.
+    Shape {
+        width: 228
+        height: 350
+        ShapePath {
+            strokeColor: "transparent"
+            fillGradient: LinearGradient {
+                x1: 104.5; y1: 0; x2: 123.5; y2: 0
+                GradientStop { position: 0.0; color: "#8e8e93" }
+                GradientStop { position: 0.5; color: "black" }
+                GradientStop { position: 1.0; color: "#8e8e93" }
+            }
+            PathSvg { path: MouseGeometry.wheel }
+        }
+    }
+    Repeater {
+        model: 13
+        delegate: Rectangle {
+            required property int index
+            x: 114 - 7.5
+            y: 85 - (12 * 3 + 1) / 2 + index * 3
+            width: 15
+            height: 1
+            color: Qt.rgba(1, 1, 1, 0.36)
+        }
+    }
+
+    // 6: middle key.
+    Key { objectName: "key2"; diagram: root; button: 2; path: MouseGeometry.middleKey }
+
+    // 7, 8: side sockets, each followed by its key. The upper key is the second side button.
+    Repeater {
+        model: 2
+        delegate: Item {
+            id: side
+            required property int index
+            width: 228
+            height: 350
+            Shape {
+                width: 228
+                height: 350
+                ShapePath {
+                    fillColor: Qt.rgba(0.2, 0.2, 0.2, 1)
+                    strokeColor: "transparent"
+                    PathSvg { path: MouseGeometry.socket(side.index) }
+                }
+            }
+            Key {
+                objectName: side.index === 0 ? "upperSide" : "lowerSide"
+                diagram: root
+                button: side.index === 0 ? mouseKeys.upper : mouseKeys.lower
+                path: MouseGeometry.side(side.index)
+            }
+        }
+    }
+}

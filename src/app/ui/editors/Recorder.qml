@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import Vostrel.Editors
+
+// The shortcut recorder: takes the focus when it appears and reports one chord, or undefined
+// after Esc or a loss of focus, once through `finish`.
+Item {
+    id: recorder
+
+    // Called once with the chord or undefined.
+    property var finish: null
+    readonly property alias text: capture.text
+    readonly property alias done: capture.done
+
+    signal finished(var chord)
+    signal refused()
+
+    implicitWidth: label.implicitWidth
+    implicitHeight: 24
+
+    SystemPalette { id: system; colorGroup: SystemPalette.Active }
+
+    KeyCapture {
+        id: capture
+        objectName: "capture"
+        anchors.fill: parent
+        Accessible.role: Accessible.EditableText
+        Accessible.name: capture.text
+        onFinished: (chord) => {
+            if (typeof recorder.finish === "function")
+                recorder.finish(chord)
+            recorder.finished(chord)
+        }
+        onRefused: recorder.refused()
+    }
+
+    Label {
+        id: label
+        objectName: "recorderText"
+        anchors.verticalCenter: parent.verticalCenter
+        text: capture.text
+        color: system.highlight
+    }
+}

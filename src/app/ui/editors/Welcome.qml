@@ -1,0 +1,170 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vostrel.Editors
+import "Theme.js" as Theme
+
+// The first-run walkthrough: introduction, permission, the thumb buttons, first shortcuts.
+Item {
+    id: welcome
+
+    property QtObject controller: Editors.controller
+
+    implicitWidth: layout.implicitWidth + 64
+    implicitHeight: layout.implicitHeight + 64
+
+    WalkthroughModel { id: walk; controller: welcome.controller }
+    SystemPalette { id: system; colorGroup: SystemPalette.Active }
+    readonly property color secondary: Qt.rgba(system.windowText.r, system.windowText.g,
+                                                system.windowText.b, 0.55)
+
+    component Body: Label {
+        font.pixelSize: Theme.bodySize
+        wrapMode: Text.WordWrap
+        Layout.fillWidth: true
+    }
+    component Secondary: Body { color: welcome.secondary }
+
+    RowLayout {
+        id: layout
+        anchors.centerIn: parent
+        spacing: 54
+
+        Mouse {
+            objectName: "welcomeMouse"
+            controller: welcome.controller
+            Layout.alignment: Qt.AlignVCenter
+            Layout.preferredWidth: 228
+            Layout.preferredHeight: 350
+        }
+
+        ColumnLayout {
+            Layout.preferredWidth: 425
+            Layout.maximumWidth: 425
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 18
+
+            Label {
+                objectName: "stepTitle"
+                text: walk.title
+                font.pixelSize: Theme.titleSize
+                font.bold: true
+            }
+
+            // Step 0: introduction.
+            ColumnLayout {
+                objectName: "step0"
+                visible: walk.step === 0
+                spacing: 18
+                Layout.fillWidth: true
+                Body { text: "Make your mouse feel at home on Mac. Give each thumb button a shortcut, then customize it for the apps you use." }
+                Secondary { text: "Your settings stay on this Mac. Primary click is always protected." }
+                Button {
+                    objectName: "getStarted"
+                    text: "Get Started"
+                    highlighted: true
+                    onClicked: walk.getStarted()
+                }
+            }
+
+            // Step 1: permission.
+            ColumnLayout {
+                objectName: "step1"
+                visible: walk.step === 1
+                spacing: 18
+                Layout.fillWidth: true
+                Body { text: "Vostrel Mouse needs Accessibility to intercept mapped clicks and send shortcuts. It doesn’t monitor your typing." }
+                Secondary { text: "In Privacy & Security → Accessibility, enable Vostrel Mouse. Return here to verify access." }
+                Access {
+                    controller: welcome.controller
+                    Layout.fillWidth: true
+                }
+                Button {
+                    objectName: "continuePermission"
+                    text: "Continue"
+                    highlighted: true
+                    enabled: walk.ready
+                    onClicked: walk.continuePermission()
+                }
+            }
+
+            // Step 2: finding the thumb buttons.
+            ColumnLayout {
+                objectName: "step2"
+                visible: walk.step === 2
+                spacing: 18
+                Layout.fillWidth: true
+                Body { text: "Press the rear thumb button, then the front one. Each press identifies a button number." }
+                Secondary { objectName: "diagnostic"; text: walk.diagnostic }
+                GridLayout {
+                    columns: 2
+                    columnSpacing: 16
+                    rowSpacing: 6
+                    Label { text: "Rear"; font.pixelSize: Theme.bodySize }
+                    Label { objectName: "rear"; text: walk.rear; font.pixelSize: Theme.bodySize; color: welcome.secondary }
+                    Label { text: "Front"; font.pixelSize: Theme.bodySize }
+                    Label { objectName: "front"; text: walk.front; font.pixelSize: Theme.bodySize; color: welcome.secondary }
+                }
+                RowLayout {
+                    spacing: 8
+                    Button { objectName: "tryAgain"; text: "Try Again"; onClicked: walk.tryAgain() }
+                    Button { objectName: "useFourAndFive"; text: "Use 4 and 5"; onClicked: walk.useFourAndFive() }
+                    Button {
+                        objectName: "continueFinding"
+                        text: "Continue"
+                        highlighted: true
+                        enabled: walk.found
+                        onClicked: walk.continueFinding()
+                    }
+                }
+            }
+
+            // Step 3: shortcuts for the side buttons.
+            ColumnLayout {
+                objectName: "step3"
+                visible: walk.step === 3
+                spacing: 12
+                Layout.fillWidth: true
+                Repeater {
+                    model: walk.step === 3 ? walk.sides : []
+                    delegate: ColumnLayout {
+                        required property int modelData
+                        spacing: 4
+                        Layout.fillWidth: true
+                        Label {
+                            text: Names.label(modelData)
+                            font.pixelSize: Theme.headlineSize
+                            font.bold: true
+                        }
+                        Mapping {
+                            objectName: "mapping:" + modelData
+                            controller: welcome.controller
+                            button: modelData
+                            trigger: "Single click"
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+                RowLayout {
+                    spacing: 8
+                    Button { objectName: "useBackAndForward"; text: "Use Back and Forward"; onClicked: walk.useBackAndForward() }
+                    Button {
+                        objectName: "finishSetup"
+                        text: "Finish Setup"
+                        highlighted: true
+                        onClicked: walk.finishSetup()
+                    }
+                }
+            }
+
+            Button {
+                objectName: "back"
+                visible: walk.step >= 1
+                text: "Back"
+                flat: true
+                palette.buttonText: system.highlight
+                onClicked: walk.back()
+            }
+        }
+    }
+}

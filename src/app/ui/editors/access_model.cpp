@@ -1,0 +1,49 @@
+#include "app/ui/editors/access_model.hpp"
+
+namespace vostrel {
+
+QString AccessModel::status() const {
+    return controller() ? controller()->accessText() : QString();
+}
+
+bool AccessModel::ready() const {
+    return controller() && controller()->ready();
+}
+
+bool AccessModel::denied() const {
+    return controller() && controller()->access() == Controller::AccessState::denied;
+}
+
+QString AccessModel::hint() const {
+    if (!controller()) return {};
+    switch (controller()->access()) {
+        case Controller::AccessState::denied:
+            return QStringLiteral(
+                "Drag Vostrel Mouse from Finder into Accessibility and enable it. A grant for the "
+                "main Vostrel app won’t cover the helper.");
+        case Controller::AccessState::unavailable:
+            return QStringLiteral("Quit other mouse utilities and try again, or restart Vostrel.");
+        case Controller::AccessState::offline:
+        case Controller::AccessState::active:
+            return {};
+    }
+    return {};
+}
+
+void AccessModel::permission() {
+    if (controller()) controller()->permission();
+}
+
+void AccessModel::checkAgain() {
+    if (controller()) controller()->checkAgain();
+}
+
+void AccessModel::reveal() {
+    if (controller()) controller()->revealEngine();
+}
+
+void AccessModel::attach(Controller* controller) {
+    if (controller) connect(controller, &Controller::accessChanged, this, &AccessModel::changed);
+}
+
+}  // namespace vostrel

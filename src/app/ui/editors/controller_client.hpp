@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QPointer>
+
+#include "app/controller/controller.hpp"
+
+namespace vostrel {
+
+// Base of the editors' QML helpers: they are given the Controller through a property, so the
+// same views run on the program's controller and on one built over fakes in tests.
+class ControllerClient : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(
+        QObject* controller READ controllerObject WRITE setController NOTIFY controllerChanged)
+
+public:
+    using QObject::QObject;
+
+    [[nodiscard]] QObject* controllerObject() const { return controller_; }
+    [[nodiscard]] Controller* controller() const { return controller_; }
+    void setController(QObject* value);
+
+signals:
+    void controllerChanged();
+    // Whatever the helper shows may have changed.
+    void changed();
+
+protected:
+    // Called with the new controller (possibly null) after the old one's connections are gone.
+    virtual void attach(Controller* controller) { (void)controller; }
+
+private:
+    QPointer<Controller> controller_;
+    QMetaObject::Connection destroyed_;
+};
+
+}  // namespace vostrel

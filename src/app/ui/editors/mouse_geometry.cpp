@@ -1,0 +1,83 @@
+#include "app/ui/editors/mouse_geometry.hpp"
+
+#include <algorithm>
+
+namespace vostrel {
+
+QPainterPath MouseGeometry::shellPath() {
+    QPainterPath path({114, 5});
+    path.cubicTo({180, 5}, {206, 40}, {211, 110});
+    path.cubicTo({218, 245}, {235, 341}, {114, 341});
+    path.cubicTo({-7, 341}, {10, 245}, {17, 110});
+    path.cubicTo({22, 40}, {48, 5}, {114, 5});
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath MouseGeometry::rounded(QPointF centre, QSizeF size, double radius) {
+    QPainterPath path;
+    QRectF rect(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(),
+                size.height());
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+QPainterPath MouseGeometry::capsule(QPointF centre, QSizeF size) {
+    return rounded(centre, size, std::min(size.width(), size.height()) / 2);
+}
+
+QPainterPath MouseGeometry::mainKey(int index) {
+    const QPointF centre = index == 0 ? QPointF(57, 69) : QPointF(171, 69);
+    return rounded(centre, {111, 161}, 14).intersected(shellPath()).simplified();
+}
+
+QPainterPath MouseGeometry::sideSocket(int index) {
+    return capsule({14, 130.0 + 58.0 * index}, {18, 55});
+}
+
+QPainterPath MouseGeometry::sideKey(int index) {
+    return capsule({14, 130.0 + 58.0 * index}, {18, 54});
+}
+
+QString MouseGeometry::wheelWell() const {
+    return svg(capsule({114, 85}, {29, 80}));
+}
+QString MouseGeometry::wheel() const {
+    return svg(capsule({114, 85}, {19, 60}));
+}
+QString MouseGeometry::middleKey() const {
+    return svg(capsule({114, 85}, {26, 73}));
+}
+
+QString MouseGeometry::svg(const QPainterPath& path) {
+    QString out;
+    auto point = [&out](double x, double y) {
+        out += QString::number(x, 'f', 2) + QLatin1Char(' ') + QString::number(y, 'f', 2) +
+               QLatin1Char(' ');
+    };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        switch (e.type) {
+            case QPainterPath::MoveToElement:
+                if (i > 0) out += QLatin1String("Z ");
+                out += QLatin1String("M ");
+                point(e.x, e.y);
+                break;
+            case QPainterPath::LineToElement:
+                out += QLatin1String("L ");
+                point(e.x, e.y);
+                break;
+            case QPainterPath::CurveToElement:
+                out += QLatin1String("C ");
+                point(e.x, e.y);
+                break;
+            case QPainterPath::CurveToDataElement:
+                point(e.x, e.y);
+                break;
+        }
+    }
+    out += QLatin1Char('Z');
+    return out;
+}
+
+}  // namespace vostrel

@@ -1,0 +1,162 @@
+#include "app/ui/editors/picker_model.hpp"
+
+#include "app/ui/editors/action_value.hpp"
+#include "model/presets.hpp"
+
+namespace vostrel {
+
+namespace {
+
+QString qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QVariant ActionPickerModel::current() const {
+    return toVariant(current_);
+}
+
+void ActionPickerModel::setCurrent(const QVariant& value) {
+    current_ = actionFrom(value);
+    const PickerPrefill filled = prefill(current_);
+    keys_ = filled.keys;
+    url_ = filled.url;
+    emit currentChanged();
+    emit keysChanged();
+    emit urlChanged();
+    emit sectionsChanged();
+}
+
+void ActionPickerModel::setInherit(bool value) {
+    if (value == inherit_) return;
+    inherit_ = value;
+    emit inheritChanged();
+}
+
+void ActionPickerModel::setSearch(const QString& value) {
+    if (value == search_) return;
+    search_ = value;
+    sections_ = pickerSections(search_);
+    emit searchChanged();
+    emit sectionsChanged();
+}
+
+void ActionPickerModel::setUrl(const QString& value) {
+    if (value == url_) return;
+    url_ = value;
+    emit urlChanged();
+}
+
+void ActionPickerModel::setRecording(bool value) {
+    if (value == recording_) return;
+    if (value && !canAdd()) return;
+    recording_ = value;
+    emit keysChanged();
+}
+
+QVariantList ActionPickerModel::windows() const {
+    QVariantList out;
+    for (const WindowShortcut& w : sections_.windows)
+        out.append(QVariantMap{{QStringLiteral("id"), qt(w.id)},
+                               {QStringLiteral("title"), qt(w.title)},
+                               {QStringLiteral("symbol"), qt(w.symbol)},
+                               {QStringLiteral("checked"), checked(current_, w)}});
+    return out;
+}
+
+QVariantList ActionPickerModel::directions() const {
+    QVariantList out;
+    for (SpaceDirection d : sections_.directions)
+        out.append(QVariantMap{{QStringLiteral("name"), qt(rawValue(d))},
+                               {QStringLiteral("title"), qt(title(d))},
+                               {QStringLiteral("icon"), qt(icon(d))}});
+    return out;
+}
+
+QStringList ActionPickerModel::browser() const {
+    QStringList out;
+    for (const std::string& name : sections_.browser) out << QString::fromStdString(name);
+    return out;
+}
+
+QStringList ActionPickerModel::openKinds() const {
+    QStringList out;
+    for (const std::string& kind : sections_.openKinds) out << QString::fromStdString(kind);
+    return out;
+}
+
+QVariantList ActionPickerModel::groups() const {
+    QVariantList out;
+    for (const PickerSections::Group& group : sections_.groups) {
+        QStringList items;
+        for (const std::string& item : group.items) items << QString::fromStdString(item);
+        out.append(QVariantMap{{QStringLiteral("title"), QString::fromStdString(group.title)},
+                               {QStringLiteral("items"), items}});
+    }
+    return out;
+}
+
+QStringList ActionPickerModel::systemShortcuts() const {
+    QStringList out;
+    for (const WindowShortcut& w : WindowShortcut::all()) out << qt(w.title);
+    return out;
+}
+
+void ActionPickerModel::choose(const std::optional<Action>& action) {
+    emit chosen(toVariant(action));
+}
+
+void ActionPickerModel::choosePreset(const QString& name) {
+    const std::string text = name.toStdString();
+    if (!isPreset(text)) return;
+    choose(Action::preset(text));
+}
+
+void ActionPickerModel::useGlobal() {
+    choose(std::nullopt);
+}
+void ActionPickerModel::chooseNative() {
+    choose(Action::native());
+}
+void ActionPickerModel::chooseDisabled() {
+    choose(Action::disabled());
+}
+
+void ActionPickerModel::saveKeys() {
+    if (keys_.empty()) return;
+    choose(Action::keys(keys_));
+}
+
+void ActionPickerModel::chooseAddress() {
+    if (const std::optional<Action> action = webAction(url_)) choose(action);
+}
+
+void ActionPickerModel::chooseFile(const QUrl& file, bool folder) {
+    if (!file.isLocalFile()) return;
+    const QString path = file.toLocalFile();
+    if (!path.startsWith(QLatin1Char('/'))) return;
+    choose(Action::open(Url::file(path.toStdString(), folder)));
+}
+
+void ActionPickerModel::recorded(const QVariant& chord) {
+    if (const std::optional<Chord> value = chordFrom(chord); value && canAdd())
+        keys_.push_back(*value);
+    recording_ = false;
+    emit keysChanged();
+}
+
+void ActionPickerModel::addSystemShortcut(int index) {
+    const auto all = WindowShortcut::all();
+    if (index < 0 || static_cast<std::size_t>(index) >= all.size() || !canAdd()) return;
+    keys_.push_back(all[static_cast<std::size_t>(index)].chord());
+    emit keysChanged();
+}
+
+void ActionPickerModel::clear() {
+    keys_.clear();
+    recording_ = false;
+    emit keysChanged();
+}
+
+}  // namespace vostrel

@@ -1,0 +1,100 @@
+#include "app/ui/editors/picker_sections.hpp"
+
+#include <QLocale>
+
+#include <algorithm>
+
+#include "model/config.hpp"
+
+namespace vostrel {
+
+namespace {
+
+QString qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool anyMatch(const QString& search, std::initializer_list<std::string_view> texts) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](std::string_view text) { return matches(search, text); });
+}
+
+// Offered in the first three sections, so the preset groups leave them out.
+bool offeredAbove(std::string_view name) {
+    if (spaceDirection(name)) return true;
+    if (std::find(std::begin(browserNames), std::end(browserNames), name) != std::end(browserNames))
+        return true;
+    const auto all = WindowShortcut::all();
+    return std::any_of(all.begin(), all.end(),
+                       [&](const WindowShortcut& w) { return w.id == name; });
+}
+
+}  // namespace
+
+bool matches(const QString& search, const QString& text) {
+    if (search.isEmpty()) return true;
+    const QLocale locale;
+    return locale.toLower(text).contains(locale.toLower(search), Qt::CaseInsensitive);
+}
+
+bool matches(const QString& search, std::string_view text) {
+    return matches(search, qt(text));
+}
+
+PickerSections pickerSections(const QString& search) {
+    PickerSections out;
+    for (const WindowShortcut& w : WindowShortcut::all())
+        if (anyMatch(search, {w.title, w.id, "System Shortcuts", "Windows"}))
+            out.windows.push_back(w);
+    for (SpaceDirection d : allSpaceDirections)
+        if (anyMatch(search, {title(d), rawValue(d), "Swipe Between Pages", "Switch Spaces",
+                              "Full-screen apps", "Windows"}))
+            out.directions.push_back(d);
+    for (std::string_view name : browserNames)
+        if (anyMatch(search, {name, "Browser History", "Navigation"}))
+            out.browser.emplace_back(name);
+    out.fixed = search.isEmpty();
+    for (std::string_view kind : fileKinds)
+        if (matches(search, QStringLiteral("Open ") + qt(kind))) out.openKinds.emplace_back(kind);
+    out.address = matches(search, QStringLiteral("Open URL"));
+    for (const PresetGroup& group : groups()) {
+        PickerSections::Group visible{std::string(group.name), {}};
+        const bool titleMatches = matches(search, group.name);
+        for (const PresetItem& item : group.items)
+            if (!offeredAbove(item.name) && (titleMatches || matches(search, item.name)))
+                visible.items.emplace_back(item.name);
+        if (!visible.items.empty()) out.groups.push_back(std::move(visible));
+    }
+    return out;
+}
+
+bool checked(const std::optional<Action>& current, const WindowShortcut& shortcut) {
+    return current && current->title() == shortcut.title;
+}
+
+std::optional<Action> webAction(const QString& text) {
+    const std::optional<Url> url = Url::parse(text.toStdString());
+    if (!url || !web(*url)) return std::nullopt;
+    return Action::open(*url);
+}
+
+PickerPrefill prefill(const std::optional<Action>& current) {
+    PickerPrefill out;
+    if (!current) return out;
+    if (const auto* keys = current->as<Action::Keys>()) out.keys = keys->chords;
+    if (const auto* open = current->as<Action::Open>(); open && web(open->url))
+        out.url = QString::fromStdString(open->url.absolute());
+    return out;
+}
+
+bool canAddChord(std::size_t count) {
+    return count < Config::maxChords;
+}
+
+QString sequenceText(const std::vector<Chord>& keys) {
+    QStringList names;
+    for (const Chord& chord : keys) names << QString::fromStdString(chord.displayName());
+    return names.join(QStringLiteral(" → "));
+}
+
+}  // namespace vostrel

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <string>
+
+#include "app/ui/editors/editors.hpp"
+#include "harness.hpp"
+
+namespace vostrel::testing {
+
+// A controller on fakes, as the controller's own tests build it.
+struct ControllerRig : ControllerTest {
+    void TestBody() override {}
+    using ControllerTest::complete;
+    using ControllerTest::controller;
+    using ControllerTest::deliver;
+    using ControllerTest::make;
+    using ControllerTest::ready;
+    using ControllerTest::running;
+    using ControllerTest::scheduler;
+};
+
+// One editor view in a window of its own, on the controller of a rig.
+class ViewHost {
+public:
+    explicit ViewHost(Controller& controller) {
+        addEditors(engine);
+        setEditorController(engine, &controller);
+        window.setColor(QColor(236, 236, 236));
+    }
+    ~ViewHost() { delete item; }
+
+    // Creates `type` of Vostrel.Editors (or any QML text when it holds a brace) with the
+    // properties, sized to its implicit size or the given one.
+    QQuickItem* load(const QString& type, const QVariantMap& properties = {}, QSize size = {}) {
+        const QString source = type.contains(QLatin1Char('{'))
+                                   ? type
+                                   : QStringLiteral("import Vostrel.Editors\n%1 {}\n").arg(type);
+        QQmlComponent component(&engine);
+        component.setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/test/View.qml")));
+        if (!component.isReady()) {
+            errors = component.errorString();
+            return nullptr;
+        }
+        QObject* object = component.createWithInitialProperties(properties);
+        item = qobject_cast<QQuickItem*>(object);
+        if (!item) {
+            errors = component.errorString();
+            delete object;
+            return nullptr;
+        }
+        item->setParentItem(window.contentItem());
+        const auto extent = [](qreal implicit, qreal given) {
+            return qMax(1, int(implicit > 0 ? implicit : given));
+        };
+        const QSize natural(extent(item->implicitWidth(), item->width()),
+                            extent(item->implicitHeight(), item->height()));
+        const QSize chosen = size.isValid() ? size : natural;
+        item->setSize(chosen);
+        window.resize(chosen);
+        window.show();
+        settle();
+        return item;
+    }
+
+    // Lets queued calls and rendering run.
+    static void settle() {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // The child with that objectName, anywhere below the view (popups included).
+    template <class T = QQuickItem>
+    T* find(const QString& name) const {
+        if (!item) return nullptr;
+        if (auto* found = item->findChild<T*>(name)) return found;
+        return window.contentItem()->findChild<T*>(name);
+    }
+
+    QImage grab() {
+        settle();
+        return window.grabWindow();
+    }
+
+    QQmlEngine engine;
+    QQuickWindow window;
+    QPointer<QQuickItem> item;
+    QString errors;
+};
+
+}  // namespace vostrel::testing

@@ -25,6 +25,10 @@ struct KeyEvent {
     std::optional<Chord> chord;
 };
 
+void PrintTo(const KeyEvent& e, std::ostream* os) {
+    *os << e.what;
+}
+
 class ChordFromKeyEvent : public ::testing::TestWithParam<KeyEvent> {};
 
 TEST_P(ChordFromKeyEvent, NamesAndValidates) {
@@ -91,6 +95,10 @@ struct XKeyEvent {
     std::optional<std::string> text;
     std::optional<Chord> chord;
 };
+
+void PrintTo(const XKeyEvent& e, std::ostream* os) {
+    *os << e.what;
+}
 
 class ChordFromXKeyEvent : public ::testing::TestWithParam<XKeyEvent> {};
 

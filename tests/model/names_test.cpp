@@ -43,6 +43,10 @@ struct Titled {
     std::string mappingTitle;
 };
 
+void PrintTo(const Titled& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class ActionTitles : public ::testing::TestWithParam<Titled> {};
 
 TEST_P(ActionTitles, SummariseTheAction) {

@@ -5,14 +5,36 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace vostrel {
 namespace {
+
+// Test names must stay plain ASCII on one line.
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out.push_back(c);
+        } else {
+            static constexpr char digits[] = "0123456789ABCDEF";
+            out += "\\x";
+            out.push_back(digits[byte >> 4]);
+            out.push_back(digits[byte & 0xF]);
+        }
+    }
+    return out;
+}
 
 struct Count {
     const char* text;
     std::size_t graphemes;
 };
+
+void PrintTo(const Count& c, std::ostream* os) {
+    *os << escaped(c.text);
+}
 
 class GraphemeCount : public ::testing::TestWithParam<Count> {};
 
@@ -60,6 +82,10 @@ struct Upper {
     const char* text;
     const char* upper;
 };
+
+void PrintTo(const Upper& c, std::ostream* os) {
+    *os << escaped(c.text);
+}
 
 class UpperCase : public ::testing::TestWithParam<Upper> {};
 

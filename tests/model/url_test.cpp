@@ -5,9 +5,27 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace vostrel {
 namespace {
+
+// Test names must stay plain ASCII on one line.
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out.push_back(c);
+        } else {
+            static constexpr char digits[] = "0123456789ABCDEF";
+            out += "\\x";
+            out.push_back(digits[byte >> 4]);
+            out.push_back(digits[byte & 0xF]);
+        }
+    }
+    return out;
+}
 
 struct Parsed {
     const char* text;
@@ -19,6 +37,10 @@ struct Parsed {
     bool file;
     bool web;
 };
+
+void PrintTo(const Parsed& c, std::ostream* os) {
+    *os << escaped(c.text);
+}
 
 class UrlParse : public ::testing::TestWithParam<Parsed> {};
 
@@ -69,18 +91,29 @@ INSTANTIATE_TEST_SUITE_P(
         Parsed{"relative/notes.txt", "", "", "relative/notes.txt", "notes.txt", "txt", false,
                false}));
 
-class UrlRefused : public ::testing::TestWithParam<const char*> {};
+struct Refused {
+    const char* text;
+};
+
+void PrintTo(const Refused& c, std::ostream* os) {
+    *os << escaped(c.text);
+}
+
+class UrlRefused : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(UrlRefused, GivesNothing) {
-    EXPECT_FALSE(Url::parse(GetParam())) << GetParam();
+    EXPECT_FALSE(Url::parse(GetParam().text)) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, UrlRefused,
-                         ::testing::Values("", "http://exa mple.com", "https://ex%ample.com",
-                                           "http://host/%zz", "http://h\xC3\xA4.com/",
-                                           "http://host:port/", ":abc", " https://example.com",
+                         ::testing::Values(Refused{""}, Refused{"http://exa mple.com"},
+                                           Refused{"https://ex%ample.com"},
+                                           Refused{"http://host/%zz"},
+                                           Refused{"http://h\xC3\xA4.com/"},
+                                           Refused{"http://host:port/"}, Refused{":abc"},
+                                           Refused{" https://example.com"},
                                            // A NUL would cut the path short at the system.
-                                           "file:///tmp/a%00b"));
+                                           Refused{"file:///tmp/a%00b"}));
 
 TEST(Url, TextWithEmbeddedNulIsRefused) {
     EXPECT_FALSE(Url::parse(std::string("https://example.com/\0x", 22)));
@@ -94,6 +127,10 @@ struct FileCase {
     const char* last;
     const char* extension;
 };
+
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << escaped(c.path);
+}
 
 class UrlFile : public ::testing::TestWithParam<FileCase> {};
 

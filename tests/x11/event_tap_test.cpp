@@ -51,11 +51,13 @@ protected:
 
     // Clicks the primary button as a marker: once the window has it, everything injected
     // before it has been delivered or kept.
-    void marker() {
+    // nth counts the primary releases not yet waited for, the marker's included.
+    void marker(int nth = 1) {
         injector_.click(1);
+        int seen = 0;
         ASSERT_TRUE(window_.waitFor(
-            [](const TestWindow::Event& e) {
-                return e.kind == Kind::buttonRelease && e.detail == 1;
+            [&](const TestWindow::Event& e) {
+                return e.kind == Kind::buttonRelease && e.detail == 1 && ++seen == nth;
             },
             wait));
     }
@@ -177,6 +179,274 @@ TEST_F(EventTapTest, WheelIsNeverReportedAndAlwaysPasses) {
                                                          {MouseEventType::leftMouseUp, 0}}));
     for (std::uint32_t wheel = 4; wheel <= 7; ++wheel)
         EXPECT_EQ(received(Kind::buttonPress, wheel), 1u);
+}
+
+TEST_F(EventTapTest, PrimaryClickDuringAKeptHoldReachesTheWindow) {
+    TapRecorder recorder({3});
+    X11EventTap tap(session_->display());
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    injector_.button(8, true);
+    injector_.click(1);
+    injector_.button(8, false);
+    marker(2);
+    EXPECT_TRUE(recorder.waitFor(6));
+    EXPECT_EQ(reported(recorder), (std::vector<Reported>{{down, 3},
+                                                         {MouseEventType::leftMouseDown, 0},
+                                                         {MouseEventType::leftMouseUp, 0},
+                                                         {up, 3},
+                                                         {MouseEventType::leftMouseDown, 0},
+                                                         {MouseEventType::leftMouseUp, 0}}));
+    // Both clicks arrive; the held button's press never does.
+    EXPECT_EQ(received(Kind::buttonPress, 1), 2u);
+    EXPECT_EQ(received(Kind::buttonRelease, 1), 2u);
+    EXPECT_EQ(received(Kind::buttonPress, 8), 0u);
+}
+
+TEST_F(EventTapTest, PrimaryPressedAndReleasedAcrossTheKeptRelease) {
+    TapRecorder recorder({3});
+    X11EventTap tap(session_->display());
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    injector_.button(8, true);
+    injector_.button(1, true);
+    injector_.button(8, false);
+    injector_.button(1, false);
+    marker(2);
+    EXPECT_TRUE(recorder.waitFor(6));
+    EXPECT_EQ(reported(recorder), (std::vector<Reported>{{down, 3},
+                                                         {MouseEventType::leftMouseDown, 0},
+                                                         {up, 3},
+                                                         {MouseEventType::leftMouseUp, 0},
+                                                         {MouseEventType::leftMouseDown, 0},
+                                                         {MouseEventType::leftMouseUp, 0}}));
+    EXPECT_EQ(received(Kind::buttonPress, 1), 2u);
+    EXPECT_EQ(received(Kind::buttonRelease, 1), 2u);
+    EXPECT_EQ(received(Kind::buttonPress, 8), 0u);
+}
+
+TEST_F(EventTapTest, SecondKeptButtonDuringAHoldIsKeptToo) {
+    TapRecorder recorder({3, 4});
+    X11EventTap tap(session_->display());
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    injector_.button(8, true);
+    injector_.click(9);
+    injector_.button(8, false);
+    marker();
+    EXPECT_TRUE(recorder.waitFor(6));
+    EXPECT_EQ(reported(recorder), (std::vector<Reported>{{down, 3},
+                                                         {down, 4},
+                                                         {up, 4},
+                                                         {up, 3},
+                                                         {MouseEventType::leftMouseDown, 0},
+                                                         {MouseEventType::leftMouseUp, 0}}));
+    for (std::uint32_t button : {8u, 9u}) {
+        EXPECT_EQ(received(Kind::buttonPress, button), 0u) << button;
+        EXPECT_EQ(received(Kind::buttonRelease, button), 0u) << button;
+    }
+}
+
+TEST_F(EventTapTest, PassedButtonDuringAKeptHoldIsReplayed) {
+    TapRecorder recorder({3});
+    X11EventTap tap(session_->display());
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    injector_.button(8, true);
+    injector_.click(2);
+    injector_.button(8, false);
+    marker();
+    EXPECT_TRUE(recorder.waitFor(6));
+    EXPECT_EQ(reported(recorder), (std::vector<Reported>{{down, 3},
+                                                         {down, 2},
+                                                         {up, 2},
+                                                         {up, 3},
+                                                         {MouseEventType::leftMouseDown, 0},
+                                                         {MouseEventType::leftMouseUp, 0}}));
+    EXPECT_EQ(received(Kind::buttonPress, 2), 1u);
+    EXPECT_EQ(received(Kind::buttonRelease, 2), 1u);
+    EXPECT_EQ(received(Kind::buttonPress, 8), 0u);
+}
+
+// While an application holds the pointer no passive grab can act: the press is seen, not kept.
+TEST_F(EventTapTest, ButtonPressedWhileTheApplicationHoldsThePointerIsReportedAndPasses) {
+    TapRecorder recorder({3});
+    X11EventTap tap(session_->display());
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    injector_.button(2, true);
+    injector_.click(8);
+    injector_.button(2, false);
+    marker();
+    EXPECT_TRUE(recorder.waitFor(6));
+    EXPECT_EQ(reported(recorder), (std::vector<Reported>{{down, 2},
+                                                         {down, 3},
+                                                         {up, 3},
+                                                         {up, 2},
+                                                         {MouseEventType::leftMouseDown, 0},
+                                                         {MouseEventType::leftMouseUp, 0}}));
+    EXPECT_EQ(received(Kind::buttonPress, 8), 1u);
+    EXPECT_EQ(received(Kind::buttonRelease, 8), 1u);
+}
+
+struct ModifierCase {
+    const char* name;
+    std::vector<std::uint32_t> keysyms;  // held during the click
+    std::uint8_t button;
+    std::uint64_t flags;
+};
+
+constexpr std::uint32_t controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, superL = 0xffeb,
+                        numLock = 0xff7f, capsLock = 0xffe5;
+
+class EventTapModifiers : public EventTapTest,
+                          public ::testing::WithParamInterface<ModifierCase> {};
+
+TEST_P(EventTapModifiers, PressCarriesTheHeldModifiers) {
+    const auto& c = GetParam();
+    TapRecorder recorder;
+    X11EventTap tap(session_->display());
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    std::vector<std::uint8_t> keys;
+    for (auto sym : c.keysyms) {
+        auto code = injector_.keycode(sym);
+        ASSERT_NE(code, 0) << std::hex << sym;
+        keys.push_back(code);
+    }
+    // Lock keys toggle on press and release; the others are held across the click.
+    auto isLock = [](std::uint32_t sym) { return sym == numLock || sym == capsLock; };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        injector_.key(keys[i], true);
+        if (isLock(c.keysyms[i])) injector_.key(keys[i], false);
+    }
+    injector_.click(c.button);
+    for (std::size_t i = keys.size(); i-- > 0;) {
+        if (isLock(c.keysyms[i])) injector_.key(keys[i], true);
+        injector_.key(keys[i], false);
+    }
+    injector_.sync();
+    ASSERT_TRUE(window_.waitFor(
+        [&](const TestWindow::Event& e) {
+            return e.kind == Kind::buttonRelease && e.detail == c.button;
+        },
+        wait));
+    EXPECT_TRUE(recorder.waitFor(2));
+    auto entries = recorder.entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].event.flags & 0x1E0000, c.flags);
+    EXPECT_EQ(received(Kind::buttonPress, c.button), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EventTapModifiers,
+    ::testing::Values(
+        ModifierCase{"ThumbNone", {}, 8, 0}, ModifierCase{"ThumbShift", {shiftL}, 8, 0x20000},
+        ModifierCase{"ThumbControlSuper", {controlL, superL}, 9, 0x140000},
+        ModifierCase{"PrimaryControl", {controlL}, 1, 0x40000},
+        ModifierCase{"PrimaryAlt", {altL}, 1, 0x80000},
+        ModifierCase{"PrimaryEmergency", {controlL, altL, shiftL, superL}, 1, 0x1E0000},
+        ModifierCase{
+            "PrimaryEmergencyNumLock", {numLock, controlL, altL, shiftL, superL}, 1, 0x1E0000},
+        ModifierCase{
+            "PrimaryEmergencyCapsLock", {capsLock, controlL, altL, shiftL, superL}, 1, 0x1E0000},
+        ModifierCase{"ThumbEmergency", {controlL, altL, shiftL, superL}, 8, 0x1E0000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EventTapTest, EmergencyPrimaryPressComesThroughTheGrab) {
+    // Only a grabbed press can be decided; a kept emergency primary press must not reach the
+    // window.
+    TapRecorder recorder({0});
+    X11EventTap tap(session_->display());
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    std::vector<std::uint8_t> keys;
+    for (auto sym : {numLock, controlL, altL, shiftL, superL})
+        keys.push_back(injector_.keycode(sym));
+    injector_.key(keys[0], true);
+    injector_.key(keys[0], false);
+    for (std::size_t i = 1; i < keys.size(); ++i) injector_.key(keys[i], true);
+    injector_.click(1);
+    for (std::size_t i = keys.size(); i-- > 1;) injector_.key(keys[i], false);
+    injector_.key(keys[0], true);
+    injector_.key(keys[0], false);
+    recorder.keep({});
+    EXPECT_TRUE(recorder.waitFor(2));
+    marker();
+    EXPECT_EQ(received(Kind::buttonPress, 1), 1u);  // the marker only
+}
+
+TEST_F(EventTapTest, StartFailsWhileAnotherClientHoldsAGrab) {
+    const auto* c = injector_.connection();
+    auto* connection = const_cast<xcb_connection_t*>(c);
+    auto cookie = xcb_grab_button_checked(
+        connection, 0, injector_.root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+        XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, 9, XCB_MOD_MASK_ANY);
+    ASSERT_EQ(xcb_request_check(connection, cookie), nullptr);
+    TapRecorder recorder;
+    X11EventTap tap(session_->display());
+    EXPECT_FALSE(tap.start(recorder.handler()));
+    EXPECT_FALSE(tap.running());
+    EXPECT_FALSE(tap.error().empty());
+
+    xcb_ungrab_button(connection, 9, injector_.root(), XCB_MOD_MASK_ANY);
+    injector_.sync();
+    EXPECT_TRUE(tap.start(recorder.handler())) << tap.error();
+    EXPECT_TRUE(tap.running());
+}
+
+TEST_F(EventTapTest, StopReleasesEveryGrab) {
+    TapRecorder recorder({3});
+    X11EventTap tap(session_->display());
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    tap.stop();
+    EXPECT_FALSE(tap.running());
+    auto* connection = injector_.connection();
+    auto cookie = xcb_grab_button_checked(
+        connection, 0, injector_.root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+        XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, 8, XCB_MOD_MASK_ANY);
+    auto* failure = xcb_request_check(connection, cookie);
+    EXPECT_EQ(failure, nullptr);
+    free(failure);
+    xcb_ungrab_button(connection, 8, injector_.root(), XCB_MOD_MASK_ANY);
+    injector_.click(8);
+    marker();
+    EXPECT_EQ(received(Kind::buttonPress, 8), 1u);
+    EXPECT_TRUE(recorder.entries().empty());
+}
+
+TEST_F(EventTapTest, StartTwiceKeepsOneTap) {
+    TapRecorder recorder;
+    X11EventTap tap(session_->display());
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    injector_.click(8);
+    marker();
+    EXPECT_TRUE(recorder.waitFor(4));
+    EXPECT_EQ(recorder.entries().size(), 4u);
+    EXPECT_EQ(received(Kind::buttonPress, 8), 1u);
+}
+
+// A tap process that dies while the pointer waits for its answer leaves nothing frozen.
+TEST_F(EventTapTest, DeathInsideTheDecisionThawsThePointer) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const std::string display = session_->display();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        X11EventTap tap(display);
+        const bool started = tap.start([](MouseEventType, const MouseEvent&) -> bool { _exit(0); });
+        char byte = started ? 1 : 0;
+        (void)!write(ready[1], &byte, 1);
+        pause();
+        _exit(1);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(byte, 1);
+    injector_.button(8, true);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    injector_.button(8, false);
+    marker();
 }
 
 }  // namespace

@@ -57,20 +57,6 @@ struct X11EventTap::Session {
     std::uint8_t xinput = 0;        // major opcode of XInput
     std::vector<std::uint8_t> map;  // physical button → logical, index = physical − 1
     std::deque<Reply<xcb_generic_event_t>> pending;
-    // The last grabbed press handled, so that its raw twin is not reported again.
-    std::uint32_t lastGrabbedButton = 0;
-    xcb_timestamp_t lastGrabbedTime = 0;
-    bool hasLastGrabbed = false;
-    // Releases come raw, except while our own grab is active: the server then gives this
-    // client no raw events and the core release instead. The last few reported, either way,
-    // so that none is reported twice.
-    struct Seen {
-        std::uint32_t button = 0;
-        xcb_timestamp_t time = 0;
-    };
-    std::array<Seen, 8> releases{};
-    std::size_t nextRelease = 0;
-
     ~Session() {
         if (wake >= 0) close(wake);
     }
@@ -102,12 +88,23 @@ struct X11EventTap::Session {
         }
     }
 
-    // Takes the grabbed core press of this button and time out of pending, if there is one.
-    Reply<xcb_button_press_event_t> takeCorePress(std::uint32_t button, xcb_timestamp_t time) {
+    bool isRaw(const xcb_generic_event_t& event) const {
+        if ((event.response_type & 0x7f) != XCB_GE_GENERIC) return false;
+        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+        return generic.extension == xinput && (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS ||
+                                               generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE);
+    }
+
+    // Takes the core twin of a raw event out of pending: the core event of this type, button
+    // and time that the server queued right behind the raw one, before any later raw event.
+    Reply<xcb_button_press_event_t> takeTwin(std::uint8_t type, std::uint32_t button,
+                                             xcb_timestamp_t time) {
         for (auto it = pending.begin(); it != pending.end(); ++it) {
-            if (((*it)->response_type & 0x7f) != XCB_BUTTON_PRESS) continue;
-            auto* press = reinterpret_cast<xcb_button_press_event_t*>(it->get());
-            if (press->detail != button || press->time != time) continue;
+            if (isRaw(**it)) return nullptr;
+            if (((*it)->response_type & 0x7f) != type) continue;
+            // Press and release events share one layout.
+            auto* core = reinterpret_cast<xcb_button_press_event_t*>(it->get());
+            if (core->detail != button || core->time != time) continue;
             Reply<xcb_button_press_event_t> found(
                 reinterpret_cast<xcb_button_press_event_t*>(it->release()));
             pending.erase(it);
@@ -123,9 +120,6 @@ struct X11EventTap::Session {
 
     // A press that arrived through one of the grabs: the pointer is frozen until answered.
     void decideGrabbed(const xcb_button_press_event_t& press) {
-        hasLastGrabbed = true;
-        lastGrabbedButton = press.detail;
-        lastGrabbedTime = press.time;
         auto button = systemButton(press.detail);
         bool keep = false;
         if (button) {
@@ -139,9 +133,8 @@ struct X11EventTap::Session {
     void rawPress(const xcb_input_raw_button_press_event_t& raw) {
         const std::uint32_t button = logical(raw.detail);
         if (isWheel(button)) return;
-        if (hasLastGrabbed && lastGrabbedButton == button && lastGrabbedTime == raw.time) return;
         readAvailable(false);
-        auto core = takeCorePress(button, raw.time);
+        auto core = takeTwin(XCB_BUTTON_PRESS, button, raw.time);
         Reply<xcb_query_pointer_reply_t> pointer;
         if (!core) {
             // A grab's press is queued before any reply to a later request: one round trip
@@ -149,7 +142,7 @@ struct X11EventTap::Session {
             pointer.reset(
                 xcb_query_pointer_reply(c(), xcb_query_pointer(c(), display->root()), nullptr));
             readAvailable(true);
-            core = takeCorePress(button, raw.time);
+            core = takeTwin(XCB_BUTTON_PRESS, button, raw.time);
         }
         if (core) {
             decideGrabbed(*core);
@@ -165,31 +158,34 @@ struct X11EventTap::Session {
         if (isWheel(button)) return;
         auto system = systemButton(button);
         if (!system) return;
-        for (const auto& seen : releases)
-            if (seen.button == button && seen.time == time) return;
-        releases[nextRelease] = {button, time};
-        nextRelease = (nextRelease + 1) % releases.size();
         (void)handler(releaseType(*system),
                       MouseEvent{*system, flagsFromXState(state), steadyTimestamp(time)});
     }
 
+    // Inside a kept press's grab every button event freezes the pointer until answered.
+    void coreRelease(const xcb_button_release_event_t& up) {
+        release(up.detail, up.time, up.state);
+        allow(XCB_ALLOW_SYNC_POINTER, up.time);
+    }
+
+    // The server sends this client no raw events while its own grab is active, and core
+    // events only then; should both ever come, the raw one reports and the twin only thaws.
+    void rawRelease(const xcb_input_raw_button_release_event_t& raw) {
+        const std::uint32_t button = logical(raw.detail);
+        release(button, raw.time, 0);
+        readAvailable(false);
+        if (auto twin = takeTwin(XCB_BUTTON_RELEASE, button, raw.time))
+            allow(XCB_ALLOW_SYNC_POINTER, raw.time);
+    }
+
     void dispatch(const xcb_generic_event_t& event) {
         switch (event.response_type & 0x7f) {
-            case XCB_BUTTON_PRESS: {
-                const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
-                if (hasLastGrabbed && lastGrabbedButton == press.detail &&
-                    lastGrabbedTime == press.time)
-                    return;
-                decideGrabbed(press);
+            case XCB_BUTTON_PRESS:
+                decideGrabbed(reinterpret_cast<const xcb_button_press_event_t&>(event));
                 return;
-            }
-            case XCB_BUTTON_RELEASE: {
-                // Inside a kept press's grab each release freezes the pointer too.
-                const auto& up = reinterpret_cast<const xcb_button_release_event_t&>(event);
-                release(up.detail, up.time, up.state);
-                allow(XCB_ALLOW_SYNC_POINTER, up.time);
+            case XCB_BUTTON_RELEASE:
+                coreRelease(reinterpret_cast<const xcb_button_release_event_t&>(event));
                 return;
-            }
             case XCB_MAPPING_NOTIFY:
                 if (reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request ==
                     XCB_MAPPING_POINTER)
@@ -200,11 +196,9 @@ struct X11EventTap::Session {
                 if (generic.extension != xinput) return;
                 if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS)
                     rawPress(reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event));
-                else if (generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
-                    const auto& raw =
-                        reinterpret_cast<const xcb_input_raw_button_release_event_t&>(event);
-                    release(logical(raw.detail), raw.time, 0);
-                }
+                else if (generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE)
+                    rawRelease(
+                        reinterpret_cast<const xcb_input_raw_button_release_event_t&>(event));
                 return;
             }
             default:

@@ -105,8 +105,10 @@ protected:
     std::vector<EngineMessage> engineReceived_;
 };
 
-TEST_F(MouseLinkTest, HostMakesBothFifosOwnerOnly) {
+TEST_F(MouseLinkTest, HostMakesBothFifosOwnerOnlyWhateverTheUmask) {
+    const mode_t previous = ::umask(0277);
     auto host = openSide(true);
+    ::umask(previous);
     ASSERT_TRUE(host);
     for (auto name : {MouseLink::controlName, MouseLink::statusName}) {
         struct stat status {};
@@ -278,8 +280,9 @@ TEST_F(MouseLinkTest, CallbackMayReleaseTheLink) {
     auto engine = openSide(false);
     ASSERT_TRUE(engine);
     engine->onMessage = [&](const EngineMessage& message) {
-        engineReceived_.push_back(message);
+        // Released first, then this callback's own state is still used.
         if (message.is<EngineMessage::Stop>()) engine.reset();
+        engineReceived_.push_back(message);
     };
     RawPipe control(folder_ / MouseLink::controlName);
     control.write(line(EngineMessage::stop()) + line(EngineMessage::check()));
@@ -292,6 +295,9 @@ TEST_F(MouseLinkTest, CloseHostSendsStopAndRemovesEverything) {
     auto host = openSide(true);
     auto engine = openSide(false);
     ASSERT_TRUE(host && engine);
+    // Read before the close but not yet handled on the main thread: not delivered either.
+    engine->send(EngineMessage::paused());
+    ASSERT_TRUE(scheduler_.waitForPosts(++reads_));
     host->closeHost();
     EXPECT_FALSE(fs::exists(folder_));
     deliverNextRead();

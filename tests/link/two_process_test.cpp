@@ -75,12 +75,14 @@ TEST(LinkTwoProcesses, MessagesFlowBothWaysAndCloseHostStopsThePeer) {
 
     Peer peer(folder.value().path);
     ASSERT_TRUE(peer.started());
+    // Runs what the reading thread posts until `count` messages are in.
     const auto await = [&](std::size_t count) {
-        for (std::size_t reads = scheduler.posts(); received.size() < count;) {
-            if (!scheduler.waitForPosts(++reads)) return false;
+        for (;;) {
+            const std::size_t posted = scheduler.posts();
             scheduler.drain();
+            if (received.size() >= count) return true;
+            if (!scheduler.waitForPosts(posted + 1)) return false;
         }
-        return true;
     };
 
     // The peer opened its side and said so.

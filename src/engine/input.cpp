@@ -43,17 +43,24 @@ void Input::stop() {
     // Outside the lock: stopping may wait for the tap thread, which may be waiting for the lock.
     tap_.stop();
     std::lock_guard guard(lock_);
-    held_.fill(std::nullopt);
+    held_.fill(nullptr);
 }
 
 void Input::update(Config config, std::string profile, bool detecting) {
     auto shared = std::make_shared<const Config>(std::move(config));
     auto paused = pausedCopy(shared);
-    std::lock_guard guard(lock_);
-    config_ = std::move(shared);
-    paused_ = std::move(paused);
-    profile_ = std::move(profile);
-    detecting_ = detecting;
+    auto table = std::make_shared<Table>();
+    for (std::int64_t button = 0; button <= maxButton; ++button)
+        (*table)[static_cast<std::size_t>(button)] = shared->rules(profile, button);
+    std::shared_ptr<const Table> resolved = std::move(table);
+    {
+        std::lock_guard guard(lock_);
+        std::swap(config_, shared);
+        std::swap(paused_, paused);
+        std::swap(table_, resolved);
+        detecting_ = detecting;
+    }
+    // The replaced values are freed here, outside the lock.
 }
 
 bool Input::notice(MouseEventType type) {
@@ -81,7 +88,7 @@ Input::Kind Input::classify(MouseEventType type) {
     return Kind::release;
 }
 
-void Input::record(MouseEventType type, const MouseEvent& event) {
+std::shared_ptr<const Press> Input::record(MouseEventType type, const MouseEvent& event) {
     Press press;
     press.button = event.button;
     press.emergency = (event.flags & emergencyMask) == emergencyMask;
@@ -90,19 +97,22 @@ void Input::record(MouseEventType type, const MouseEvent& event) {
         config_ = paused_;
     } else if (config_->enabled && config_->setup && type != MouseEventType::leftMouseDown &&
                !detecting_) {
-        press.rules = config_->rules(profile_, event.button);
+        press.rules = (*table_)[static_cast<std::size_t>(event.button)];
     }
     press.config = config_;
     press.time = static_cast<double>(event.timestamp) / 1e9;
-    held_[static_cast<std::size_t>(event.button)] = std::move(press);
+    return std::exchange(held_[static_cast<std::size_t>(event.button)],
+                         std::make_shared<const Press>(std::move(press)));
 }
 
 bool Input::handle(MouseEventType type, const MouseEvent& event) {
     std::weak_ptr<Input> weak = weak_from_this();
+    // A press whose release never came, freed after the lock is released.
+    std::shared_ptr<const Press> replaced;
     std::unique_lock guard(lock_);
 
     if (notice(type)) {
-        held_.fill(std::nullopt);
+        held_.fill(nullptr);
         if (tap_.running()) tap_.enable();
         guard.unlock();
         scheduler_.post([weak] {
@@ -117,7 +127,7 @@ bool Input::handle(MouseEventType type, const MouseEvent& event) {
         return false;
 
     const Kind kind = classify(type);
-    if (kind == Kind::press) record(type, event);
+    if (kind == Kind::press) replaced = record(type, event);
 
     auto& slot = held_[static_cast<std::size_t>(event.button)];
     // A release or drag whose press was never seen passes, and nobody is told.
@@ -125,8 +135,8 @@ bool Input::handle(MouseEventType type, const MouseEvent& event) {
     const bool swallow = !slot->rules.empty();
     if (kind == Kind::drag) return swallow;
 
-    Press press = kind == Kind::release ? std::move(*slot) : *slot;
-    if (kind == Kind::release) slot.reset();
+    std::shared_ptr<const Press> press =
+        kind == Kind::release ? std::exchange(slot, nullptr) : slot;
     guard.unlock();
 
     // The tap thread handles one event at a time and the main queue is first in, first out, so
@@ -134,7 +144,7 @@ bool Input::handle(MouseEventType type, const MouseEvent& event) {
     const double now = static_cast<double>(event.timestamp) / 1e9;
     scheduler_.post([weak, press = std::move(press), type, now] {
         auto self = weak.lock();
-        if (self && self->receive) self->receive(press, type, now);
+        if (self && self->receive) self->receive(*press, type, now);
     });
     return swallow;
 }

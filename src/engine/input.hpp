@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "engine/press.hpp"
@@ -56,11 +56,15 @@ public:
 private:
     Input(Scheduler& scheduler, EventTap& tap);
 
+    // The rules of every button for the profile in force, resolved when the configuration or
+    // the profile changes, so a press only looks its button up.
+    using Table = std::array<std::map<Trigger, Action>, maxButton + 1>;
+
     enum class Kind { press, drag, release };
     [[nodiscard]] static Kind classify(MouseEventType type);
     [[nodiscard]] static bool notice(MouseEventType type);
-    // Resolves and records a press; under the lock.
-    void record(MouseEventType type, const MouseEvent& event);
+    // Records a press with its rules; under the lock. Gives the press it replaced.
+    std::shared_ptr<const Press> record(MouseEventType type, const MouseEvent& event);
 
     Scheduler& scheduler_;
     EventTap& tap_;
@@ -71,9 +75,10 @@ private:
     // The same configuration with `enabled` false, taken after an emergency press. Made on the
     // main thread by update, so the tap never copies a configuration.
     std::shared_ptr<const Config> paused_;
-    std::string profile_{globalProfileKey};
+    std::shared_ptr<const Table> table_ = std::make_shared<const Table>();
     bool detecting_ = false;
-    std::array<std::optional<Press>, maxButton + 1> held_;
+    // Shared with the callbacks posted for them, so a press is copied only once.
+    std::array<std::shared_ptr<const Press>, maxButton + 1> held_;
 };
 
 }  // namespace vostrel

@@ -1,0 +1,101 @@
+// The tap's decision per event, with a large configuration: 256 profiles of 64 rules each.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/input.hpp"
+
+namespace vostrel {
+namespace {
+
+// Posts are dropped: the bench measures the tap thread's side only.
+class DroppingScheduler final : public Scheduler {
+public:
+    void post(Task task) override { benchmark::DoNotOptimize(task); }
+    Timer after(Duration, Task) override { return {}; }
+    TimePoint now() const override { return {}; }
+};
+
+class IdleTap final : public EventTap {
+public:
+    bool start(Handler) override { return true; }
+    bool running() const override { return true; }
+    void enable() override {}
+    void stop() override {}
+};
+
+Config large() {
+    Config config;
+    config.setup = true;
+    const Action keys = Action::keys({Chord{17, 0x120000, "⇧⌘T"}, Chord{8, 0x100000, "⌘C"}});
+    for (int p = 0; p < 256; ++p) {
+        char key[32];
+        std::snprintf(key, sizeof key, "org.example.application%03d", p);
+        Profile profile{key, {}};
+        for (int button = 3; button < 19; ++button)
+            for (const Trigger trigger : allTriggers)
+                profile.rules[ruleKey(button, trigger)] = p % 2 ? keys : Action::preset("Copy");
+        config.profiles[p == 0 ? std::string(globalProfileKey) : std::string(key)] = profile;
+    }
+    config.profiles.at("*").name = std::string(globalProfileName);
+    return config;
+}
+
+struct Fixture {
+    Fixture() {
+        input->update(large(), "org.example.application128", false);
+        (void)input->start();
+    }
+    DroppingScheduler scheduler;
+    IdleTap tap;
+    std::shared_ptr<Input> input = Input::create(scheduler, tap);
+};
+
+void pressOfMappedButton(benchmark::State& state) {
+    Fixture fixture;
+    const MouseEvent press{4, 0, 1'000'000'000};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseDown, press));
+}
+BENCHMARK(pressOfMappedButton);
+
+void dragOfMappedButton(benchmark::State& state) {
+    Fixture fixture;
+    (void)fixture.input->handle(MouseEventType::otherMouseDown, MouseEvent{4, 0, 1});
+    const MouseEvent drag{4, 0, 2};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseDragged, drag));
+}
+BENCHMARK(dragOfMappedButton);
+
+void pressAndReleaseOfMappedButton(benchmark::State& state) {
+    Fixture fixture;
+    const MouseEvent press{4, 0, 1}, release{4, 0, 2};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseDown, press));
+        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseUp, release));
+    }
+}
+BENCHMARK(pressAndReleaseOfMappedButton);
+
+void pressOfUnmappedButton(benchmark::State& state) {
+    Fixture fixture;
+    const MouseEvent press{40, 0, 1};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseDown, press));
+}
+BENCHMARK(pressOfUnmappedButton);
+
+// On the main thread, at every reload and application switch: resolving the rules of every button.
+void updateWithLargeConfiguration(benchmark::State& state) {
+    Fixture fixture;
+    const Config config = large();
+    for (auto _ : state) fixture.input->update(config, "org.example.application128", false);
+}
+BENCHMARK(updateWithLargeConfiguration)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vostrel
+
+BENCHMARK_MAIN();

@@ -338,7 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModifierCase{"ThumbNone", {}, 8, 0}, ModifierCase{"ThumbShift", {shiftL}, 8, 0x20000},
         ModifierCase{"ThumbControlSuper", {controlL, superL}, 9, 0x140000},
         ModifierCase{"PrimaryControl", {controlL}, 1, 0x40000},
-        ModifierCase{"PrimaryAlt", {altL}, 1, 0x80000},
+        ModifierCase{"PrimaryShift", {shiftL}, 1, 0x20000},
+        ModifierCase{"ThumbAlt", {altL}, 8, 0x80000},
         ModifierCase{"PrimaryEmergency", {controlL, altL, shiftL, superL}, 1, 0x1E0000},
         ModifierCase{
             "PrimaryEmergencyNumLock", {numLock, controlL, altL, shiftL, superL}, 1, 0x1E0000},

@@ -2,6 +2,8 @@
 
 #include <xcb/xinput.h>
 
+#include "platform/x11/xkb.hpp"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -54,7 +56,10 @@ struct X11EventTap::Session {
     std::unique_ptr<Display> display;
     Handler handler;
     int wake = -1;
-    std::uint8_t xinput = 0;        // major opcode of XInput
+    std::uint8_t xinput = 0;    // major opcode of XInput
+    std::uint8_t xkbEvent = 0;  // first event number of XKB
+    // The keyboard's modifier state as XKB last reported it, in order with the button events.
+    std::uint8_t mods = 0;
     std::vector<std::uint8_t> map;  // physical button → logical, index = physical − 1
     std::deque<Reply<xcb_generic_event_t>> pending;
     ~Session() {
@@ -135,12 +140,11 @@ struct X11EventTap::Session {
         if (isWheel(button)) return;
         readAvailable(false);
         auto core = takeTwin(XCB_BUTTON_PRESS, button, raw.time);
-        Reply<xcb_query_pointer_reply_t> pointer;
         if (!core) {
             // A grab's press is queued before any reply to a later request: one round trip
-            // tells a grabbed press from one the grabs let through, and gives the modifiers.
-            pointer.reset(
-                xcb_query_pointer_reply(c(), xcb_query_pointer(c(), display->root()), nullptr));
+            // tells a grabbed press from one the grabs let through.
+            Reply<xcb_get_input_focus_reply_t> sync(
+                xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));
             readAvailable(true);
             core = takeTwin(XCB_BUTTON_PRESS, button, raw.time);
         }
@@ -150,7 +154,7 @@ struct X11EventTap::Session {
         }
         auto system = systemButton(button);
         if (!system) return;
-        const std::uint64_t flags = pointer ? flagsFromXState(pointer->mask) : 0;
+        const std::uint64_t flags = flagsFromXState(mods);
         (void)handler(pressType(*system), MouseEvent{*system, flags, steadyTimestamp(raw.time)});
     }
 
@@ -179,6 +183,11 @@ struct X11EventTap::Session {
     }
 
     void dispatch(const xcb_generic_event_t& event) {
+        if (xkbEvent && event.response_type == xkbEvent) {
+            const auto& state = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
+            if (state.xkbType == XCB_XKB_STATE_NOTIFY) mods = state.mods;
+            return;
+        }
         switch (event.response_type & 0x7f) {
             case XCB_BUTTON_PRESS:
                 decideGrabbed(reinterpret_cast<const xcb_button_press_event_t&>(event));
@@ -218,7 +227,20 @@ struct X11EventTap::Session {
             return "The X display lacks XInput 2.2.";
         readMapping();
 
+        const auto* xkb = xcb_get_extension_data(c(), &xcb_xkb_id);
+        if (!xkb || !xkb->present) return "The X display has no XKB extension.";
+        Reply<xcb_xkb_use_extension_reply_t> use(
+            xcb_xkb_use_extension_reply(c(), xcb_xkb_use_extension(c(), 1, 0), nullptr));
+        if (!use || !use->supported) return "The X display lacks XKB 1.0.";
+        xkbEvent = xkb->first_event;
+
         std::vector<xcb_void_cookie_t> cookies;
+        cookies.push_back(xcb_xkb_select_events_checked(
+            c(), XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0,
+            XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, nullptr));
+        Reply<xcb_xkb_get_state_reply_t> state(
+            xcb_xkb_get_state_reply(c(), xcb_xkb_get_state(c(), XCB_XKB_ID_USE_CORE_KBD), nullptr));
+        if (state) mods = state->mods;
         const xcb_window_t root = display->root();
         const auto mask =
             static_cast<std::uint16_t>(XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE);

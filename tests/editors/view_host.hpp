@@ -81,12 +81,24 @@ public:
         }
     }
 
-    // The child with that objectName, anywhere below the view (popups included).
+    // The item or object with that objectName anywhere below the window's content, through
+    // both the visual tree (delegates, popups) and object children.
     template <class T = QQuickItem>
     T* find(const QString& name) const {
-        if (!item) return nullptr;
-        if (auto* found = item->findChild<T*>(name)) return found;
-        return window.contentItem()->findChild<T*>(name);
+        return findIn<T>(window.contentItem(), name);
+    }
+
+    template <class T = QQuickItem>
+    static T* findIn(QObject* root, const QString& name) {
+        if (!root) return nullptr;
+        if (root->objectName() == name)
+            if (auto* hit = qobject_cast<T*>(root)) return hit;
+        if (auto* item = qobject_cast<QQuickItem*>(root))
+            for (QQuickItem* child : item->childItems())
+                if (T* hit = findIn<T>(child, name)) return hit;
+        for (QObject* child : root->children())
+            if (T* hit = findIn<T>(child, name)) return hit;
+        return nullptr;
     }
 
     QImage grab() {

@@ -23,13 +23,18 @@ Shape {
     Accessible.selected: selected
     Accessible.onPressAction: diagram.select(button)
 
+    // The first state that applies paints: pressed, selected, hovered, otherwise.
+    readonly property color fill: pressed ? diagram.accent
+                                : selected ? diagram.tint(0.33)
+                                : hovered ? diagram.tint(0.16)
+                                : Qt.rgba(1, 1, 1, 0.001)
+    readonly property color stroke: pressed || selected ? diagram.accent : Qt.rgba(0, 0, 0, 0.28)
+    readonly property real strokeWidth: selected ? 2 : 1
+
     ShapePath {
-        fillColor: key.pressed ? key.diagram.accent
-                 : key.selected ? key.diagram.tint(0.33)
-                 : key.hovered ? key.diagram.tint(0.16)
-                 : Qt.rgba(1, 1, 1, 0.001)
-        strokeColor: key.pressed || key.selected ? key.diagram.accent : Qt.rgba(0, 0, 0, 0.28)
-        strokeWidth: key.selected || (key.pressed && key.selected) ? 2 : 1
+        fillColor: key.fill
+        strokeColor: key.stroke
+        strokeWidth: key.strokeWidth
         joinStyle: ShapePath.RoundJoin
         PathSvg { path: key.path }
     }

@@ -1,0 +1,133 @@
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "view_host.hpp"
+
+namespace vostrel::testing {
+namespace {
+
+class MouseView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Controller& c = rig.running();
+        c.setShowing(true);
+        host = std::make_unique<ViewHost>(c);
+        ASSERT_TRUE(host->load(QStringLiteral("Mouse"))) << host->errors.toStdString();
+    }
+
+    Controller& controller() { return *rig.controller; }
+    QQuickItem* key(const char* name) { return host->find(QString::fromLatin1(name)); }
+    void click(QPoint at) { QTest::mouseClick(&host->window, Qt::LeftButton, {}, at); }
+    int hover() { return host->item->property("hover").toInt(); }
+
+    ControllerRig rig;
+    std::unique_ptr<ViewHost> host;
+};
+
+TEST_F(MouseView, SideKeysFollowTheSidesUpperIsTheSecond) {
+    ASSERT_EQ(controller().config().sides, (std::vector<std::int64_t>{3, 4}));
+    click({14, 130});
+    EXPECT_EQ(controller().selected(), 4);
+    click({14, 188});
+    EXPECT_EQ(controller().selected(), 3);
+
+    Config config = controller().config();
+    config.sides = {7, 5};
+    controller().setConfig(config);
+    ViewHost::settle();
+    click({14, 130});
+    EXPECT_EQ(controller().selected(), 5);
+    click({14, 188});
+    EXPECT_EQ(controller().selected(), 7);
+}
+
+TEST_F(MouseView, ClicksSelectEachKeyByItsShape) {
+    const struct {
+        QPoint at;
+        int button;
+    } cases[] = {{{57, 100}, 0}, {{171, 100}, 1}, {{114, 85}, 2}, {{114, 60}, 2}};
+    for (const auto& c : cases) {
+        controller().setSelected(9);
+        click(c.at);
+        EXPECT_EQ(controller().selected(), c.button) << c.at.x() << "," << c.at.y();
+    }
+    // Outside the shell (the box's top corner) and on the body below the keys nothing is hit.
+    controller().setSelected(9);
+    click({3, 3});
+    click({114, 300});
+    EXPECT_EQ(controller().selected(), 9);
+}
+
+TEST_F(MouseView, HoverPassesStraightFromKeyToKey) {
+    EXPECT_EQ(hover(), -1);
+    QTest::mouseMove(&host->window, {57, 100});
+    EXPECT_EQ(hover(), 0);
+    QTest::mouseMove(&host->window, {171, 100});
+    EXPECT_EQ(hover(), 1);
+    QTest::mouseMove(&host->window, {114, 85});
+    EXPECT_EQ(hover(), 2);
+    QTest::mouseMove(&host->window, {114, 300});
+    EXPECT_EQ(hover(), -1);
+    EXPECT_TRUE(key("key1")->property("fill").value<QColor>().alphaF() < 0.01);
+}
+
+TEST_F(MouseView, PaintsByPressedSelectedHovered) {
+    const QColor accent = host->item->property("accent").value<QColor>();
+    controller().setSelected(3);
+    rig.deliver(EngineMessage::button(3, true));
+    rig.deliver(EngineMessage::button(4, true));
+    ViewHost::settle();
+    QQuickItem* lower = key("lowerSide");  // button 3: pressed and selected
+    QQuickItem* upper = key("upperSide");  // button 4: pressed only
+    QQuickItem* primary = key("key0");
+    EXPECT_EQ(lower->property("fill").value<QColor>(), accent);
+    EXPECT_EQ(lower->property("stroke").value<QColor>(), accent);
+    EXPECT_EQ(lower->property("strokeWidth").toReal(), 2);
+    EXPECT_EQ(upper->property("fill").value<QColor>(), accent);
+    EXPECT_EQ(upper->property("strokeWidth").toReal(), 1);
+
+    rig.deliver(EngineMessage::button(4, false));
+    ViewHost::settle();
+    EXPECT_NEAR(lower->property("fill").value<QColor>().alphaF(), 1.0, 1e-6);
+    EXPECT_NEAR(upper->property("fill").value<QColor>().alphaF(), 0.001, 1e-3);
+    EXPECT_NEAR(upper->property("stroke").value<QColor>().alphaF(), 0.28, 0.01);
+
+    rig.deliver(EngineMessage::button(3, false));
+    ViewHost::settle();
+    EXPECT_NEAR(lower->property("fill").value<QColor>().alphaF(), 0.33, 0.01);
+    EXPECT_EQ(lower->property("strokeWidth").toReal(), 2);
+
+    QTest::mouseMove(&host->window, {57, 100});
+    EXPECT_NEAR(primary->property("fill").value<QColor>().alphaF(), 0.16, 0.01);
+    EXPECT_NEAR(primary->property("stroke").value<QColor>().alphaF(), 0.28, 0.01);
+    EXPECT_EQ(primary->property("strokeWidth").toReal(), 1);
+
+    // What is drawn: the pressed key is opaque accent in the middle.
+    rig.deliver(EngineMessage::button(3, true));
+    const QImage image = host->grab();
+    EXPECT_EQ(image.pixelColor(14, 188).rgb(), accent.rgb());
+}
+
+TEST_F(MouseView, KeysAreNamedForAccessibility) {
+    EXPECT_EQ(key("key0")->property("Accessible.name").toString(), QString());
+    const struct {
+        const char* key;
+        const char* name;
+    } cases[] = {{"key0", "Primary click"},
+                 {"key1", "Secondary click"},
+                 {"key2", "Middle click"},
+                 {"upperSide", "Button 5"},
+                 {"lowerSide", "Button 4"}};
+    for (const auto& c : cases) {
+        QObject* attached = nullptr;
+        for (QObject* child : key(c.key)->children())
+            if (QString::fromLatin1(child->metaObject()->className()).contains("Accessible"))
+                attached = child;
+        ASSERT_TRUE(attached) << c.key;
+        EXPECT_EQ(attached->property("name").toString(), QString::fromUtf8(c.name)) << c.key;
+    }
+}
+
+}  // namespace
+}  // namespace vostrel::testing

@@ -8,7 +8,9 @@
 #include <type_traits>
 
 #include <unicode/utf8.h>
+
 #include <nlohmann/json.hpp>
+#include "model/json_support.hpp"
 
 namespace vostrel {
 
@@ -16,60 +18,13 @@ namespace {
 
 using nlohmann::json;
 
+using json_support::child;
+using json_support::element;
+using json_support::exactInteger;
+using json_support::mismatch;
+
 constexpr std::array<std::string_view, 5> actionCases{"preset", "open", "keys", "native",
                                                       "disabled"};
-// Integral numbers written with a fraction or exponent are read only where a double holds
-// every integer exactly.
-constexpr double exactDoubleLimit = 9007199254740992.0;  // 2^53
-
-std::string child(std::string_view location, std::string_view name) {
-    std::string path(location);
-    if (!path.empty()) path += '.';
-    path += name;
-    return path;
-}
-
-std::string element(std::string_view location, std::size_t index) {
-    return std::string(location) + '[' + std::to_string(index) + ']';
-}
-
-Error mismatch(const std::string& location, std::string_view expected) {
-    if (location.empty()) return {"The document must be " + std::string(expected) + ".", location};
-    return {"The value of \"" + location + "\" must be " + std::string(expected) + ".", location};
-}
-
-template <class T>
-std::optional<T> exactInteger(const json& value) {
-    using Limits = std::numeric_limits<T>;
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(Limits::max())) return std::nullopt;
-        return static_cast<T>(number);
-    }
-    if (value.is_number_integer()) {
-        const auto number = value.get<std::int64_t>();
-        if constexpr (std::is_unsigned_v<T>) {
-            if (number < 0 || static_cast<std::uint64_t>(number) > Limits::max()) {
-                return std::nullopt;
-            }
-        } else {
-            if (number < Limits::min() || number > Limits::max()) return std::nullopt;
-        }
-        return static_cast<T>(number);
-    }
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        if (!(std::fabs(number) <= exactDoubleLimit) || std::trunc(number) != number) {
-            return std::nullopt;
-        }
-        if (number < static_cast<double>(Limits::min()) ||
-            number > static_cast<double>(Limits::max())) {
-            return std::nullopt;
-        }
-        return static_cast<T>(number);
-    }
-    return std::nullopt;
-}
 
 // Reads members of objects, keeping the first failure.
 class Reader {
@@ -84,8 +39,7 @@ public:
     json* member(json& object, std::string_view name, const std::string& location) {
         auto found = object.find(name);
         if (found == object.end()) {
-            const std::string path = child(location, name);
-            fail({"The member \"" + path + "\" is missing.", path});
+            fail(json_support::missing(child(location, name)));
             return nullptr;
         }
         return &*found;
@@ -114,7 +68,7 @@ public:
     template <class T>
     bool integer(json& value, const std::string& location, T& out) {
         const auto number = exactInteger<T>(value);
-        if (!number) return fail(mismatch(location, range<T>()));
+        if (!number) return fail(mismatch(location, json_support::integerRange<T>()));
         out = *number;
         return true;
     }
@@ -146,13 +100,6 @@ public:
     }
 
 private:
-    template <class T>
-    static std::string range() {
-        if constexpr (std::is_same_v<T, std::uint16_t>) return "an integer from 0 to 65535";
-        if constexpr (std::is_same_v<T, std::uint64_t>) return "an unsigned 64-bit integer";
-        return "a 64-bit integer";
-    }
-
     std::optional<Error> error_;
 };
 
@@ -469,18 +416,6 @@ Result<std::string> encode(const Config& config, JsonLayout layout) {
         return Error{"The configuration holds text that is not valid UTF-8.", ""};
     }
     return writer.take();
-}
-
-Result<Config> decodeConfig(std::string_view bytes) {
-    json document;
-    try {
-        document = json::parse(bytes.begin(), bytes.end());
-    } catch (const json::exception& error) {
-        const auto* parse = dynamic_cast<const json::parse_error*>(&error);
-        return Error{"The data is not valid JSON.",
-                     parse != nullptr ? "byte " + std::to_string(parse->byte) : std::string()};
-    }
-    return readConfig(document, "");
 }
 
 Result<Config> configFrom(const json& value, std::string_view location) {

@@ -192,6 +192,15 @@ TEST_P(JsonDecoding, RefusesTheWholeDocumentOrReadsIt) {
     json changed = document();
     c.change(changed);
     auto decoded = decodeConfig(changed.dump());
+    // The streaming reader and the document reader agree.
+    auto tree = configFrom(changed);
+    EXPECT_EQ(tree.ok(), decoded.ok()) << c.what;
+    if (tree.ok() && decoded.ok()) {
+        EXPECT_EQ(tree.value(), decoded.value()) << c.what;
+    }
+    if (!tree.ok() && !decoded.ok()) {
+        EXPECT_EQ(tree.error(), decoded.error()) << c.what;
+    }
     if (c.description.empty()) {
         EXPECT_TRUE(decoded.ok()) << c.what << ": " << decoded.error().description;
         return;
@@ -392,6 +401,59 @@ TEST(JsonDecoding, AcceptsEscapedSlashes) {
     ASSERT_TRUE(action.is<Action::Open>());
     EXPECT_EQ(action.as<Action::Open>()->url.absolute(), "https://example.org/a");
 }
+
+std::string withMembers(const std::string& members) {
+    return R"({"version":3,"enabled":true,"setup":false,"dock":true,"sides":[3,4],)"
+           R"("duration":0.55,"interval":0.28,)" +
+           members + "}";
+}
+
+struct DuplicateCase {
+    const char* what;
+    std::string text;
+    bool decodes;
+};
+
+class JsonDuplicates : public ::testing::TestWithParam<DuplicateCase> {};
+
+TEST_P(JsonDuplicates, TheLastOfRepeatedMembersCounts) {
+    auto decoded = decodeConfig(GetParam().text);
+    EXPECT_EQ(decoded.ok(), GetParam().decodes)
+        << GetParam().what << ": " << (decoded.ok() ? "" : decoded.error().description);
+    auto tree = configFrom(json::parse(GetParam().text));
+    EXPECT_EQ(tree.ok(), GetParam().decodes) << GetParam().what;
+    if (tree.ok() && decoded.ok()) {
+        EXPECT_EQ(tree.value(), decoded.value());
+    }
+}
+
+const std::string globalOnly = R"("profiles":{"*":{"name":"All Applications","rules":{}}})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, JsonDuplicates,
+    ::testing::Values(
+        DuplicateCase{"bad then good member", withMembers(globalOnly + R"(,"dock":1,"dock":false)"),
+                      true},
+        DuplicateCase{"good then bad member", withMembers(globalOnly + R"(,"dock":false,"dock":1)"),
+                      false},
+        DuplicateCase{"broken profiles then good ones",
+                      withMembers(R"("profiles":{"*":{"name":1}},)" + globalOnly), true},
+        DuplicateCase{"good profiles then broken ones",
+                      withMembers(globalOnly + R"(,"profiles":{"*":{"name":1}})"), false},
+        DuplicateCase{"rule repeated, last one good",
+                      withMembers(R"("profiles":{"*":{"name":"A","rules":{"4/Single click":{},)"
+                                  R"("4/Single click":{"native":{}}}}})"),
+                      true},
+        DuplicateCase{"case repeated counts once",
+                      withMembers(R"("profiles":{"*":{"name":"A","rules":{"4/Single click":)"
+                                  R"({"preset":{"_0":1},"preset":{"_0":"Back"}}}}})"),
+                      true},
+        DuplicateCase{"unknown member holding anything",
+                      withMembers(globalOnly + R"(,"x":[[{"a":[null,{"b":{}}]}],1,"s"])"), true},
+        DuplicateCase{"native payload holding anything",
+                      withMembers(R"("profiles":{"*":{"name":"A","rules":{"4/Single click":)"
+                                  R"({"native":{"a":[{"b":[]}],"c":null}}}}})"),
+                      true}));
 
 struct TextCase {
     const char* what;

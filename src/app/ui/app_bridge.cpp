@@ -1,0 +1,251 @@
+#include "app/ui/app_bridge.hpp"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/controller/controller.hpp"
+#include "app/ui/tray_status.hpp"
+#include "model/names.hpp"
+
+namespace vostrel {
+namespace {
+
+constexpr const char* bridgeProperty = "vostrelAppBridge";
+
+// A slider value on its 0.01 grid and inside its range.
+double stepped(double value, double low, double high) {
+    if (!std::isfinite(value)) return low;
+    return std::clamp(std::round(value * 100.0) / 100.0, low, high);
+}
+
+}  // namespace
+
+AppBridge::AppBridge(Controller& controller, QObject* parent)
+    : QObject(parent), controller_(controller) {
+    connect(&controller_, &Controller::configChanged, this, &AppBridge::configChanged);
+    connect(&controller_, &Controller::configChanged, this, &AppBridge::updateProfiles);
+    connect(&controller_, &Controller::buttonsChanged, this, &AppBridge::updateButtonChoices);
+    for (auto signal :
+         {&Controller::configChanged, &Controller::editingChanged, &Controller::buttonsChanged})
+        connect(&controller_, signal, this, &AppBridge::updateMappingSections);
+    for (auto signal : {&Controller::configChanged, &Controller::accessChanged,
+                        &Controller::detectingChanged, &Controller::activeChanged})
+        connect(&controller_, signal, this, &AppBridge::updateStatus);
+    updateProfiles();
+    updateButtonChoices();
+    updateMappingSections();
+    updateStatus();
+}
+
+AppBridge::~AppBridge() = default;
+
+void AppBridge::attach(QQmlEngine& engine) {
+    engine.setProperty(bridgeProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    engine_ = &engine;
+}
+
+AppBridge* AppBridge::create(QQmlEngine* qml, QJSEngine*) {
+    auto* bridge = qobject_cast<AppBridge*>(qml->property(bridgeProperty).value<QObject*>());
+    // The bridge is owned by the shell, never by the engine.
+    if (bridge) QJSEngine::setObjectOwnership(bridge, QJSEngine::CppOwnership);
+    return bridge;
+}
+
+QObject* AppBridge::controllerObject() const {
+    return &controller_;
+}
+bool AppBridge::enabled() const {
+    return controller_.config().enabled;
+}
+bool AppBridge::setup() const {
+    return controller_.config().setup;
+}
+bool AppBridge::dock() const {
+    return controller_.config().dock;
+}
+double AppBridge::duration() const {
+    return controller_.config().duration;
+}
+double AppBridge::interval() const {
+    return controller_.config().interval;
+}
+
+QStringList AppBridge::triggers() const {
+    QStringList names;
+    for (const auto trigger : allTriggers) names << QString::fromUtf8(rawValue(trigger));
+    return names;
+}
+
+QString AppBridge::digitsFont() const {
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
+
+bool AppBridge::editors() const {
+#ifdef VOSTREL_HAVE_EDITORS
+    return true;
+#else
+    return false;
+#endif
+}
+
+QQmlComponent* AppBridge::editor(const QString& name) {
+    if (!editors() || !engine_ || name.isEmpty()) return nullptr;
+    auto& cached = editors_[name];
+    if (!cached) {
+        auto* component = new QQmlComponent(engine_, this);
+        component->setData(QStringLiteral("import Vostrel.Editors\n%1 {}\n").arg(name).toUtf8(),
+                           QUrl(QStringLiteral("qrc:/vostrel-slot/%1.qml").arg(name)));
+        if (!component->isReady()) {
+            qWarning("Vostrel.Editors has no view %s: %s", qPrintable(name),
+                     qPrintable(component->errorString()));
+            delete component;
+            return nullptr;
+        }
+        cached = component;
+    }
+    return cached;
+}
+
+QString AppBridge::label(int button) {
+    return QString::fromStdString(vostrel::label(button));
+}
+
+void AppBridge::setEnabled(bool value) {
+    Config config = controller_.config();
+    config.enabled = value;
+    controller_.setConfig(std::move(config));
+}
+
+void AppBridge::setDock(bool value) {
+    Config config = controller_.config();
+    config.dock = value;
+    controller_.setConfig(std::move(config));
+}
+
+void AppBridge::setDuration(double value) {
+    Config config = controller_.config();
+    config.duration = stepped(value, 0.2, 2.0);
+    controller_.setConfig(std::move(config));
+}
+
+void AppBridge::setInterval(double value) {
+    Config config = controller_.config();
+    config.interval = stepped(value, 0.15, 0.7);
+    controller_.setConfig(std::move(config));
+}
+
+void AppBridge::confirm(const QString& command) {
+    if (command.isEmpty()) return;
+    if (command == QLatin1String("Reset Profile")) {
+        Config config = controller_.config();
+        const auto profile = config.profiles.find(controller_.editing().toStdString());
+        if (profile != config.profiles.end()) profile->second.rules.clear();
+        controller_.setConfig(std::move(config));
+    } else if (command == QLatin1String("Delete Profile")) {
+        const auto key = controller_.editing().toStdString();
+        controller_.setEditing(QString::fromUtf8(globalProfileKey));
+        if (key == globalProfileKey) return;
+        Config config = controller_.config();
+        config.profiles.erase(key);
+        controller_.setConfig(std::move(config));
+    } else if (command == QLatin1String("Reset Settings")) {
+        controller_.reset();
+    } else {
+        controller_.transfer(true);
+    }
+}
+
+void AppBridge::identifyAgain() {
+    controller_.setDetecting(false);
+    controller_.setFound({});
+    Config config = controller_.config();
+    config.setup = false;
+    controller_.setConfig(std::move(config));
+    controller_.setStep(2);
+}
+
+void AppBridge::setShowing(bool value) {
+    controller_.setShowing(value);
+}
+void AppBridge::login(bool enable) {
+    controller_.login(enable);
+}
+void AppBridge::restore(int button) {
+    controller_.restore(button);
+}
+void AppBridge::addProfile(bool copy) {
+    controller_.profile(copy);
+}
+void AppBridge::exportConfiguration() {
+    controller_.transfer(false);
+}
+
+void AppBridge::editInteractions(int button) {
+    controller_.setSelected(button);
+    controller_.setPage(QStringLiteral("Mouse"));
+}
+
+void AppBridge::show(const QString& page) {
+    controller_.setPage(page);
+    emit showRequested(page);
+}
+
+void AppBridge::quit() {
+    emit quitRequested();
+}
+
+void AppBridge::updateProfiles() {
+    QVariantList list;
+    // std::map keeps the keys in ascending byte order, which puts "*" first.
+    for (const auto& [key, profile] : controller_.config().profiles)
+        list << QVariantMap{{QStringLiteral("key"), QString::fromStdString(key)},
+                            {QStringLiteral("name"), QString::fromStdString(profile.name)}};
+    if (list == profiles_) return;
+    profiles_ = std::move(list);
+    emit profilesChanged();
+}
+
+void AppBridge::updateButtonChoices() {
+    QVariantList list;
+    for (const int button : controller_.buttons())
+        list << QVariantMap{{QStringLiteral("button"), button},
+                            {QStringLiteral("name"), label(button)}};
+    if (list == buttonChoices_) return;
+    buttonChoices_ = std::move(list);
+    emit buttonChoicesChanged();
+}
+
+void AppBridge::updateMappingSections() {
+    const Config& config = controller_.config();
+    const auto editing = controller_.editing().toStdString();
+    QVariantList list;
+    for (const int button : controller_.buttons()) {
+        if (button <= 0) continue;
+        const auto rules = config.rules(editing, button);
+        QStringList shown;
+        for (const auto trigger : allTriggers)
+            if (trigger == Trigger::click || rules.contains(trigger))
+                shown << QString::fromUtf8(rawValue(trigger));
+        list << QVariantMap{{QStringLiteral("button"), button},
+                            {QStringLiteral("name"), label(button)},
+                            {QStringLiteral("triggers"), shown}};
+    }
+    if (list == mappingSections_) return;
+    mappingSections_ = std::move(list);
+    emit mappingSectionsChanged();
+}
+
+void AppBridge::updateStatus() {
+    auto text = trayStatus(controller_.config(), controller_.access(), controller_.detecting(),
+                           controller_.active());
+    if (text == status_) return;
+    status_ = std::move(text);
+    emit statusChanged();
+}
+
+}  // namespace vostrel

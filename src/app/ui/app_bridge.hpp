@@ -1,0 +1,143 @@
+#pragma once
+
+// The one way QML reaches the main program: the singleton `App` of the QML module "Vostrel.App".
+//
+//     import Vostrel.App
+//     Label { text: App.controller.device }             // any Controller property, bound
+//     Switch { checked: App.enabled; onToggled: App.setEnabled(checked) }
+//
+// `App.controller` is the program's one Controller (a QObject; C++ code behind a view gets it
+// with qobject_cast<vostrel::Controller*>). Views read its properties and write the plain ones
+// (page, editing, selected, detecting, message, step). The configuration is not a QML value:
+// views read the fields App offers and change it only through App's operations, each of which
+// builds the new Config and assigns it once with Controller::setConfig.
+//
+// The bridge belongs to one QML engine: attach() it before loading any view; the singleton
+// `App` of that engine is then this object.
+
+#include <QtQml/qqmlregistration.h>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace vostrel {
+
+class Controller;
+
+class AppBridge : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(App)
+    QML_SINGLETON
+
+    Q_PROPERTY(QObject* controller READ controllerObject CONSTANT)
+    // Fields of Controller.config.
+    Q_PROPERTY(bool enabled READ enabled NOTIFY configChanged)
+    Q_PROPERTY(bool setup READ setup NOTIFY configChanged)
+    Q_PROPERTY(bool dock READ dock NOTIFY configChanged)
+    Q_PROPERTY(double duration READ duration NOTIFY configChanged)
+    Q_PROPERTY(double interval READ interval NOTIFY configChanged)
+    // [{key, name}] in ascending key order, so "*" comes first.
+    Q_PROPERTY(QVariantList profiles READ profiles NOTIFY profilesChanged)
+    // [{button, name}] for Controller.buttons, in its order.
+    Q_PROPERTY(QVariantList buttonChoices READ buttonChoices NOTIFY buttonChoicesChanged)
+    // [{button, name, triggers}] for the "Button Mappings" page: every button above 0, with the
+    // trigger raw values that get a row there.
+    Q_PROPERTY(QVariantList mappingSections READ mappingSections NOTIFY mappingSectionsChanged)
+    // The trigger raw values in their declared order.
+    Q_PROPERTY(QStringList triggers READ triggers CONSTANT)
+    // The tray panel's status line.
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    // A font family whose digits all have the same width.
+    Q_PROPERTY(QString digitsFont READ digitsFont CONSTANT)
+    // Whether the Vostrel.Editors module is built in.
+    Q_PROPERTY(bool editors READ editors CONSTANT)
+
+public:
+    explicit AppBridge(Controller& controller, QObject* parent = nullptr);
+    ~AppBridge() override;
+
+    // Makes this bridge the `App` singleton of the engine.
+    void attach(QQmlEngine& engine);
+    // Used by the QML engine to find the singleton.
+    static AppBridge* create(QQmlEngine* qml, QJSEngine* js);
+
+    [[nodiscard]] Controller& controller() const { return controller_; }
+    [[nodiscard]] QObject* controllerObject() const;
+    [[nodiscard]] bool enabled() const;
+    [[nodiscard]] bool setup() const;
+    [[nodiscard]] bool dock() const;
+    [[nodiscard]] double duration() const;
+    [[nodiscard]] double interval() const;
+    [[nodiscard]] QVariantList profiles() const { return profiles_; }
+    [[nodiscard]] QVariantList buttonChoices() const { return buttonChoices_; }
+    [[nodiscard]] QVariantList mappingSections() const { return mappingSections_; }
+    [[nodiscard]] QStringList triggers() const;
+    [[nodiscard]] QString status() const { return status_; }
+    [[nodiscard]] QString digitsFont() const;
+    [[nodiscard]] bool editors() const;
+
+    // The component of a view of the Vostrel.Editors module ("Mouse", "Mapping", "Welcome",
+    // "Access"), or null when the module is absent or has no such view.
+    Q_INVOKABLE QQmlComponent* editor(const QString& name);
+    // A button number for people: "Primary click", "Button 4", ...
+    Q_INVOKABLE static QString label(int button);
+
+    // Configuration edits, each one assignment of Controller.config.
+    Q_INVOKABLE void setEnabled(bool value);
+    Q_INVOKABLE void setDock(bool value);
+    // Slider values, kept on their 0.01 steps and within their ranges.
+    Q_INVOKABLE void setDuration(double value);
+    Q_INVOKABLE void setInterval(double value);
+    // The destructive commands of the preference form, once confirmed: "Reset Profile",
+    // "Delete Profile", "Reset Settings"; any other non-empty name imports. Empty does nothing.
+    Q_INVOKABLE void confirm(const QString& command);
+    // "Identify Thumb Buttons Again": back to the walkthrough's thumb-button step.
+    Q_INVOKABLE void identifyAgain();
+
+    // Controller operations.
+    Q_INVOKABLE void setShowing(bool value);
+    Q_INVOKABLE void login(bool enable);
+    Q_INVOKABLE void restore(int button);
+    Q_INVOKABLE void addProfile(bool copy);
+    Q_INVOKABLE void exportConfiguration();
+    // "Edit interactions…" under a button's section.
+    Q_INVOKABLE void editInteractions(int button);
+
+    // Opens the settings window on a page and brings it to the front.
+    Q_INVOKABLE void show(const QString& page);
+    Q_INVOKABLE void quit();
+
+signals:
+    void configChanged();
+    void profilesChanged();
+    void buttonChoicesChanged();
+    void mappingSectionsChanged();
+    void statusChanged();
+    // For the shell: the settings window is wanted in front, already on `page`.
+    void showRequested(const QString& page);
+    // For the shell: the user quits the program.
+    void quitRequested();
+
+private:
+    void updateProfiles();
+    void updateButtonChoices();
+    void updateMappingSections();
+    void updateStatus();
+
+    Controller& controller_;
+    QVariantList profiles_;
+    QVariantList buttonChoices_;
+    QVariantList mappingSections_;
+    QString status_;
+    QHash<QString, QPointer<QQmlComponent>> editors_;
+    QPointer<QQmlEngine> engine_;
+};
+
+}  // namespace vostrel

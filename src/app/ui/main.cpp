@@ -1,0 +1,20 @@
+#include <QApplication>
+
+#include "app/controller/termination.hpp"
+#include "app/ui/ui_setup.hpp"
+#include "app/ui/vostrel_app.hpp"
+
+int main(int argc, char* argv[]) {
+    vostrel::prepareApplication();
+    // The tray item needs the widgets application object.
+    QApplication application(argc, argv);
+    vostrel::configureApplication(application);
+    application.setQuitOnLastWindowClosed(false);
+
+    vostrel::VostrelApp app;
+    // Signals, the quit command and the session's end all leave the event loop, and leaving
+    // it runs the controller's shut-down.
+    const auto termination = vostrel::installTermination(application, app.controller());
+    app.launch();
+    return QApplication::exec();
+}

@@ -1,0 +1,64 @@
+import QtQuick
+import Vostrel.App
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The "Button Mappings" page: every button above the primary one with the interactions that do
+// something, and always its single click.
+ScrollView {
+    id: page
+    contentWidth: availableWidth
+    clip: true
+
+    ColumnLayout {
+        width: page.availableWidth - 44
+        x: 22
+        spacing: 18
+
+        Item { implicitHeight: 4 }
+
+        Label {
+            objectName: "mappingsDiagnostic"
+            visible: App.controller.detecting
+            text: App.controller.diagnostic
+            font.pixelSize: Theme.bodySize
+        }
+
+        Repeater {
+            objectName: "mappingSections"
+            model: App.mappingSections
+            delegate: FormSection {
+                id: section
+                required property var modelData
+                objectName: "section:" + modelData.button
+                title: modelData.name
+
+                Repeater {
+                    model: section.modelData.triggers
+                    delegate: EditorSlot {
+                        required property string modelData
+                        objectName: "row:" + section.modelData.button + "/" + modelData
+                        Layout.fillWidth: true
+                        editor: "Mapping"
+                        properties: ({ button: section.modelData.button, trigger: modelData })
+                    }
+                }
+                Label {
+                    objectName: "edit:" + section.modelData.button
+                    text: "Edit interactions…"
+                    color: Theme.accent
+                    font.pixelSize: Theme.bodySize
+                    Accessible.role: Accessible.Link
+                    Accessible.name: text
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: App.editInteractions(section.modelData.button)
+                    }
+                }
+            }
+        }
+
+        Item { implicitHeight: 8 }
+    }
+}

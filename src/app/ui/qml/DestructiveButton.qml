@@ -1,0 +1,8 @@
+import QtQuick
+import Vostrel.App
+import QtQuick.Controls
+
+Button {
+    id: button
+    palette.buttonText: Theme.destructive
+}

@@ -1,0 +1,108 @@
+import QtQuick
+import Vostrel.App
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The detail column: page title, access view while the engine is not ready, detection banner,
+// then the profile bar and a mapping page, or the preference form.
+ColumnLayout {
+    id: detail
+    spacing: 0
+    readonly property string page: App.controller.page
+    readonly property bool mapping: page === "Mouse" || page === "Button Mappings"
+
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 44
+        color: Theme.window
+        Label {
+            objectName: "pageTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: parent.left
+            anchors.leftMargin: 22
+            text: detail.page
+            font.pixelSize: 15
+            font.bold: true
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Theme.separator
+        }
+    }
+
+    Rectangle {
+        objectName: "accessBar"
+        Layout.fillWidth: true
+        visible: !App.controller.ready
+        implicitHeight: access.implicitHeight + 2 * Theme.margin
+        color: Theme.bar
+        EditorSlot {
+            id: access
+            objectName: "accessView"
+            anchors.fill: parent
+            anchors.margins: Theme.margin
+            active: !App.controller.ready
+            editor: "Access"
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Theme.separator
+        }
+    }
+
+    RowLayout {
+        objectName: "detectionBanner"
+        Layout.fillWidth: true
+        Layout.margins: Theme.margin
+        visible: App.controller.detecting && detail.mapping
+        Label {
+            Layout.fillWidth: true
+            text: App.controller.diagnostic
+            font.pixelSize: Theme.bodySize
+            elide: Text.ElideRight
+        }
+        Button {
+            objectName: "bannerStop"
+            text: "Stop Detecting"
+            onClicked: App.controller.detecting = false
+        }
+    }
+
+    RowLayout {
+        objectName: "profileBar"
+        Layout.fillWidth: true
+        Layout.leftMargin: 22
+        Layout.rightMargin: 22
+        Layout.topMargin: 14
+        Layout.bottomMargin: 14
+        visible: detail.mapping
+        ProfileMenu {}
+        Item { Layout.fillWidth: true }
+        Button {
+            objectName: "barDetect"
+            text: App.controller.detecting ? "Stop Detecting" : "Detect Buttons"
+            enabled: App.controller.ready
+            onClicked: App.controller.detecting = !App.controller.detecting
+        }
+    }
+    Divider {
+        visible: detail.mapping
+    }
+
+    Loader {
+        objectName: "pageBody"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        sourceComponent: detail.page === "Mouse" ? mousePage
+            : detail.page === "Button Mappings" ? allMappings : preferences
+    }
+
+    Component { id: mousePage; MousePanel {} }
+    Component { id: allMappings; AllMappings {} }
+    // A new form for each page, so its confirmation starts empty.
+    Component { id: preferences; Preferences { confirmation: "" } }
+}

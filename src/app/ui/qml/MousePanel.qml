@@ -1,0 +1,113 @@
+import QtQuick
+import Vostrel.App
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The "Mouse" page: the drawn mouse on the left, the chosen button's interactions on the right.
+ScrollView {
+    id: page
+    contentWidth: availableWidth
+    clip: true
+
+    readonly property int selected: App.controller.selected
+
+    Item {
+        width: page.availableWidth
+        implicitHeight: Math.max(row.implicitHeight + 44, page.availableHeight)
+
+        RowLayout {
+            id: row
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.margins: 22
+            spacing: 26
+
+            ColumnLayout {
+                Layout.alignment: Qt.AlignVCenter
+                spacing: 16
+                EditorSlot {
+                    objectName: "mouseDiagram"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: 228
+                    Layout.preferredHeight: 350
+                    editor: "Mouse"
+                }
+                Label {
+                    objectName: "mouseCaption"
+                    Layout.preferredWidth: 236
+                    Layout.alignment: Qt.AlignHCenter
+                    horizontalAlignment: Text.AlignHCenter
+                    text: App.controller.detecting ? App.controller.diagnostic : App.controller.device
+                    color: Theme.secondary
+                    font.pixelSize: Theme.calloutSize
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+            }
+
+            ColumnLayout {
+                Layout.alignment: Qt.AlignVCenter
+                Layout.fillWidth: true
+                Layout.maximumWidth: 420
+                spacing: 12
+
+                ComboBox {
+                    id: picker
+                    objectName: "buttonPicker"
+                    Layout.preferredWidth: 220
+                    implicitHeight: 32
+                    font.pixelSize: 15
+                    Accessible.name: "Button"
+                    model: App.buttonChoices
+                    textRole: "name"
+                    valueRole: "button"
+                    currentIndex: indexOfValue(page.selected)
+                    onActivated: App.controller.selected = currentValue
+                    onModelChanged: currentIndex = Qt.binding(() => indexOfValue(page.selected))
+                }
+
+                ColumnLayout {
+                    objectName: "mappingRows"
+                    visible: page.selected !== 0
+                    Layout.fillWidth: true
+                    spacing: 12
+
+                    Repeater {
+                        model: page.selected !== 0 ? App.triggers : []
+                        delegate: EditorSlot {
+                            required property string modelData
+                            Layout.fillWidth: true
+                            editor: "Mapping"
+                            properties: ({ button: page.selected, trigger: modelData })
+                        }
+                    }
+                    Divider {}
+                    Button {
+                        objectName: "restoreButton"
+                        text: "Restore Button"
+                        font.pixelSize: Theme.captionSize + 1
+                        padding: 4
+                        onClicked: App.restore(page.selected)
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: "Any assignment takes over the entire button. Unassigned interactions do nothing."
+                        color: Theme.secondary
+                        font.pixelSize: Theme.captionSize
+                        wrapMode: Text.Wrap
+                    }
+                }
+
+                Label {
+                    objectName: "primaryNote"
+                    visible: page.selected === 0
+                    text: "Primary click always stays available."
+                    color: Theme.secondary
+                    font.pixelSize: Theme.bodySize
+                }
+            }
+        }
+    }
+}

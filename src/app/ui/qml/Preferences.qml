@@ -1,0 +1,280 @@
+import QtQuick
+import Vostrel.App
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The grouped form of the pages "Gestures", "Application Profiles", "General" and "About".
+// `confirmation` names the destructive command waiting for the user's word; empty means none.
+ScrollView {
+    id: form
+    property string confirmation: ""
+    readonly property string page: App.controller.page
+    contentWidth: availableWidth
+    clip: true
+
+    onPageChanged: confirmation = ""
+
+    ColumnLayout {
+        id: content
+        x: 22
+        width: Math.min(form.availableWidth - 44, 640)
+        spacing: 20
+
+        Item { implicitHeight: 2 }
+
+        // Gestures
+        FormSection {
+            objectName: "timingSection"
+            visible: form.page === "Gestures"
+            title: "Timing"
+            SliderRow {
+                objectName: "longPress"
+                title: "Long press"
+                value: App.duration
+                from: 0.2
+                to: 2.0
+                step: 0.01
+                unit: "s"
+                onMoved: v => App.setDuration(v)
+            }
+            SliderRow {
+                objectName: "doubleClick"
+                title: "Double click"
+                value: App.interval
+                from: 0.15
+                to: 0.7
+                step: 0.01
+                unit: "s"
+                onMoved: v => App.setInterval(v)
+            }
+            Caption {
+                Layout.fillWidth: true
+                text: "Long press fires at the threshold. Click and hold fires on release after the same threshold. If both are set, long press wins. A second press inside the double-click interval replaces the first click."
+            }
+        }
+
+        // Application Profiles
+        FormSection {
+            objectName: "profileSection"
+            visible: form.page === "Application Profiles"
+            ProfileMenu {}
+            Caption {
+                objectName: "profileNote"
+                Layout.fillWidth: true
+                text: App.controller.editing === "*"
+                    ? "Global mappings apply unless an application overrides them."
+                    : App.controller.editing
+            }
+            RowLayout {
+                spacing: 8
+                Button {
+                    objectName: "addApplication"
+                    text: "Add Application…"
+                    onClicked: App.addProfile(false)
+                }
+                Button {
+                    objectName: "duplicateTo"
+                    text: "Duplicate To…"
+                    onClicked: App.addProfile(true)
+                }
+                Button {
+                    objectName: "editMappings"
+                    text: "Edit Mappings"
+                    onClicked: App.controller.page = "Button Mappings"
+                }
+            }
+            RowLayout {
+                spacing: 8
+                Button {
+                    objectName: "resetProfile"
+                    text: "Reset Profile"
+                    onClicked: form.confirmation = "Reset Profile"
+                }
+                DestructiveButton {
+                    objectName: "deleteProfile"
+                    text: "Delete Profile"
+                    enabled: App.controller.editing !== "*"
+                    onClicked: form.confirmation = "Delete Profile"
+                }
+            }
+        }
+        FormSection {
+            objectName: "configurationSection"
+            visible: form.page === "Application Profiles"
+            title: "Configuration"
+            RowLayout {
+                spacing: 8
+                Button {
+                    objectName: "importJson"
+                    text: "Import JSON…"
+                    onClicked: form.confirmation = "Replace Profiles and Timing"
+                }
+                Button {
+                    objectName: "exportJson"
+                    text: "Export JSON…"
+                    onClicked: App.exportConfiguration()
+                }
+            }
+            Caption {
+                Layout.fillWidth: true
+                text: "Import only trusted files. Actions can open applications and files or send shortcuts."
+            }
+        }
+
+        // General
+        FormSection {
+            objectName: "switchesSection"
+            visible: form.page === "General"
+            SwitchRow {
+                objectName: "launchAtLogin"
+                text: "Launch at login"
+                value: App.controller.launch
+                onFlipped: on => App.login(on)
+            }
+            SwitchRow {
+                objectName: "showInDock"
+                text: "Show in Dock"
+                value: App.dock
+                onFlipped: on => App.setDock(on)
+            }
+            SwitchRow {
+                objectName: "enableRemapping"
+                text: "Enable remapping"
+                value: App.enabled
+                onFlipped: on => App.setEnabled(on)
+            }
+            Caption {
+                Layout.fillWidth: true
+                text: "Emergency pause · Hold ⌃⌥⇧⌘ and click. Primary click always works."
+            }
+        }
+        FormSection {
+            objectName: "diagnosticsSection"
+            visible: form.page === "General"
+            title: "Diagnostics"
+            EditorSlot {
+                objectName: "diagnosticsAccess"
+                Layout.fillWidth: true
+                active: form.page === "General"
+                editor: "Access"
+            }
+            Label {
+                objectName: "diagnosticsDevice"
+                Layout.fillWidth: true
+                text: App.controller.device
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.bodySize
+            }
+            RowLayout {
+                objectName: "spacesRow"
+                visible: App.controller.spaceDiagnostic !== ""
+                Layout.fillWidth: true
+                spacing: 12
+                Label {
+                    Layout.alignment: Qt.AlignTop
+                    text: "Spaces"
+                    font.pixelSize: Theme.bodySize
+                }
+                Label {
+                    objectName: "spacesValue"
+                    Layout.fillWidth: true
+                    text: App.controller.spaceDiagnostic
+                    horizontalAlignment: Text.AlignRight
+                    wrapMode: Text.Wrap
+                    color: Theme.secondary
+                    font.pixelSize: Theme.bodySize
+                }
+            }
+            SwitchRow {
+                objectName: "detectButtons"
+                text: "Detect buttons"
+                value: App.controller.detecting
+                onFlipped: on => App.controller.detecting = on
+            }
+            Label {
+                objectName: "diagnosticsLine"
+                Layout.fillWidth: true
+                text: App.controller.diagnostic
+                font.family: App.digitsFont
+                font.pixelSize: Theme.bodySize
+                wrapMode: Text.Wrap
+            }
+            Caption {
+                Layout.fillWidth: true
+                text: "Detection pauses mappings. Keyboard-only buttons won’t appear. Mouse mappings apply across devices."
+            }
+            Button {
+                objectName: "identifyAgain"
+                text: "Identify Thumb Buttons Again"
+                onClicked: App.identifyAgain()
+            }
+        }
+        DestructiveButton {
+            objectName: "resetSettings"
+            visible: form.page === "General"
+            text: "Reset Settings…"
+            onClicked: form.confirmation = "Reset Settings"
+        }
+
+        // About, for any other page
+        FormSection {
+            objectName: "aboutSection"
+            visible: !["Gestures", "Application Profiles", "General"].includes(form.page)
+            RowLayout {
+                spacing: 16
+                Image {
+                    source: "image://vostrel/icon"
+                    sourceSize: Qt.size(160, 160)
+                    Layout.preferredWidth: 80
+                    Layout.preferredHeight: 80
+                    fillMode: Image.PreserveAspectFit
+                    smooth: true
+                    mipmap: true
+                }
+                ColumnLayout {
+                    Layout.alignment: Qt.AlignVCenter
+                    spacing: 4
+                    Label {
+                        text: "Vostrel"
+                        font.pixelSize: Theme.title2Size
+                        font.bold: true
+                    }
+                    Caption {
+                        text: "Version 1.0 · Build 1"
+                    }
+                }
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "Customize mouse buttons across your Mac. Settings stay on this Mac. Vostrel records shortcuts only when you ask it to."
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.bodySize
+            }
+        }
+        FormSection {
+            objectName: "usingSection"
+            visible: !["Gestures", "Application Profiles", "General"].includes(form.page)
+            title: "Using Vostrel"
+            Label {
+                Layout.fillWidth: true
+                text: "Choose Detect Buttons, then press a mouse button. Stop detection to try its action. Closing this window keeps Vostrel running in the menu bar."
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.bodySize
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "System shortcuts may differ by layout or app. Check System Settings → Keyboard → Keyboard Shortcuts."
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.bodySize
+            }
+        }
+
+        Item { implicitHeight: 8 }
+    }
+
+    ConfirmationDialog {
+        id: dialog
+        name: form.confirmation
+        onDismissed: form.confirmation = ""
+    }
+}

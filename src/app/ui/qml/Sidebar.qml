@@ -1,0 +1,89 @@
+import QtQuick
+import Vostrel.App
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The six pages with their symbols; the selection is Controller.page. "Remapping" sits at the foot.
+Rectangle {
+    id: sidebar
+    property var pages: []
+    property var symbols: []
+    color: Theme.sidebar
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ListView {
+            id: list
+            objectName: "sidebarList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            topMargin: 12
+            leftMargin: 10
+            rightMargin: 10
+            spacing: 2
+            clip: true
+            interactive: false
+            model: sidebar.pages
+            currentIndex: sidebar.pages.indexOf(App.controller.page)
+            keyNavigationEnabled: true
+            focus: true
+
+            delegate: ItemDelegate {
+                id: row
+                required property int index
+                required property string modelData
+                objectName: "page:" + modelData
+                width: ListView.view.width - 20
+                height: 30
+                highlighted: ListView.isCurrentItem
+                Accessible.name: modelData
+                onClicked: App.controller.page = modelData
+                background: Rectangle {
+                    radius: 6
+                    color: row.highlighted ? Theme.selection : "transparent"
+                }
+                contentItem: RowLayout {
+                    spacing: 8
+                    SymbolIcon {
+                        name: sidebar.symbols[row.index]
+                        color: row.highlighted ? Theme.accent : Theme.text
+                        implicitWidth: 16
+                        implicitHeight: 16
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: row.modelData
+                        font.pixelSize: Theme.bodySize
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+            Keys.onUpPressed: if (currentIndex > 0) App.controller.page = sidebar.pages[currentIndex - 1]
+            Keys.onDownPressed: if (currentIndex < count - 1) App.controller.page = sidebar.pages[currentIndex + 1]
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: Theme.margin
+            Label {
+                Layout.fillWidth: true
+                text: "Remapping"
+                font.pixelSize: Theme.calloutSize
+            }
+            Switch {
+                id: remap
+                objectName: "sidebarEnabled"
+                Accessible.name: "Remapping"
+                checked: App.enabled
+                padding: 0
+                scale: 0.8
+                onToggled: {
+                    App.setEnabled(checked);
+                    checked = Qt.binding(() => App.enabled);
+                }
+            }
+        }
+    }
+}

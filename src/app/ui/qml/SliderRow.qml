@@ -1,0 +1,51 @@
+import QtQuick
+import Vostrel.App
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A timing row: title, slider and its value with two decimals and the unit ("0.55 s").
+RowLayout {
+    id: row
+    property string title: ""
+    property real value: 0
+    property real from: 0
+    property real to: 1
+    property real step: 0.01
+    property string unit: "s"
+    property alias slider: slider
+    signal moved(real value)
+
+    Layout.fillWidth: true
+    spacing: 8
+
+    Label {
+        Layout.preferredWidth: 105
+        text: row.title
+        font.pixelSize: Theme.bodySize
+        horizontalAlignment: Text.AlignLeft
+        elide: Text.ElideRight
+    }
+    Slider {
+        id: slider
+        objectName: row.objectName + "Slider"
+        Layout.fillWidth: true
+        from: row.from
+        to: row.to
+        stepSize: row.step
+        snapMode: Slider.SnapAlways
+        value: row.value
+        Accessible.name: row.title
+        onMoved: {
+            row.moved(value);
+            value = Qt.binding(() => row.value);
+        }
+    }
+    Label {
+        objectName: row.objectName + "Value"
+        Layout.preferredWidth: 84
+        horizontalAlignment: Text.AlignRight
+        text: row.value.toFixed(2) + " " + row.unit
+        font.pixelSize: Theme.bodySize
+        font.family: App.digitsFont
+    }
+}

@@ -1,0 +1,34 @@
+import QtQuick
+import Vostrel.App
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A labelled switch showing `value`; flipping it reports the wish through `flipped` and the
+// switch goes back to following `value`, so it always shows the real state.
+RowLayout {
+    id: row
+    property string text: ""
+    property bool value: false
+    property alias control: toggle
+    signal flipped(bool on)
+
+    Layout.fillWidth: true
+    spacing: 8
+
+    Label {
+        Layout.fillWidth: true
+        text: row.text
+        font.pixelSize: Theme.bodySize
+        elide: Text.ElideRight
+    }
+    Switch {
+        id: toggle
+        objectName: row.objectName + "Switch"
+        checked: row.value
+        Accessible.name: row.text
+        onToggled: {
+            row.flipped(checked);
+            checked = Qt.binding(() => row.value);
+        }
+    }
+}

@@ -1,0 +1,125 @@
+import QtQuick
+import Vostrel.App
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The panel that drops down from the tray item: state at a glance and the everyday commands.
+Pane {
+    id: tray
+    padding: 16
+    width: 266
+    background: Rectangle {
+        color: Theme.panel
+        radius: 10
+        border.color: Theme.groupStroke
+    }
+
+    function show(page) {
+        App.show(page);
+    }
+
+    ColumnLayout {
+        width: tray.availableWidth
+        spacing: 11
+
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                text: "Vostrel"
+                font.pixelSize: Theme.headlineSize
+                font.bold: true
+            }
+            Item { Layout.fillWidth: true }
+            Switch {
+                id: remap
+                objectName: "trayEnabled"
+                Accessible.name: "Enable remapping"
+                checked: App.enabled
+                padding: 0
+                onToggled: {
+                    App.setEnabled(checked);
+                    checked = Qt.binding(() => App.enabled);
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            SymbolIcon {
+                name: "computermouse"
+                color: Theme.text
+                implicitWidth: 16
+                implicitHeight: 16
+            }
+            Label {
+                objectName: "trayDevice"
+                Layout.fillWidth: true
+                text: App.controller.device
+                maximumLineCount: 1
+                elide: Text.ElideRight
+                font.pixelSize: Theme.bodySize
+            }
+        }
+
+        Label {
+            objectName: "trayStatus"
+            Layout.fillWidth: true
+            text: App.status
+            color: Theme.secondary
+            elide: Text.ElideRight
+            font.pixelSize: Theme.bodySize
+        }
+
+        Divider {}
+
+        Button {
+            objectName: "trayMappings"
+            text: "Button Mappings…"
+            onClicked: tray.show("Button Mappings")
+        }
+
+        Button {
+            objectName: "trayDetect"
+            text: App.controller.detecting ? "Stop Detecting" : "Detect Buttons…"
+            enabled: App.controller.ready && App.setup
+            onClicked: {
+                App.controller.detecting = !App.controller.detecting;
+                tray.show("Mouse");
+            }
+        }
+
+        SwitchRow {
+            objectName: "trayLaunch"
+            text: "Launch at login"
+            value: App.controller.launch
+            onFlipped: on => App.login(on)
+        }
+
+        Divider {}
+
+        RowLayout {
+            Layout.fillWidth: true
+            Button {
+                objectName: "traySettings"
+                text: "Settings…"
+                onClicked: tray.show("Mouse")
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "trayQuit"
+                text: "Quit Vostrel"
+                onClicked: App.quit()
+            }
+        }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+,"
+        onActivated: tray.show("Mouse")
+    }
+    Shortcut {
+        sequence: "Ctrl+Q"
+        onActivated: App.quit()
+    }
+}

@@ -1,0 +1,30 @@
+import QtQuick
+import Vostrel.App
+
+// The tray panel as a frameless window placed beside the tray item; it hides when it loses focus.
+Window {
+    id: window
+    flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
+    color: "transparent"
+    width: tray.width
+    height: tray.implicitHeight
+    title: "Vostrel"
+
+    property alias tray: tray
+
+    Tray {
+        id: tray
+    }
+
+    onActiveChanged: if (!active && visible) window.hide()
+
+    Shortcut {
+        sequence: "Escape"
+        onActivated: window.hide()
+    }
+
+    Connections {
+        target: App
+        function onShowRequested() { window.hide(); }
+    }
+}

@@ -1,0 +1,185 @@
+// vostrel-screenshots: renders every page of the settings window, the walkthrough steps and
+// the tray panel, in light and dark, to PNG files, with a controller on fakes. Runs on the
+// offscreen platform, so it needs no display.
+//
+//     vostrel-screenshots [output folder]      (default: ./screenshots)
+
+#include <QApplication>
+#include <QDir>
+#include <QPalette>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include "app/ui/app_bridge.hpp"
+#include "app/ui/ui_setup.hpp"
+#include "app/ui/views.hpp"
+#include "fake_program.hpp"
+#include "palettes.hpp"
+#include "sample.hpp"
+
+namespace {
+
+using vostrel::testing::FakeProgram;
+
+void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+bool save(QQuickWindow* window, const QString& path) {
+    settle();
+    const QImage image = window->grabWindow();
+    if (image.isNull() || !image.save(path)) {
+        std::fprintf(stderr, "Could not write %s.\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+struct Shot {
+    QString name;
+    QString page;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    vostrel::prepareApplication();
+    QApplication application(argc, argv);
+    vostrel::configureApplication(application);
+
+    const QString folder =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "Could not create the folder %s.\n", qPrintable(folder));
+        return 1;
+    }
+    const QDir out(folder);
+    bool ok = true;
+
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? vostrel::screenshots::darkPalette()
+                                      : vostrel::screenshots::lightPalette());
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+
+        {
+            // Every page, with everything working and a Space diagnostic recorded.
+            FakeProgram program(vostrel::screenshots::sampleConfig());
+            program.activate();
+            program.unconfirmedSpaceSwitch();
+            vostrel::Views views(*program.controller);
+            auto* window = views.settingsWindow();
+            if (!window) return 1;
+            window->show();
+            const Shot shots[] = {
+                {"1-mouse", "Mouse"},       {"2-button-mappings", "Button Mappings"},
+                {"3-gestures", "Gestures"}, {"4-application-profiles", "Application Profiles"},
+                {"5-general", "General"},   {"6-about", "About"},
+            };
+            for (const auto& shot : shots) {
+                program.controller->setPage(shot.page);
+                ok &=
+                    save(window,
+                         out.filePath(QStringLiteral("settings-%1-%2.png").arg(shot.name, theme)));
+            }
+
+            // Detecting, on an application profile.
+            program.controller->setEditing(QStringLiteral("org.mozilla.firefox"));
+            program.controller->setDetecting(true);
+            program.deliver(vostrel::EngineMessage::button(4, true));
+            program.controller->setPage(QStringLiteral("Mouse"));
+            ok &= save(window,
+                       out.filePath(QStringLiteral("settings-7-detecting-%1.png").arg(theme)));
+            program.controller->setPage(QStringLiteral("Button Mappings"));
+            ok &= save(
+                window,
+                out.filePath(QStringLiteral("settings-8-detecting-mappings-%1.png").arg(theme)));
+            program.controller->setDetecting(false);
+
+            // The primary button chosen.
+            program.controller->setPage(QStringLiteral("Mouse"));
+            program.controller->setSelected(0);
+            ok &=
+                save(window, out.filePath(QStringLiteral("settings-9-primary-%1.png").arg(theme)));
+
+            // The message alert.
+            program.controller->setMessage(QStringLiteral(
+                "Imported with remapping paused. Review all actions before enabling."));
+            ok &=
+                save(window, out.filePath(QStringLiteral("settings-10-message-%1.png").arg(theme)));
+            program.controller->setMessage(QString());
+
+            // A confirmation.
+            program.controller->setPage(QStringLiteral("Application Profiles"));
+            settle();
+            if (auto* reset =
+                    window->contentItem()->findChild<QQuickItem*>(QStringLiteral("resetProfile")))
+                QMetaObject::invokeMethod(reset, "clicked");
+            ok &= save(window,
+                       out.filePath(QStringLiteral("settings-11-confirmation-%1.png").arg(theme)));
+            window->hide();
+        }
+        {
+            // The engine without its permission: the access view above every page.
+            FakeProgram program(vostrel::screenshots::sampleConfig());
+            program.status(false, true);
+            vostrel::Views views(*program.controller);
+            auto* window = views.settingsWindow();
+            if (!window) return 1;
+            window->show();
+            ok &=
+                save(window, out.filePath(QStringLiteral("settings-12-denied-%1.png").arg(theme)));
+            program.controller->setPage(QStringLiteral("General"));
+            ok &=
+                save(window,
+                     out.filePath(QStringLiteral("settings-13-denied-general-%1.png").arg(theme)));
+            window->hide();
+        }
+        {
+            // The walkthrough, step by step.
+            FakeProgram program;
+            program.activate();
+            vostrel::Views views(*program.controller);
+            auto* window = views.settingsWindow();
+            if (!window) return 1;
+            window->show();
+            for (int step = 0; step < 4; ++step) {
+                program.controller->setStep(step);
+                if (step == 2) {
+                    program.controller->setDetecting(true);
+                    program.deliver(vostrel::EngineMessage::button(3, true));
+                    program.deliver(vostrel::EngineMessage::button(3, false));
+                }
+                ok &= save(window,
+                           out.filePath(QStringLiteral("welcome-%1-%2.png").arg(step).arg(theme)));
+            }
+            window->hide();
+        }
+        {
+            // The tray panel: working, and with setup incomplete.
+            FakeProgram program(vostrel::screenshots::sampleConfig());
+            program.activate();
+            vostrel::Views views(*program.controller);
+            auto* panel = views.trayWindow();
+            if (!panel) return 1;
+            panel->show();
+            ok &= save(panel, out.filePath(QStringLiteral("tray-%1.png").arg(theme)));
+            panel->hide();
+        }
+        {
+            FakeProgram program;
+            vostrel::Views views(*program.controller);
+            auto* panel = views.trayWindow();
+            if (!panel) return 1;
+            panel->show();
+            ok &= save(panel,
+                       out.filePath(QStringLiteral("tray-setup-incomplete-%1.png").arg(theme)));
+            panel->hide();
+        }
+    }
+    return ok ? 0 : 1;
+}

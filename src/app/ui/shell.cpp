@@ -1,0 +1,88 @@
+#include "app/ui/shell.hpp"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include "app/controller/controller.hpp"
+#include "app/ui/app_bridge.hpp"
+#include "app/ui/icons.hpp"
+#include "app/ui/views.hpp"
+
+namespace vostrel {
+
+Shell::Shell(Controller& controller, Views& views, QObject* parent)
+    : QObject(parent), controller_(controller), views_(views) {
+    connect(&views_.app(), &AppBridge::showRequested, this, &Shell::showSettings);
+    connect(&views_.app(), &AppBridge::quitRequested, this, [] { QCoreApplication::quit(); });
+}
+
+Shell::~Shell() = default;
+
+void Shell::start() {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_ = std::make_unique<QSystemTrayIcon>();
+        tray_->setToolTip(QStringLiteral("Vostrel"));
+        recolour();
+        connect(tray_.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Context) return;
+                    auto* panel = views_.trayWindow();
+                    if (panel && panel->isVisible())
+                        panel->hide();
+                    else
+                        showPanel();
+                });
+        qApp->installEventFilter(this);
+        tray_->show();
+    } else {
+        // Without a tray the window is the only way in.
+        showSettings();
+    }
+}
+
+void Shell::showSettings() {
+    auto* window = views_.settingsWindow();
+    if (!window) return;
+    if (window->visibility() == QWindow::Minimized) window->showNormal();
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+void Shell::showPanel() {
+    auto* panel = views_.trayWindow();
+    if (!panel) return;
+    controller_.refresh();
+    // Below the tray item when it sits at the top of the screen, above it otherwise, kept
+    // inside the screen.
+    const QRect item = tray_ ? tray_->geometry() : QRect();
+    QScreen* screen = item.isValid() ? QGuiApplication::screenAt(item.center()) : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize size = panel->size();
+    QPoint at = item.isValid() ? QPoint(item.center().x() - size.width() / 2, item.bottom() + 4)
+                               : QPoint(area.right() - size.width() - 8, area.top() + 8);
+    if (item.isValid() && item.center().y() > area.center().y())
+        at.setY(item.top() - size.height() - 4);
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    panel->setPosition(at);
+    panel->show();
+    panel->raise();
+    panel->requestActivate();
+}
+
+bool Shell::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) recolour();
+    return QObject::eventFilter(watched, event);
+}
+
+void Shell::recolour() {
+    if (tray_) tray_->setIcon(trayIcon(QGuiApplication::palette().color(QPalette::WindowText)));
+}
+
+}  // namespace vostrel

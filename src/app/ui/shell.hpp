@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QSystemTrayIcon;
+
+namespace vostrel {
+
+class Controller;
+class Views;
+
+// The program's frame: the tray item and its panel, the settings window brought forward on
+// request, and the settings window at start where the desktop has no tray.
+class Shell : public QObject {
+    Q_OBJECT
+
+public:
+    Shell(Controller& controller, Views& views, QObject* parent = nullptr);
+    ~Shell() override;
+
+    // Shows the tray item, or the settings window when there is no tray to show it in.
+    void start();
+    [[nodiscard]] bool hasTray() const { return tray_ != nullptr; }
+
+    // Tray.show: the settings window on `page` (already set), in front.
+    void showSettings();
+    // Opens the tray panel below or beside the tray item; refreshes first.
+    void showPanel();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void recolour();
+
+    Controller& controller_;
+    Views& views_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+};
+
+}  // namespace vostrel

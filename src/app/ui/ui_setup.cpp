@@ -1,0 +1,34 @@
+#include "app/ui/ui_setup.hpp"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QQuickStyle>
+
+#include "app/ui/icons.hpp"
+
+#include <QtQml/qqmlextensionplugin.h>
+Q_IMPORT_QML_PLUGIN(Vostrel_AppPlugin)
+
+namespace vostrel {
+
+void prepareApplication() {
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QGuiApplication::setApplicationName(QStringLiteral("Vostrel"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Vostrel"));
+    QGuiApplication::setOrganizationDomain(QStringLiteral("local.vostrel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("local.vostrel.Vostrel"));
+}
+
+void configureApplication(QGuiApplication& application) {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(13);
+    QGuiApplication::setFont(font);
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(applicationIcon(size)));
+    application.setWindowIcon(icon);
+}
+
+}  // namespace vostrel

@@ -1,0 +1,59 @@
+#include "app/ui/views.hpp"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include "app/ui/app_bridge.hpp"
+#include "app/ui/icon_provider.hpp"
+#ifdef VOSTREL_HAVE_EDITORS
+#include "app/ui/editors/editors.hpp"
+#endif
+
+namespace vostrel {
+
+Views::Views(Controller& controller, QObject* parent)
+    : QObject(parent),
+      app_(std::make_unique<AppBridge>(controller)),
+      engine_(std::make_unique<QQmlEngine>()) {
+    app_->attach(*engine_);
+#ifdef VOSTREL_HAVE_EDITORS
+    addEditors(*engine_);
+    setEditorController(*engine_, app_->controllerObject());
+#endif
+    engine_->addImageProvider(QStringLiteral("vostrel"), new IconProvider);
+}
+
+Views::~Views() {
+    delete settings_;
+    delete tray_;
+    engine_.reset();
+}
+
+QUrl Views::view(const char* file) {
+    return QUrl(QStringLiteral("qrc:/Vostrel/App/%1").arg(QLatin1String(file)));
+}
+
+QQuickWindow* Views::settingsWindow() {
+    if (!settings_) settings_ = load("SettingsWindow.qml");
+    return settings_;
+}
+
+QQuickWindow* Views::trayWindow() {
+    if (!tray_) tray_ = load("TrayWindow.qml");
+    return tray_;
+}
+
+QQuickWindow* Views::load(const char* file) {
+    QQmlComponent component(engine_.get(), view(file));
+    QObject* object = component.create();
+    if (!object) {
+        qWarning("%s", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (!window) delete object;
+    return window;
+}
+
+}  // namespace vostrel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+class QQmlEngine;
+class QQuickWindow;
+
+namespace vostrel {
+
+class AppBridge;
+class Controller;
+
+// The QML engine of the program with the `App` singleton attached, and the two top-level
+// windows made from it: the settings window and the tray panel. Both are made once, on first
+// use, and kept (closing the settings window only hides it).
+class Views : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Views(Controller& controller, QObject* parent = nullptr);
+    ~Views() override;
+
+    [[nodiscard]] QQmlEngine& engine() { return *engine_; }
+    [[nodiscard]] AppBridge& app() { return *app_; }
+
+    // Null only when the view fails to load, which the build rules out; the errors then go to
+    // the standard error output.
+    [[nodiscard]] QQuickWindow* settingsWindow();
+    [[nodiscard]] QQuickWindow* trayWindow();
+
+    // A view of the module by its file name, for tests and screenshots.
+    [[nodiscard]] static QUrl view(const char* file);
+
+private:
+    QQuickWindow* load(const char* file);
+
+    std::unique_ptr<AppBridge> app_;
+    std::unique_ptr<QQmlEngine> engine_;
+    QPointer<QQuickWindow> settings_;
+    QPointer<QQuickWindow> tray_;
+};
+
+}  // namespace vostrel

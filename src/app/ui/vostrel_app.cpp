@@ -1,0 +1,98 @@
+#include "app/ui/vostrel_app.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQuickWindow>
+
+#include <unistd.h>
+
+#include "app/controller/controller.hpp"
+#include "app/controller/mouse_link_hosts.hpp"
+#include "app/ui/qt_file_dialogs.hpp"
+#include "app/ui/shell.hpp"
+#include "app/ui/views.hpp"
+#include "app/ui/window_dock_policy.hpp"
+#include "model/store.hpp"
+#include "platform/desktop/autostart_login_item.hpp"
+#include "platform/desktop/dbus_file_manager.hpp"
+#include "platform/desktop/logind_sleep_wake.hpp"
+#include "platform/desktop/no_accessibility_settings.hpp"
+#include "platform/desktop/pidfd_process_watch.hpp"
+#include "platform/desktop/spawn_engine_launcher.hpp"
+#include "platform/desktop/udev_devices.hpp"
+#include "platform/prefs/file_preferences.hpp"
+#include "platform/runtime/qt_scheduler.hpp"
+#include "platform/workspace.hpp"
+
+namespace vostrel {
+namespace {
+
+// The application folder is the executable's folder without "Contents/MacOS".
+std::string bundleOfExecutable() {
+    QDir folder = QFileInfo(QCoreApplication::applicationFilePath()).absoluteDir();
+    folder.cdUp();
+    folder.cdUp();
+    return folder.absolutePath().toStdString();
+}
+
+// Until the desktop's frontmost-application watch lands: no frontmost application, so the
+// global profile is the one shown as in effect.
+class NoWorkspace final : public Workspace {
+public:
+    [[nodiscard]] std::optional<std::string> frontmost() const override { return std::nullopt; }
+    void setHandlers(std::function<void()>, std::function<void()>) override {}
+    void start() override {}
+    void stop() override {}
+};
+
+}  // namespace
+
+struct VostrelApp::Parts {
+    QtScheduler scheduler;
+    FilePreferences preferences{FilePreferences::defaultFolder()};
+    MouseLinkHosts links{scheduler};
+    SpawnEngineLauncher launcher;
+    PidfdProcessWatch processes;
+    UdevDevices devices;
+    NoWorkspace workspace;
+    LogindSleepWake power;
+    AutostartLoginItem loginItem{QCoreApplication::applicationFilePath().toStdString(),
+                                 AutostartLoginItem::defaultConfigHome()};
+    WindowDockPolicy dock;
+    NoAccessibilitySettings accessibility;
+    QtFileDialogs dialogs;
+    DbusFileManager fileManager;
+    Controller controller{
+        ControllerPorts{scheduler, preferences, links, launcher, processes, devices, workspace,
+                        power, loginItem, dock, accessibility, dialogs, fileManager,
+                        bundleOfExecutable(), static_cast<int>(::getpid())},
+        Store::load(preferences)};
+    Views views{controller};
+    Shell shell{controller, views};
+};
+
+VostrelApp::VostrelApp() : parts_(std::make_unique<Parts>()) {}
+
+VostrelApp::~VostrelApp() {
+    // Views go before the controller they show.
+    parts_.reset();
+}
+
+Controller& VostrelApp::controller() {
+    return parts_->controller;
+}
+
+void VostrelApp::launch() {
+    Parts& parts = *parts_;
+    parts.dock.setWindow(parts.views.settingsWindow());
+    parts.shell.start();
+    parts.controller.applicationDidFinishLaunching();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive) parts_->controller.applicationDidBecomeActive();
+            });
+}
+
+}  // namespace vostrel

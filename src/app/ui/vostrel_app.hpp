@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+namespace vostrel {
+
+class Controller;
+
+// The program Vostrel: its composition root. Creates the real adapters, the one Controller
+// (with the stored configuration), the views and the shell; launch() then shows the tray or
+// the window and runs the controller's start-up. Quitting the event loop runs its shut-down.
+class VostrelApp : public QObject {
+    Q_OBJECT
+
+public:
+    VostrelApp();
+    ~VostrelApp() override;
+
+    void launch();
+    [[nodiscard]] Controller& controller();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace vostrel

@@ -122,6 +122,9 @@ const Script scripts[] = {
     {"double_click", "CD", "d4@0 u4@100 d4@200 u4@300", "D4@300"},
     {"second_press_at_exactly_interval_counts", "CD", "d4@0 u4@100:110 d4@380:385 u4@450",
      "D4@450"},
+    // 1.1 s - 0.82 s is a little more than 0.28 in binary floating point; it still counts.
+    {"second_press_at_exactly_interval_despite_rounding", "CD",
+     "d4@700 u4@820:830 d4@1100:1105 u4@1150", "D4@1150"},
     {"second_press_after_interval_handled_before_timer", "CD", "d4@0 u4@100:200 d4@381:400 u4@450",
      "C4@400 C4@730"},
     {"second_press_after_timer_ran_starts_afresh", "CD", "d4@0 u4@100 d4@500 u4@550",
@@ -145,6 +148,8 @@ const Script scripts[] = {
     {"click_long_hold_held_long", "CLH", "d4@0 u4@1000", "L4@550"},
     {"release_at_exactly_duration_before_timer_performs_long_once", "L", "d4@0:10 u4@550:555",
      "L4@555"},
+    // 0.57 s - 0.02 s is a little less than 0.55 in binary floating point; it still counts.
+    {"release_at_exactly_duration_despite_rounding", "H", "d4@20 u4@570", "H4@570"},
     // Click and hold: at the release after the threshold.
     {"hold_fires_at_release", "H", "d4@0 u4@600", "H4@600"},
     {"hold_at_exactly_duration", "H", "d4@0 u4@550", "H4@550"},

@@ -1,0 +1,114 @@
+// The engine over the real named pipes of a link folder, hosted by the test.
+#include "engine/engine_link.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "engine/mouse_engine.hpp"
+#include "fakes/fake_accessibility.hpp"
+#include "fakes/fake_preferences.hpp"
+#include "fakes/fake_process.hpp"
+#include "fakes/fake_sink.hpp"
+#include "fakes/fake_tap.hpp"
+#include "fakes/fake_workspace.hpp"
+#include "link/mouse_link.hpp"
+#include "manual_scheduler.hpp"
+#include "platform/runtime/link_folder.hpp"
+
+namespace vostrel {
+namespace {
+
+// A manual scheduler that lets the test wait for the posts of the links' reading threads.
+class WaitingScheduler final : public Scheduler {
+public:
+    void post(Task task) override {
+        inner_.post(std::move(task));
+        std::lock_guard lock(mutex_);
+        ++posts_;
+        arrived_.notify_all();
+    }
+    Timer after(Duration delay, Task task) override { return inner_.after(delay, std::move(task)); }
+    TimePoint now() const override { return inner_.now(); }
+
+    // Runs posted tasks until `done` holds; false after five seconds without it.
+    template <class Done>
+    bool runUntil(Done done) {
+        for (;;) {
+            inner_.drain();
+            if (done()) return true;
+            std::unique_lock lock(mutex_);
+            const auto seen = posts_;
+            if (!arrived_.wait_for(lock, std::chrono::seconds(5), [&] { return posts_ > seen; }))
+                return false;
+        }
+    }
+
+private:
+    testing::ManualScheduler inner_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::size_t posts_ = 0;
+};
+
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "engine-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
+TEST(EngineLink, FolderWithoutPipesCannotBeOpened) {
+    WaitingScheduler scheduler;
+    TemporaryFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    EXPECT_EQ(pipeLinkOpener(scheduler)(folder.path), nullptr);
+}
+
+TEST(EngineLink, EngineStartsOverRealPipesAndAnswersItsHost) {
+    WaitingScheduler scheduler;
+    TemporaryFolder temporary;
+    ASSERT_FALSE(temporary.path.empty());
+    auto folder = createLinkFolder(temporary.path);
+    ASSERT_TRUE(folder.ok()) << folder.error().description;
+    auto host = MouseLink::open(folder.value().path, true, scheduler);
+    ASSERT_TRUE(host.ok()) << host.error().description;
+    std::vector<EngineMessage> received;
+    host.value()->onMessage = [&](const EngineMessage& message) { received.push_back(message); };
+
+    testing::FakeTap tap;
+    testing::FakeSink sink;
+    testing::FakeWorkspace workspace;
+    testing::FakeAccessibility accessibility;
+    testing::FakeProcess process;
+    testing::FakeWatch watch;
+    testing::FakePreferences preferences;
+    process.applications[77] = RunningApplication{"/opt/Vostrel.app", false};
+    process.temporary = temporary.path;
+    auto engine = MouseEngine::create(MouseEngine::Ports{scheduler, tap, sink, workspace,
+                                                         accessibility, process, watch, preferences,
+                                                         pipeLinkOpener(scheduler)});
+    engine->launch({"engine", "--vostrel", "77", folder.value().uuid.text()});
+    ASSERT_EQ(process.terminations, 0);
+
+    ASSERT_TRUE(scheduler.runUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(received, std::vector{EngineMessage::status(true, true)});
+
+    host.value()->send(EngineMessage::visible(true));
+    host.value()->send(EngineMessage::stop());
+    ASSERT_TRUE(scheduler.runUntil([&] { return engine->ended(); }));
+    EXPECT_TRUE(engine->visible());
+    EXPECT_EQ(process.terminations, 1);
+    host.value()->closeHost();
+}
+
+}  // namespace
+}  // namespace vostrel

@@ -45,7 +45,8 @@ public:
     // platform refuses (no permission, grabs held by another client): nothing then runs.
     // Called on the main thread, only while not running(). Does not wait for any handler call.
     [[nodiscard]] virtual bool start(Handler handler) = 0;
-    // The tap exists and is still valid.
+    // The tap exists and is still valid. Any thread, from inside the handler too; never waits
+    // for the tap thread.
     [[nodiscard]] virtual bool running() const = 0;
     // Turns an existing tap on again (after a tap notice or on a repeated start). Any thread,
     // the tap thread included, from inside the handler; never waits for the tap thread.

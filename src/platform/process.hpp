@@ -29,8 +29,9 @@ public:
     // The per-user temporary directory both programs derive the same way; nothing when it is
     // missing or unsafe.
     [[nodiscard]] virtual std::optional<std::filesystem::path> temporaryDirectory() const = 0;
-    // Ends the program: the main event loop returns soon after. Never destroys the caller
-    // synchronously; calling it again does nothing more.
+    // Ends the program: the main event loop returns soon after, and at once when it has not
+    // started yet (a launch that gives up). Never destroys the caller synchronously; calling it
+    // again does nothing more.
     virtual void terminate() = 0;
 };
 

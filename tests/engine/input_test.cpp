@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_script.hpp"
@@ -383,6 +384,36 @@ TEST(Input, CallbacksRunWithoutTheLock) {
     run.send(Type::otherMouseDown, 4);
     run.scheduler.drain();
     EXPECT_EQ(calls, 1);
+}
+
+TEST(Input, UpdatesFromTheMainThreadNeverSplitAPress) {
+    // The tap thread decides while the main thread keeps switching the mapping of button 4 on
+    // and off: each release must follow its own press, and every event is told once.
+    InputRun run;
+    Config on = mapped();
+    Config off = mapped();
+    off.profiles.at("*").rules.clear();
+    run.input->update(on, "*", false);
+    ASSERT_TRUE(run.input->start());
+
+    constexpr int presses = 2000;
+    int split = 0;
+    std::thread tap([&] {
+        for (int i = 0; i < presses; ++i) {
+            const bool down = *run.tap.deliver(Type::otherMouseDown, MouseEvent{4, 0, 0});
+            const bool drag = *run.tap.deliver(Type::otherMouseDragged, MouseEvent{4, 0, 0});
+            const bool up = *run.tap.deliver(Type::otherMouseUp, MouseEvent{4, 0, 0});
+            if (down != up || down != drag) ++split;
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        run.input->update(i % 2 ? on : off, "*", false);
+        run.scheduler.drain();
+    }
+    tap.join();
+    run.scheduler.drain();
+    EXPECT_EQ(split, 0);
+    EXPECT_EQ(run.told.size(), 2u * presses);
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ ColumnLayout {
     spacing: 8
 
     AccessModel { id: accessState; controller: access.controller }
-    SystemPalette { id: system; colorGroup: SystemPalette.Active }
+    // The controls' palette, so drawn parts match them.
+    Control { id: tone; visible: false }
 
     RowLayout {
         spacing: 6
@@ -21,7 +22,7 @@ ColumnLayout {
             objectName: "accessSymbol"
             // "checkmark.circle.fill" when ready, "lock" otherwise.
             name: accessState.ready ? "checkmark.circle.fill" : "lock"
-            color: accessState.ready ? "#28a745" : system.windowText
+            color: accessState.ready ? "#28a745" : tone.palette.windowText
             Layout.preferredWidth: 15
             Layout.preferredHeight: 15
         }
@@ -36,7 +37,7 @@ ColumnLayout {
         visible: text.length > 0
         text: accessState.hint
         font.pixelSize: Theme.calloutSize
-        color: Qt.rgba(system.windowText.r, system.windowText.g, system.windowText.b, 0.55)
+        color: Qt.rgba(tone.palette.windowText.r, tone.palette.windowText.g, tone.palette.windowText.b, 0.55)
         wrapMode: Text.WordWrap
         Layout.fillWidth: true
         Layout.maximumWidth: 425

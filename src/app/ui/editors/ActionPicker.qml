@@ -32,9 +32,10 @@ Pane {
     implicitHeight: 454
     padding: Theme.margin
 
-    SystemPalette { id: system; colorGroup: SystemPalette.Active }
-    readonly property color secondary: Qt.rgba(system.windowText.r, system.windowText.g,
-                                                system.windowText.b, 0.55)
+    // The controls' palette, so drawn parts match them.
+    Control { id: tone; visible: false }
+    readonly property color secondary: Qt.rgba(tone.palette.windowText.r, tone.palette.windowText.g,
+                                                tone.palette.windowText.b, 0.55)
 
     ActionPickerModel {
         id: choices
@@ -51,7 +52,7 @@ Pane {
     component Divider: Rectangle {
         Layout.fillWidth: true
         Layout.preferredHeight: 1
-        color: Qt.rgba(system.windowText.r, system.windowText.g, system.windowText.b, 0.12)
+        color: Qt.rgba(tone.palette.windowText.r, tone.palette.windowText.g, tone.palette.windowText.b, 0.12)
     }
     component Note: Label {
         font.pixelSize: Theme.captionSize
@@ -129,8 +130,8 @@ Pane {
                         Accessible.name: modelData.title
                         background: Rectangle {
                             radius: 5
-                            color: entry.down ? Qt.rgba(system.highlight.r, system.highlight.g, system.highlight.b, 0.25)
-                                 : entry.hovered ? Qt.rgba(system.highlight.r, system.highlight.g, system.highlight.b, 0.12)
+                            color: entry.down ? Qt.rgba(tone.palette.highlight.r, tone.palette.highlight.g, tone.palette.highlight.b, 0.25)
+                                 : entry.hovered ? Qt.rgba(tone.palette.highlight.r, tone.palette.highlight.g, tone.palette.highlight.b, 0.12)
                                  : "transparent"
                         }
                         contentItem: RowLayout {
@@ -142,7 +143,7 @@ Pane {
                                     anchors.centerIn: parent
                                     width: 16; height: 16
                                     name: entry.modelData.symbol
-                                    color: system.highlight
+                                    color: tone.palette.highlight
                                 }
                             }
                             Label {
@@ -154,7 +155,7 @@ Pane {
                                 objectName: "checkmark"
                                 visible: entry.modelData.checked
                                 name: "checkmark"
-                                color: system.windowText
+                                color: tone.palette.windowText
                                 Layout.preferredWidth: 13
                                 Layout.preferredHeight: 13
                                 Layout.rightMargin: 4
@@ -192,7 +193,7 @@ Pane {
                                 Item { Layout.fillWidth: true }
                                 Glyph {
                                     name: direction.modelData.icon
-                                    color: system.buttonText
+                                    color: tone.palette.buttonText
                                     Layout.preferredWidth: 11
                                     Layout.preferredHeight: 11
                                 }
@@ -238,7 +239,7 @@ Pane {
                                 Item { Layout.fillWidth: true }
                                 Glyph {
                                     name: history.modelData === "Back" ? "arrow.left" : "arrow.right"
-                                    color: system.buttonText
+                                    color: tone.palette.buttonText
                                     Layout.preferredWidth: 12
                                     Layout.preferredHeight: 12
                                 }
@@ -284,8 +285,8 @@ Pane {
                         readOnly: true
                         selectByMouse: true
                         wrapMode: TextEdit.Wrap
-                        color: system.windowText
-                        selectionColor: system.highlight
+                        color: tone.palette.windowText
+                        selectionColor: tone.palette.highlight
                         font.pixelSize: Theme.bodySize
                     }
                     RowLayout {
@@ -298,11 +299,10 @@ Pane {
                             font.pixelSize: Theme.bodySize
                             onClicked: choices.clear()
                         }
-                        Button {
+                        ProminentButton {
                             objectName: "saveKeys"
                             text: "Save"
                             font.pixelSize: Theme.bodySize
-                            highlighted: true
                             onClicked: choices.saveKeys()
                         }
                         Item { Layout.fillWidth: true }
@@ -398,21 +398,12 @@ Pane {
                         Header { text: group.modelData.title }
                         Repeater {
                             model: group.modelData.items
-                            delegate: AbstractButton {
-                                id: link
+                            delegate: LinkButton {
                                 required property string modelData
                                 objectName: "preset:" + modelData
                                 Layout.fillWidth: true
-                                hoverEnabled: true
-                                Accessible.role: Accessible.Link
-                                Accessible.name: modelData
-                                contentItem: Label {
-                                    text: link.modelData
-                                    color: system.highlight
-                                    font.pixelSize: Theme.bodySize
-                                    font.underline: link.hovered
-                                    horizontalAlignment: Text.AlignLeft
-                                }
+                                text: modelData
+                                font.pixelSize: Theme.bodySize
                                 onClicked: choices.choosePreset(modelData)
                             }
                         }

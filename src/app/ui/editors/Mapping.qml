@@ -30,7 +30,8 @@ Item {
         trigger: row.trigger
     }
 
-    SystemPalette { id: system; colorGroup: SystemPalette.Active }
+    // The controls' palette, so drawn parts match them.
+    Control { id: tone; visible: false }
 
     RowLayout {
         id: layout
@@ -61,7 +62,7 @@ Item {
                     objectName: "globe"
                     visible: mapping.inherit
                     name: "globe"
-                    color: system.buttonText
+                    color: tone.palette.buttonText
                     Layout.preferredWidth: 13
                     Layout.preferredHeight: 13
                 }
@@ -76,7 +77,7 @@ Item {
                 }
                 Glyph {
                     name: "chevron.up.chevron.down"
-                    color: system.buttonText
+                    color: tone.palette.buttonText
                     Layout.preferredWidth: Theme.caption2Size
                     Layout.preferredHeight: Theme.caption2Size
                 }
@@ -103,6 +104,22 @@ Item {
         visible: row.picking
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         onClosed: row.picking = false
+
+        background: Rectangle {
+            radius: 8
+            color: tone.palette.window
+            border.color: Qt.rgba(0, 0, 0, 0.22)
+            Rectangle {
+                z: -1
+                anchors.fill: parent
+                anchors.topMargin: 3
+                anchors.leftMargin: -1
+                anchors.rightMargin: -1
+                anchors.bottomMargin: -4
+                radius: 10
+                color: Qt.rgba(0, 0, 0, 0.12)
+            }
+        }
 
         contentItem: Loader {
             objectName: "pickerLoader"

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Shapes
 import Vostrel.Editors
 
@@ -8,9 +9,9 @@ Item {
 
     // The Controller the diagram reads `pressed`, `selected` and `config.sides` from.
     property QtObject controller: Editors.controller
-    // Dark appearance; follows the window palette unless set.
-    property bool dark: system.window.hslLightness < 0.5
-    property color accent: system.highlight
+    // Dark appearance; follows the palette unless set.
+    property bool dark: tone.palette.window.hslLightness < 0.5
+    property color accent: tone.palette.highlight
     // Button number under the pointer, -1 when none.
     property int hover: -1
 
@@ -24,7 +25,8 @@ Item {
     implicitWidth: 228
     implicitHeight: 350
 
-    SystemPalette { id: system; colorGroup: SystemPalette.Active }
+    // The controls' palette, so drawn parts match them.
+    Control { id: tone; visible: false }
     MouseState { id: mouseKeys; controller: root.controller }
 
     readonly property var shading: dark ? [0.14, 0.31, 0.26, 0.18, 0.09]

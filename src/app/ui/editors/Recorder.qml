@@ -18,7 +18,8 @@ Item {
     implicitWidth: label.implicitWidth
     implicitHeight: 24
 
-    SystemPalette { id: system; colorGroup: SystemPalette.Active }
+    // The controls' palette, so drawn parts match them.
+    Control { id: tone; visible: false }
 
     KeyCapture {
         id: capture
@@ -39,6 +40,6 @@ Item {
         objectName: "recorderText"
         anchors.verticalCenter: parent.verticalCenter
         text: capture.text
-        color: system.highlight
+        color: tone.palette.highlight
     }
 }

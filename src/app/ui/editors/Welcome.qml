@@ -14,9 +14,10 @@ Item {
     implicitHeight: layout.implicitHeight + 64
 
     WalkthroughModel { id: walk; controller: welcome.controller }
-    SystemPalette { id: system; colorGroup: SystemPalette.Active }
-    readonly property color secondary: Qt.rgba(system.windowText.r, system.windowText.g,
-                                                system.windowText.b, 0.55)
+    // The controls' palette, so drawn parts match them.
+    Control { id: tone; visible: false }
+    readonly property color secondary: Qt.rgba(tone.palette.windowText.r, tone.palette.windowText.g,
+                                                tone.palette.windowText.b, 0.55)
 
     component Body: Label {
         font.pixelSize: Theme.bodySize
@@ -59,10 +60,9 @@ Item {
                 Layout.fillWidth: true
                 Body { text: "Make your mouse feel at home on Mac. Give each thumb button a shortcut, then customize it for the apps you use." }
                 Secondary { text: "Your settings stay on this Mac. Primary click is always protected." }
-                Button {
+                ProminentButton {
                     objectName: "getStarted"
                     text: "Get Started"
-                    highlighted: true
                     onClicked: walk.getStarted()
                 }
             }
@@ -79,10 +79,9 @@ Item {
                     controller: welcome.controller
                     Layout.fillWidth: true
                 }
-                Button {
+                ProminentButton {
                     objectName: "continuePermission"
                     text: "Continue"
-                    highlighted: true
                     enabled: walk.ready
                     onClicked: walk.continuePermission()
                 }
@@ -109,10 +108,9 @@ Item {
                     spacing: 8
                     Button { objectName: "tryAgain"; text: "Try Again"; onClicked: walk.tryAgain() }
                     Button { objectName: "useFourAndFive"; text: "Use 4 and 5"; onClicked: walk.useFourAndFive() }
-                    Button {
+                    ProminentButton {
                         objectName: "continueFinding"
                         text: "Continue"
-                        highlighted: true
                         enabled: walk.found
                         onClicked: walk.continueFinding()
                     }
@@ -148,21 +146,19 @@ Item {
                 RowLayout {
                     spacing: 8
                     Button { objectName: "useBackAndForward"; text: "Use Back and Forward"; onClicked: walk.useBackAndForward() }
-                    Button {
+                    ProminentButton {
                         objectName: "finishSetup"
                         text: "Finish Setup"
-                        highlighted: true
                         onClicked: walk.finishSetup()
                     }
                 }
             }
 
-            Button {
+            LinkButton {
                 objectName: "back"
                 visible: walk.step >= 1
                 text: "Back"
-                flat: true
-                palette.buttonText: system.highlight
+                font.pixelSize: Theme.bodySize
                 onClicked: walk.back()
             }
         }

@@ -495,3 +495,20 @@ TEST(JsonParts, ActionsUseTheTaggedVariantForm) {
 
 }  // namespace
 }  // namespace vostrel
+
+namespace vostrel {
+namespace {
+
+TEST(JsonDecoding, SkipsDeeplyNestedUnknownMembersWithoutRecursing) {
+    const std::size_t depth = 300000;
+    const std::string nested = std::string(depth, '[') + std::string(depth, ']');
+    auto decoded = decodeConfig(withMembers(globalOnly + ",\"deep\":" + nested));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().description;
+    EXPECT_EQ(decoded.value(), Config{});
+    // Unbalanced, the same depth is simply not JSON.
+    EXPECT_FALSE(
+        decodeConfig(withMembers(globalOnly + ",\"deep\":" + std::string(depth, '['))).ok());
+}
+
+}  // namespace
+}  // namespace vostrel

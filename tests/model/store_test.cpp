@@ -226,6 +226,29 @@ TEST(StoreValidity, AcceptsTheLargestAllowedProfileCount) {
     EXPECT_TRUE(Store::read(document.dump()).ok());
 }
 
+TEST(StoreRead, ReadsALargeValidConfigurationNearTheLimit) {
+    std::vector<Chord> chords;
+    for (std::uint16_t code = 0; code < 16; ++code) {
+        chords.push_back(Chord{code, Chord::command, "⌘" + std::string(1, char('A' + code))});
+    }
+    Config config;
+    for (int i = 0; i < 70; ++i) {
+        Profile profile{"Application " + std::to_string(i), {}};
+        for (int button = 3; button < 13; ++button) {
+            for (Trigger trigger : allTriggers) {
+                profile.rules[ruleKey(button, trigger)] = Action::keys(chords);
+            }
+        }
+        config.profiles.emplace("org.example.application" + std::to_string(i), profile);
+    }
+    const std::string text = bytes(config);
+    ASSERT_GT(text.size(), 1'500'000u);
+    ASSERT_LE(text.size(), Store::maxBytes);
+    auto read = Store::read(text);
+    ASSERT_TRUE(read.ok()) << read.error().description;
+    EXPECT_EQ(read.value(), config);
+}
+
 // Loading at start.
 
 TEST(StoreLoad, NothingStoredGivesDefaultsAndWritesNothing) {

@@ -17,8 +17,10 @@ while IFS='=' read -r name binary source; do
   seeds=()
   [ -d "$source/corpus/$name" ] && seeds=("$source/corpus/$name")
   [ -d "$source/corpus" ] && [ ${#seeds[@]} -eq 0 ] && seeds=("$source/corpus")
+  options=()
+  for dict in "$source"/*.dict; do [ -f "$dict" ] && options+=("-dict=$dict") && break; done
   echo "fuzz: $name for ${seconds}s"
-  if ! "$binary" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/" \
+  if ! "$binary" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/" "${options[@]}" \
       "$corpus" "${seeds[@]}" >"$work/$name.log" 2>&1; then
     echo "fuzz: $name FAILED"
     tail -n 60 "$work/$name.log"

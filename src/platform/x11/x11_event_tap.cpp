@@ -308,6 +308,7 @@ bool X11EventTap::start(Handler handler) {
     session->display->flush();
     error_.clear();
     session_ = std::move(session);
+    running_ = true;
     thread_ = std::thread([this, raw = session_.get()] { run(*raw); });
     return true;
 }
@@ -322,14 +323,14 @@ void X11EventTap::stop() {
         (void)!write(session_->wake, &one, sizeof one);
         session = std::move(session_);
         thread = std::move(thread_);
+        running_ = false;
     }
     if (thread.joinable()) thread.join();
     // The connection closes with the session, and with it every grab.
 }
 
 bool X11EventTap::running() const {
-    std::lock_guard lock(mutex_);
-    return session_ != nullptr;
+    return running_;
 }
 
 std::string X11EventTap::error() const {

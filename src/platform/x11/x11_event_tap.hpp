@@ -53,6 +53,7 @@ private:
     std::string display_;
     mutable std::mutex mutex_;
     std::unique_ptr<Session> session_;
+    std::atomic<bool> running_{false};
     std::thread thread_;
     std::string error_;
 };

@@ -1,0 +1,143 @@
+#include "platform/x11/x11_workspace.hpp"
+
+#include <xcb/xinput.h>
+#include <xcb/xtest.h>
+
+#include <QSocketNotifier>
+
+#include "platform/gio/gio_desktop.hpp"
+
+namespace vostrel::x11 {
+
+std::unique_ptr<DesktopWatch> DesktopWatch::open(const std::string& name, std::string& error) {
+    auto display = Display::open(name, error);
+    if (!display) return nullptr;
+    return std::unique_ptr<DesktopWatch>(new DesktopWatch(std::move(display)));
+}
+
+DesktopWatch::DesktopWatch(std::unique_ptr<Display> display)
+    : display_(std::move(display)), ewmh_(*display_), lookup_(gio::desktopEntryForClass) {}
+
+DesktopWatch::~DesktopWatch() {
+    stop();
+}
+
+void DesktopWatch::start() {
+    if (notifier_) return;
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(display_->connection(), display_->root(), XCB_CW_EVENT_MASK,
+                                 &mask);
+    active_ = ewmh_.activeWindow();
+    display_->flush();
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(display_->connection()),
+                                                  QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                     [this] { read(); });
+    // Events may already sit in xcb's queue, where the notifier cannot see them.
+    read();
+}
+
+void DesktopWatch::stop() {
+    notifier_.reset();
+    const std::uint32_t none = 0;
+    xcb_change_window_attributes(display_->connection(), display_->root(), XCB_CW_EVENT_MASK,
+                                 &none);
+    display_->flush();
+}
+
+void DesktopWatch::read() {
+    bool activeChanged = false, desktop = false;
+    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(display_->connection())}) {
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) continue;
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+        if (notify->window != display_->root()) continue;
+        if (notify->atom == ewmh_.activeWindowAtom()) activeChanged = true;
+        if (notify->atom == ewmh_.currentDesktopAtom()) desktop = true;
+    }
+    if (display_->broken() && notifier_) notifier_->setEnabled(false);
+    if (activeChanged) {
+        auto now = ewmh_.activeWindow();
+        if (now && now != active_) {
+            active_ = now;
+            if (activated) activated();
+        }
+    }
+    if (desktop && desktopChanged) desktopChanged();
+}
+
+std::optional<std::string> DesktopWatch::frontmost() const {
+    auto window = ewmh_.activeWindow();
+    if (!window) return std::nullopt;
+    return applicationId(ewmh_.identity(*window), lookup_);
+}
+
+bool DesktopWatch::trusted() const {
+    if (display_->broken()) return false;
+    auto* c = display_->connection();
+    const auto* xtest = xcb_get_extension_data(c, &xcb_test_id);
+    const auto* xinput = xcb_get_extension_data(c, &xcb_input_id);
+    if (!xtest || !xtest->present || !xinput || !xinput->present) return false;
+    Reply<xcb_input_xi_query_version_reply_t> version(
+        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+    return version && (version->major_version > 2 ||
+                       (version->major_version == 2 && version->minor_version >= 2));
+}
+
+std::optional<std::string> X11EngineWorkspace::frontmost() const {
+    return watch_ ? watch_->frontmost() : std::nullopt;
+}
+
+void X11EngineWorkspace::observeActivation(std::function<void()> activated) {
+    if (!watch_) return;
+    watch_->activated = std::move(activated);
+    if (watch_->activated)
+        watch_->start();
+    else
+        watch_->stop();
+}
+
+bool X11EngineWorkspace::open(const std::string& location) {
+    return !gio::openLocation(location).has_value();
+}
+
+void X11EngineWorkspace::openApplication(const std::string& location, Completion done) {
+    auto failure = gio::launchDesktopEntry(location);
+    if (done) done(std::move(failure));
+}
+
+void X11EngineWorkspace::launchOverview(WindowOverview overview, Completion done) {
+    auto failure = gio::showOverview(overview);
+    if (done) done(std::move(failure));
+}
+
+bool X11EngineWorkspace::trusted() const {
+    return watch_ && watch_->trusted();
+}
+
+std::optional<std::string> X11Workspace::frontmost() const {
+    return watch_.frontmost();
+}
+
+void X11Workspace::setHandlers(std::function<void()> spaceChanged,
+                               std::function<void()> activated) {
+    watch_.desktopChanged = std::move(spaceChanged);
+    watch_.activated = std::move(activated);
+}
+
+void X11Workspace::start() {
+    watch_.start();
+}
+
+void X11Workspace::stop() {
+    watch_.stop();
+}
+
+bool X11Accessibility::closeFocusedWindow() {
+    if (!watch_) return false;
+    auto window = watch_->ewmh().activeWindow();
+    if (!window) return false;
+    watch_->ewmh().closeWindow(*window);
+    return true;
+}
+
+}  // namespace vostrel::x11

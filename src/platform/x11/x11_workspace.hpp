@@ -1,0 +1,102 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/accessibility.hpp"
+#include "platform/engine_workspace.hpp"
+#include "platform/workspace.hpp"
+#include "platform/x11/application_id.hpp"
+#include "platform/x11/ewmh.hpp"
+#include "platform/x11/xcb_handles.hpp"
+
+class QSocketNotifier;
+
+namespace vostrel::x11 {
+
+// The desktop as the window manager describes it on the root window: the active window and
+// the current desktop, with their changes delivered on the Qt event loop of the thread that
+// created it. Changes to None of the active window (a moment between windows) are ignored.
+class DesktopWatch {
+public:
+    // Null with error set when the display cannot be reached.
+    [[nodiscard]] static std::unique_ptr<DesktopWatch> open(const std::string& display,
+                                                            std::string& error);
+    ~DesktopWatch();
+    DesktopWatch(const DesktopWatch&) = delete;
+    DesktopWatch& operator=(const DesktopWatch&) = delete;
+
+    // Set before start; run on the event loop.
+    std::function<void()> activated;
+    std::function<void()> desktopChanged;
+
+    void start();
+    void stop();
+
+    // The frontmost application's identifier, or nothing.
+    [[nodiscard]] std::optional<std::string> frontmost() const;
+    // Display reachable, with XTest and XInput 2.2.
+    [[nodiscard]] bool trusted() const;
+
+    [[nodiscard]] const Display& display() const { return *display_; }
+    [[nodiscard]] const Ewmh& ewmh() const { return ewmh_; }
+    // How desktop entries are found for window classes; GIO's lookup by default.
+    void setLookup(EntryLookup lookup) { lookup_ = std::move(lookup); }
+
+private:
+    explicit DesktopWatch(std::unique_ptr<Display> display);
+    void read();
+
+    std::unique_ptr<Display> display_;
+    Ewmh ewmh_;
+    EntryLookup lookup_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::optional<xcb_window_t> active_;
+};
+
+// The engine's workspace on X11 with GIO for opening things. Without a display (null watch)
+// there is no frontmost application and no trust; opening still works.
+class X11EngineWorkspace final : public EngineWorkspace {
+public:
+    explicit X11EngineWorkspace(DesktopWatch* watch) : watch_(watch) {}
+
+    [[nodiscard]] std::optional<std::string> frontmost() const override;
+    void observeActivation(std::function<void()> activated) override;
+    [[nodiscard]] bool open(const std::string& location) override;
+    void openApplication(const std::string& location, Completion done) override;
+    void launchOverview(WindowOverview overview, Completion done) override;
+    [[nodiscard]] bool trusted() const override;
+    // X11 has no permission to ask for.
+    void prompt() override {}
+
+private:
+    DesktopWatch* watch_;
+};
+
+// The main program's workspace on X11: frontmost application, activations, desktop changes.
+class X11Workspace final : public Workspace {
+public:
+    explicit X11Workspace(DesktopWatch& watch) : watch_(watch) {}
+
+    [[nodiscard]] std::optional<std::string> frontmost() const override;
+    void setHandlers(std::function<void()> spaceChanged, std::function<void()> activated) override;
+    void start() override;
+    void stop() override;
+
+private:
+    DesktopWatch& watch_;
+};
+
+// "Close window" on X11: the window manager closes the active window on request.
+class X11Accessibility final : public Accessibility {
+public:
+    explicit X11Accessibility(DesktopWatch* watch) : watch_(watch) {}
+    [[nodiscard]] bool closeFocusedWindow() override;
+
+private:
+    DesktopWatch* watch_;
+};
+
+}  // namespace vostrel::x11

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -69,6 +70,7 @@ public:
         item->setSize(chosen);
         window.resize(chosen);
         window.show();
+        window.requestActivate();
         settle();
         return item;
     }
@@ -99,6 +101,24 @@ public:
         for (QObject* child : root->children())
             if (T* hit = findIn<T>(child, name)) return hit;
         return nullptr;
+    }
+
+    // Presses a button as a click would, wherever it is scrolled to.
+    static void press(QObject* button) {
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->property("enabled").toBool()) << qPrintable(button->objectName());
+        ASSERT_TRUE(QMetaObject::invokeMethod(button, "clicked"));
+        settle();
+    }
+
+    // A key press with its X key code, delivered to the focused item as the platform would.
+    void key(int key, Qt::KeyboardModifiers modifiers, quint32 xKeyCode, const QString& text = {},
+             bool repeat = false) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, xKeyCode, 0, 0, text, repeat);
+        QCoreApplication::sendEvent(&window, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, xKeyCode, 0, 0, text, repeat);
+        QCoreApplication::sendEvent(&window, &release);
+        settle();
     }
 
     QImage grab() {

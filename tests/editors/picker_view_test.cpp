@@ -1,0 +1,242 @@
+#include <linux/input-event-codes.h>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include "app/ui/editors/action_value.hpp"
+#include "model/presets.hpp"
+#include "view_host.hpp"
+
+namespace vostrel::testing {
+namespace {
+
+constexpr quint32 x(int evdev) {
+    return static_cast<quint32>(evdev + 8);
+}
+
+class PickerView : public ::testing::Test {
+protected:
+    void SetUp() override { rig.running(); }
+
+    void open(const std::optional<Action>& current, bool inherit = true) {
+        host = std::make_unique<ViewHost>(*rig.controller);
+        ASSERT_TRUE(host->load(QStringLiteral("import Vostrel.Editors\nActionPicker {}"),
+                               {{QStringLiteral("inherit"), inherit},
+                                {QStringLiteral("current"), toVariant(current)}}))
+            << host->errors.toStdString();
+        choices = host->item->property("choices").value<QObject*>();
+        ASSERT_TRUE(choices);
+        chosen = std::make_unique<QSignalSpy>(choices, SIGNAL(chosen(QVariant)));
+    }
+
+    QQuickItem* find(const QString& name) { return host->find(name); }
+    bool shown(const QString& name) {
+        QQuickItem* item = find(name);
+        return item && item->isVisible();
+    }
+    void search(const char* text) {
+        find(QStringLiteral("search"))->setProperty("text", QString::fromUtf8(text));
+        ViewHost::settle();
+    }
+    std::optional<Action> choice() {
+        EXPECT_EQ(chosen->count(), 1);
+        if (chosen->isEmpty()) return std::nullopt;
+        return actionFrom(chosen->first().first());
+    }
+    int count() { return choices->property("count").toInt(); }
+
+    ControllerRig rig;
+    std::unique_ptr<ViewHost> host;
+    QObject* choices = nullptr;
+    std::unique_ptr<QSignalSpy> chosen;
+};
+
+TEST_F(PickerView, EmptySearchShowsEverySection) {
+    open(std::nullopt);
+    for (const char* name :
+         {"systemHeader", "spacesHeader", "browserHeader", "fixed", "useGlobal", "open:Application",
+          "open:File", "open:Folder", "address", "group:Windows", "group:Media", "footnote"})
+        EXPECT_TRUE(shown(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(find(QStringLiteral("record"))->property("text").toString(),
+              QStringLiteral("Record Shortcut"));
+    EXPECT_FALSE(shown(QStringLiteral("sequence")));
+    EXPECT_EQ(find(QStringLiteral("search"))->property("placeholderText").toString(),
+              QStringLiteral("Find an action"));
+}
+
+TEST_F(PickerView, UseGlobalOnlyWhenInheriting) {
+    open(std::nullopt, false);
+    EXPECT_FALSE(shown(QStringLiteral("useGlobal")));
+    EXPECT_TRUE(shown(QStringLiteral("original")));
+}
+
+TEST_F(PickerView, SearchWindows) {
+    open(std::nullopt);
+    search("WINDOWS");
+    for (const WindowShortcut& w : WindowShortcut::all())
+        EXPECT_TRUE(shown(QStringLiteral("window:") + QString::fromUtf8(w.id.data()))) << w.id;
+    EXPECT_TRUE(shown(QStringLiteral("direction:Previous desktop")));
+    EXPECT_TRUE(shown(QStringLiteral("direction:Next desktop")));
+    for (const char* name : {"browserHeader", "fixed", "open:Folder", "address", "group:Navigation",
+                             "group:Productivity", "group:Media"})
+        EXPECT_FALSE(shown(QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(shown(QStringLiteral("group:Windows")));
+    EXPECT_TRUE(shown(QStringLiteral("preset:Minimize")));
+}
+
+TEST_F(PickerView, SearchFolderShowsOnlyOpenFolder) {
+    open(std::nullopt);
+    search("folder");
+    EXPECT_TRUE(shown(QStringLiteral("open:Folder")));
+    for (const char* name : {"systemHeader", "spacesHeader", "browserHeader", "fixed",
+                             "open:Application", "open:File", "address", "group:Windows"})
+        EXPECT_FALSE(shown(QString::fromLatin1(name))) << name;
+}
+
+TEST_F(PickerView, CheckmarkForTheShowDesktopChord) {
+    const WindowShortcut& showDesktop = WindowShortcut::all()[2];
+    ASSERT_EQ(showDesktop.id, "Show desktop");
+    open(Action::keys({showDesktop.chord()}));
+    for (const WindowShortcut& w : WindowShortcut::all()) {
+        QQuickItem* row = find(QStringLiteral("window:") + QString::fromUtf8(w.id.data()));
+        ASSERT_TRUE(row);
+        QQuickItem* mark = ViewHost::findIn<QQuickItem>(row, QStringLiteral("checkmark"));
+        ASSERT_TRUE(mark);
+        EXPECT_EQ(mark->isVisible(), w.id == "Show desktop") << w.id;
+    }
+}
+
+TEST_F(PickerView, FifteenChordsAllowOneMoreSixteenHideBothWaysOfAdding) {
+    std::vector<Chord> chords(15, Chord{40, Chord::command, "⌘K"});
+    open(Action::keys(chords));
+    EXPECT_EQ(count(), 15);
+    QQuickItem* record = find(QStringLiteral("record"));
+    EXPECT_TRUE(record->isEnabled());
+    EXPECT_EQ(record->property("text").toString(), QStringLiteral("Add Shortcut"));
+    EXPECT_TRUE(shown(QStringLiteral("addSystem")));
+
+    ViewHost::press(record);
+    QQuickItem* capture = find(QStringLiteral("capture"));
+    ASSERT_TRUE(capture);
+    EXPECT_TRUE(capture->hasActiveFocus());
+    host->key(Qt::Key_L, Qt::ControlModifier, x(KEY_L), QStringLiteral("\x0c"));
+    EXPECT_EQ(count(), 16);
+    EXPECT_FALSE(find(QStringLiteral("record"))->isEnabled());
+    EXPECT_FALSE(shown(QStringLiteral("addSystem")));
+    EXPECT_TRUE(find(QStringLiteral("sequence"))
+                    ->property("text")
+                    .toString()
+                    .endsWith(QStringLiteral("⌘K → ⌃L")));
+
+    ViewHost::press(find(QStringLiteral("saveKeys")));
+    chords.push_back(Chord{37, Chord::control, "⌃L"});
+    EXPECT_EQ(choice(), Action::keys(chords));
+}
+
+TEST_F(PickerView, SystemShortcutsJoinTheSequence) {
+    open(std::nullopt);
+    QMetaObject::invokeMethod(choices, "addSystemShortcut", Q_ARG(int, 2));
+    QMetaObject::invokeMethod(choices, "addSystemShortcut", Q_ARG(int, 0));
+    ViewHost::settle();
+    EXPECT_EQ(find(QStringLiteral("sequence"))->property("text").toString(),
+              QStringLiteral("Show Desktop → Mission Control"));
+    EXPECT_EQ(find(QStringLiteral("record"))->property("text").toString(),
+              QStringLiteral("Add Shortcut"));
+    EXPECT_EQ(chosen->count(), 0);
+}
+
+TEST_F(PickerView, ClearWhileRecordingStopsAndEmpties) {
+    open(Action::keys({Chord{40, Chord::command, "⌘K"}}));
+    ViewHost::press(find(QStringLiteral("record")));
+    EXPECT_TRUE(shown(QStringLiteral("capture")));
+    ViewHost::press(find(QStringLiteral("clear")));
+    EXPECT_FALSE(choices->property("recording").toBool());
+    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(find(QStringLiteral("capture")));
+    EXPECT_EQ(find(QStringLiteral("record"))->property("text").toString(),
+              QStringLiteral("Record Shortcut"));
+}
+
+TEST_F(PickerView, RecordingEndedWithEscLeavesTheSequence) {
+    open(Action::keys({Chord{40, Chord::command, "⌘K"}}));
+    ViewHost::press(find(QStringLiteral("record")));
+    host->key(Qt::Key_Escape, {}, x(KEY_ESC), QStringLiteral("\x1b"));
+    EXPECT_FALSE(choices->property("recording").toBool());
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(chosen->count(), 0);
+}
+
+TEST_F(PickerView, SetOnlyForWebAddresses) {
+    open(std::nullopt);
+    QQuickItem* url = find(QStringLiteral("url"));
+    QQuickItem* set = find(QStringLiteral("set"));
+    const struct {
+        const char* text;
+        bool enabled;
+    } cases[] = {{"", false},
+                 {"ftp://example.com", false},
+                 {"https://", false},
+                 {"example.com", false},
+                 {"HTTPS://Example.com/a", true},
+                 {"http://localhost:8080", true}};
+    for (const auto& c : cases) {
+        choices->setProperty("url", QString::fromUtf8(c.text));
+        ViewHost::settle();
+        EXPECT_EQ(url->property("text").toString(), QString::fromUtf8(c.text));
+        EXPECT_EQ(set->isEnabled(), c.enabled) << c.text;
+    }
+    ViewHost::press(set);
+    EXPECT_EQ(choice(), Action::open(*Url::parse("http://localhost:8080")));
+}
+
+TEST_F(PickerView, WebAddressPrefillsButAFileDoesNot) {
+    open(Action::open(*Url::parse("https://example.com/docs")));
+    EXPECT_EQ(find(QStringLiteral("url"))->property("text").toString(),
+              QStringLiteral("https://example.com/docs"));
+    open(Action::open(Url::file("/home/me/Plan.txt", false)));
+    EXPECT_EQ(find(QStringLiteral("url"))->property("text").toString(), QString());
+}
+
+TEST_F(PickerView, ChosenFileIsAnOpenActionOnItsFileUrl) {
+    open(std::nullopt);
+    QMetaObject::invokeMethod(choices, "chooseFile",
+                              Q_ARG(QUrl, QUrl::fromLocalFile(QStringLiteral("/home/me/Plan.txt"))),
+                              Q_ARG(bool, false));
+    const std::optional<Action> action = choice();
+    ASSERT_TRUE(action && action->as<Action::Open>());
+    EXPECT_EQ(action->as<Action::Open>()->url.absolute(), "file:///home/me/Plan.txt");
+    EXPECT_EQ(action->title(), "Plan");
+}
+
+TEST_F(PickerView, ChosenFolderKeepsItsTrailingSlash) {
+    open(std::nullopt);
+    QMetaObject::invokeMethod(choices, "chooseFile",
+                              Q_ARG(QUrl, QUrl::fromLocalFile(QStringLiteral("/home/me/Music"))),
+                              Q_ARG(bool, true));
+    const std::optional<Action> action = choice();
+    ASSERT_TRUE(action && action->as<Action::Open>());
+    EXPECT_EQ(action->as<Action::Open>()->url.absolute(), "file:///home/me/Music/");
+}
+
+TEST_F(PickerView, FixedChoices) {
+    const struct {
+        const char* button;
+        std::optional<Action> action;
+    } cases[] = {{"useGlobal", std::nullopt},
+                 {"original", Action::native()},
+                 {"disable", Action::disabled()},
+                 {"browser:Back", Action::preset("Back")},
+                 {"browser:Forward", Action::preset("Forward")},
+                 {"direction:Previous desktop", Action::preset("Previous desktop")},
+                 {"window:Mission Control", Action::preset("Mission Control")},
+                 {"preset:Copy", Action::preset("Copy")}};
+    for (const auto& c : cases) {
+        open(std::nullopt);
+        ViewHost::press(find(QString::fromUtf8(c.button)));
+        ASSERT_EQ(chosen->count(), 1) << c.button;
+        EXPECT_EQ(actionFrom(chosen->first().first()), c.action) << c.button;
+    }
+}
+
+}  // namespace
+}  // namespace vostrel::testing

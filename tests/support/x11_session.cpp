@@ -157,6 +157,7 @@ bool X11Session::startWindowManager(const Options& options) {
         out << "<?xml version=\"1.0\"?>\n"
                "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
                "<focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>\n"
+               "<keyboard></keyboard><mouse></mouse>\n"
                "<desktops><number>"
             << options.desktops
             << "</number><firstdesk>1</firstdesk><popupTime>0</popupTime></desktops>\n"

@@ -53,7 +53,10 @@ public:
     [[nodiscard]] bool waitFor(const Predicate& predicate, std::chrono::milliseconds timeout);
     // Every event received so far, in order.
     [[nodiscard]] const std::vector<Event>& events() const { return events_; }
-    void clear() { events_.clear(); }
+    void clear() {
+        events_.clear();
+        scanned_ = 0;
+    }
     // Whether the window still exists (a close request destroys it).
     [[nodiscard]] bool exists() const;
     void destroy();

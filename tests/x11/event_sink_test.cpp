@@ -1,0 +1,283 @@
+#include "platform/x11/x11_event_sink.hpp"
+
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+
+#include <algorithm>
+
+#include "model/keycodes.hpp"
+#include "model/presets.hpp"
+#include "platform/x11/ewmh.hpp"
+#include "platform/x11/preset_equivalents.hpp"
+#include "test_window.hpp"
+#include "x11_session.hpp"
+
+namespace vostrel::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Injector;
+using testing::TestWindow;
+using Kind = TestWindow::Event::Kind;
+
+constexpr auto wait = 5000ms;
+constexpr std::uint32_t controlL = 0xffe3, shiftL = 0xffe1;
+
+class EventSinkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        session_ = new testing::X11Session;
+        ASSERT_TRUE(session_->start()) << session_->error();
+    }
+    static void TearDownTestSuite() {
+        delete session_;
+        session_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(session_, nullptr);
+        std::string error;
+        ASSERT_TRUE(window_.open(session_->display(), error)) << error;
+        ASSERT_TRUE(injector_.open(session_->display(), error)) << error;
+        sink_ = X11EventSink::open(session_->display(), error);
+        ASSERT_TRUE(sink_) << error;
+        display_ = Display::open(session_->display(), error);
+        ASSERT_TRUE(display_) << error;
+        ewmh_ = std::make_unique<Ewmh>(*display_);
+    }
+
+    // The key events the window received up to and including the release of `last`.
+    std::vector<std::pair<bool, std::uint32_t>> keysUntilRelease(std::uint32_t last) {
+        EXPECT_TRUE(window_.waitFor(
+            [&](const TestWindow::Event& e) {
+                return e.kind == Kind::keyRelease && e.detail == last;
+            },
+            wait));
+        std::vector<std::pair<bool, std::uint32_t>> keys;
+        for (const auto& e : window_.events()) {
+            if (e.kind == Kind::keyPress) keys.emplace_back(true, e.detail);
+            if (e.kind == Kind::keyRelease) keys.emplace_back(false, e.detail);
+        }
+        return keys;
+    }
+
+    // Waits until a root property reads the expected value.
+    template <typename Read>
+    bool waitUntil(Read read, std::chrono::milliseconds timeout = wait) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!read()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            injector_.sync();
+        }
+        return true;
+    }
+
+    static std::uint32_t x(int evdev) { return static_cast<std::uint32_t>(evdev + 8); }
+
+    static testing::X11Session* session_;
+    TestWindow window_;
+    Injector injector_;
+    std::unique_ptr<X11EventSink> sink_;
+    std::unique_ptr<Display> display_;
+    std::unique_ptr<Ewmh> ewmh_;
+};
+
+testing::X11Session* EventSinkTest::session_ = nullptr;
+
+// Key codes by position: the X key code of a macOS key code carries the key's US symbol.
+struct SymbolCase {
+    std::uint16_t mac;
+    std::uint32_t keysym;
+};
+
+TEST_F(EventSinkTest, KeyPositionsCarryTheirUsSymbols) {
+    const SymbolCase cases[] = {
+        {0x00, 'a'},    {0x0B, 'b'},    {0x08, 'c'},    {0x0D, 'w'},    {0x11, 't'},
+        {0x0F, 'r'},    {0x2E, 'm'},    {0x2D, 'n'},    {0x09, 'v'},    {0x07, 'x'},
+        {0x06, 'z'},    {0x01, 's'},    {0x03, 'f'},    {0x04, 'h'},    {0x15, '4'},
+        {0x21, '['},    {0x1E, ']'},    {0x31, ' '},    {0x30, 0xff09}, {0x24, 0xff0d},
+        {0x35, 0xff1b}, {0x33, 0xff08}, {0x7B, 0xff51}, {0x7C, 0xff53}, {0x7D, 0xff54},
+        {0x7E, 0xff52}, {0x7A, 0xffbe}, {0x67, 0xffc8}, {0x38, 0xffe1}, {0x3B, 0xffe3},
+        {0x3A, 0xffe9}, {0x37, 0xffeb},
+    };
+    for (const auto& c : cases) {
+        auto evdev = evdevFromMac(c.mac);
+        ASSERT_TRUE(evdev) << c.mac;
+        EXPECT_TRUE(sink_->makes(c.mac)) << c.mac;
+        auto code = sink_->keycode(c.keysym);
+        ASSERT_TRUE(code) << std::hex << c.keysym;
+        EXPECT_EQ(*code, x(*evdev)) << "mac " << c.mac;
+    }
+}
+
+TEST_F(EventSinkTest, EveryCatalogueChordCanBeTyped) {
+    for (const auto& [name, entry] : presets()) {
+        if (entry.media) continue;
+        EXPECT_TRUE(sink_->makes(entry.code)) << name;
+    }
+    EXPECT_FALSE(sink_->makes(0xFFFF));
+}
+
+TEST_F(EventSinkTest, RecordedChordIsSentExactlyAsGiven) {
+    // command+shift+T as the executor builds it: modifiers down, key, modifiers up.
+    sink_->postChord({{55, true, 0x100000},
+                      {56, true, 0x120000},
+                      {17, true, 0x120000},
+                      {17, false, 0x120000},
+                      {56, false, 0x100000},
+                      {55, false, 0}},
+                     std::nullopt);
+    auto keys = keysUntilRelease(x(KEY_LEFTMETA));
+    EXPECT_EQ(keys, (std::vector<std::pair<bool, std::uint32_t>>{{true, x(KEY_LEFTMETA)},
+                                                                  {true, x(KEY_LEFTSHIFT)},
+                                                                  {true, x(KEY_T)},
+                                                                  {false, x(KEY_T)},
+                                                                  {false, x(KEY_LEFTSHIFT)},
+                                                                  {false, x(KEY_LEFTMETA)}}));
+}
+
+struct EquivalentCase {
+    const char* preset;
+    std::vector<int> modifiers;
+    int key;
+};
+
+TEST_F(EventSinkTest, PresetsTypeTheDesktopsOwnChords) {
+    const EquivalentCase cases[] = {
+        {"Forward", {KEY_LEFTALT}, KEY_RIGHT},
+        {"Back", {KEY_LEFTALT}, KEY_LEFT},
+        {"Forward", {KEY_LEFTALT}, KEY_RIGHT},
+        {"Copy", {KEY_LEFTCTRL}, KEY_C},
+        {"Redo", {KEY_LEFTCTRL, KEY_LEFTSHIFT}, KEY_Z},
+        {"Previous application", {KEY_LEFTALT}, KEY_TAB},
+        {"Screenshot", {KEY_LEFTSHIFT}, KEY_SYSRQ},
+    };
+    for (const auto& c : cases) {
+        window_.clear();
+        // The catalogue's chord is given too; the equivalent replaces it.
+        sink_->postChord({{8, true, 0x100000}, {8, false, 0x100000}}, std::string(c.preset));
+        const int last = c.modifiers.empty() ? c.key : c.modifiers.front();
+        auto keys = keysUntilRelease(x(last));
+        std::vector<std::pair<bool, std::uint32_t>> expected;
+        for (int m : c.modifiers) expected.emplace_back(true, x(m));
+        expected.emplace_back(true, x(c.key));
+        expected.emplace_back(false, x(c.key));
+        for (auto it = c.modifiers.rbegin(); it != c.modifiers.rend(); ++it)
+            expected.emplace_back(false, x(*it));
+        EXPECT_EQ(keys, expected) << c.preset;
+    }
+}
+
+TEST_F(EventSinkTest, ChordWithoutEquivalentIsSentAsGiven) {
+    sink_->postChord({{0x2D, true, 0}, {0x2D, false, 0}}, std::string("Not a preset"));
+    auto keys = keysUntilRelease(x(KEY_N));
+    EXPECT_EQ(keys, (std::vector<std::pair<bool, std::uint32_t>>{{true, x(KEY_N)},
+                                                                  {false, x(KEY_N)}}));
+}
+
+TEST_F(EventSinkTest, ModifierTheUserHoldsIsNeitherPressedNorReleased) {
+    const auto control = injector_.keycode(controlL);
+    injector_.key(control, true);
+    injector_.sync();
+    EXPECT_EQ(sink_->held(), 0x40000u);
+    sink_->postChord({}, std::string("Copy"));
+    auto keys = keysUntilRelease(x(KEY_C));
+    injector_.key(control, false);
+    injector_.sync();
+    EXPECT_EQ(keys, (std::vector<std::pair<bool, std::uint32_t>>{
+                        {true, control}, {true, x(KEY_C)}, {false, x(KEY_C)}}));
+    EXPECT_EQ(sink_->held(), 0u);
+}
+
+TEST_F(EventSinkTest, HeldReadsTheModifiersDown) {
+    EXPECT_EQ(sink_->held(), 0u);
+    const auto shift = injector_.keycode(shiftL);
+    injector_.key(shift, true);
+    injector_.sync();
+    EXPECT_EQ(sink_->held(), 0x20000u);
+    injector_.key(shift, false);
+    injector_.sync();
+    EXPECT_EQ(sink_->held(), 0u);
+}
+
+TEST_F(EventSinkTest, MediaKeysAreTheXf86AudioKeys) {
+    const std::pair<std::uint16_t, std::uint32_t> cases[] = {
+        {0, 0x1008FF13}, {1, 0x1008FF11}, {7, 0x1008FF12},
+        {16, 0x1008FF14}, {17, 0x1008FF17}, {18, 0x1008FF16},
+    };
+    for (const auto& [type, keysym] : cases) {
+        window_.clear();
+        const auto code = sink_->keycode(keysym);
+        ASSERT_TRUE(code) << type;
+        EXPECT_TRUE(sink_->postMedia({type, true, 0xA00, type * 65536 + 0xA00, -1, 0}));
+        EXPECT_TRUE(sink_->postMedia({type, false, 0xB00, type * 65536 + 0xB00, -1, 0}));
+        auto keys = keysUntilRelease(*code);
+        EXPECT_EQ(keys, (std::vector<std::pair<bool, std::uint32_t>>{{true, *code},
+                                                                      {false, *code}}))
+            << type;
+    }
+    EXPECT_FALSE(sink_->postMedia({3, true, 0xA00, 0, -1, 0}));
+}
+
+TEST_F(EventSinkTest, SpaceEventsStepThroughTheDesktopsWithoutWrapping) {
+    ASSERT_TRUE(sink_->switchesSpaces());
+    ASSERT_EQ(ewmh_->numberOfDesktops(), 4u);
+    ASSERT_TRUE(waitUntil([&] { return ewmh_->currentDesktop() == 0u; }));
+    // Control around the arrow, as the executor posts it: only the arrow's key-down acts.
+    const std::vector<KeyEvent> right = {
+        {59, true, 0x40000}, {124, true, 0xA40000}, {124, false, 0xA40000}, {59, false, 0}};
+    for (const auto& e : right) sink_->postSpaceEvent(e);
+    EXPECT_TRUE(waitUntil([&] { return ewmh_->currentDesktop() == 1u; }));
+    sink_->postSpaceEvent({123, true, 0xA40000});
+    EXPECT_TRUE(waitUntil([&] { return ewmh_->currentDesktop() == 0u; }));
+    // At the first desktop "previous" asks for nothing; a later "next" shows the order held.
+    sink_->postSpaceEvent({123, true, 0xA40000});
+    sink_->postSpaceEvent({124, true, 0xA40000});
+    EXPECT_TRUE(waitUntil([&] { return ewmh_->currentDesktop() == 1u; }));
+    sink_->postSpaceEvent({123, true, 0xA40000});
+    EXPECT_TRUE(waitUntil([&] { return ewmh_->currentDesktop() == 0u; }));
+    // No keys reach the application.
+    EXPECT_TRUE(window_.events().empty());
+}
+
+TEST_F(EventSinkTest, ShowDesktopToggles) {
+    ASSERT_FALSE(ewmh_->showingDesktop());
+    sink_->postChord({}, std::string("Show desktop"));
+    EXPECT_TRUE(waitUntil([&] { return ewmh_->showingDesktop(); }));
+    sink_->postChord({}, std::string("Show desktop"));
+    EXPECT_TRUE(waitUntil([&] { return !ewmh_->showingDesktop(); }));
+}
+
+TEST_F(EventSinkTest, MinimizeIconifiesTheActiveWindow) {
+    const xcb_atom_t wmState = display_->atom("WM_STATE");
+    auto state = [&]() -> std::uint32_t {
+        auto* c = display_->connection();
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window_.id(), wmState, wmState, 0, 2), nullptr));
+        if (!reply || xcb_get_property_value_length(reply.get()) < 4) return 0;
+        return *static_cast<std::uint32_t*>(xcb_get_property_value(reply.get()));
+    };
+    ASSERT_EQ(ewmh_->activeWindow(), window_.id());
+    sink_->postChord({}, std::string("Minimize"));
+    EXPECT_TRUE(waitUntil([&] { return state() == 3; }));  // IconicState
+}
+
+TEST(PresetEquivalents, CoverTheCatalogueWhereMacChordsMeanOtherThings) {
+    for (const char* name : {"Back", "Forward", "Copy", "Paste", "Cut", "Undo", "Redo",
+                             "Select all", "Save", "New tab", "Close tab", "Reopen closed tab",
+                             "Refresh", "New window", "Previous application", "Show desktop",
+                             "Minimize", "Toggle full screen", "Hide application", "Spotlight",
+                             "Screenshot", "Emoji picker", "Next tab", "Previous tab"}) {
+        EXPECT_TRUE(isPreset(name)) << name;
+        EXPECT_TRUE(presetEquivalent(name)) << name;
+    }
+    // The executor's own paths and the media keys have none.
+    for (const char* name : {"Close window", "Mission Control", "Application windows",
+                             "Previous desktop", "Next desktop", "Volume up", "Play or pause"})
+        EXPECT_FALSE(presetEquivalent(name)) << name;
+    EXPECT_EQ(presetEquivalent("Back"), Equivalent(KeyCombo{0x80000, KEY_LEFT}));
+    EXPECT_EQ(presetEquivalent("Show desktop"), Equivalent(WindowCommand::showDesktop));
+}
+
+}  // namespace
+}  // namespace vostrel::x11

@@ -25,6 +25,7 @@ struct ControllerRig : ControllerTest {
     using ControllerTest::complete;
     using ControllerTest::controller;
     using ControllerTest::deliver;
+    using ControllerTest::journal;
     using ControllerTest::make;
     using ControllerTest::ready;
     using ControllerTest::running;

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "view_host.hpp"
+
+namespace vostrel::testing {
+namespace {
+
+class WelcomeView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Config config;  // setup not complete
+        Controller& c = rig.make(config);
+        c.applicationDidFinishLaunching();
+        rig.complete();
+        c.setShowing(true);
+        host = std::make_unique<ViewHost>(c);
+        ASSERT_TRUE(host->load(QStringLiteral("Welcome"), {}, {800, 440}))
+            << host->errors.toStdString();
+    }
+
+    Controller& controller() { return *rig.controller; }
+    QQuickItem* find(const char* name) { return host->find(QString::fromLatin1(name)); }
+    bool shown(const char* name) {
+        QQuickItem* item = find(name);
+        return item && item->isVisible();
+    }
+    QString text(const char* name) { return find(name)->property("text").toString(); }
+    void press(const char* name) { ViewHost::press(find(name)); }
+
+    ControllerRig rig;
+    std::unique_ptr<ViewHost> host;
+};
+
+TEST_F(WelcomeView, StepTitlesAndBack) {
+    EXPECT_EQ(text("stepTitle"), QStringLiteral("Welcome to Vostrel"));
+    EXPECT_FALSE(shown("back"));
+    press("getStarted");
+    EXPECT_EQ(controller().step(), 1);
+    EXPECT_EQ(text("stepTitle"), QStringLiteral("Allow Accessibility"));
+    EXPECT_TRUE(shown("back"));
+    press("back");
+    EXPECT_EQ(controller().step(), 0);
+    controller().setStep(2);
+    ViewHost::settle();
+    EXPECT_EQ(text("stepTitle"), QStringLiteral("Find the thumb buttons"));
+    controller().setStep(3);
+    ViewHost::settle();
+    EXPECT_EQ(text("stepTitle"), QStringLiteral("Choose your shortcuts"));
+    EXPECT_TRUE(shown("step3"));
+    EXPECT_FALSE(shown("step2"));
+}
+
+TEST_F(WelcomeView, PermissionStepContinuesOnlyWhenReady) {
+    controller().setStep(1);
+    ViewHost::settle();
+    QQuickItem* next = find("continuePermission");
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_EQ(find("accessSymbol")->property("name").toString(), QStringLiteral("lock"));
+    EXPECT_TRUE(shown("openSettings"));
+    EXPECT_TRUE(shown("showInFinder"));
+    EXPECT_TRUE(shown("checkAgain"));
+
+    // The permission arrives while the step is shown.
+    rig.deliver(EngineMessage::status(true, true));
+    ViewHost::settle();
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_EQ(text("accessStatus"), QStringLiteral("Accessibility enabled"));
+    EXPECT_EQ(find("accessSymbol")->property("name").toString(),
+              QStringLiteral("checkmark.circle.fill"));
+    press("continuePermission");
+    EXPECT_EQ(controller().step(), 2);
+}
+
+TEST_F(WelcomeView, FindingCollectsRearThenFront) {
+    rig.deliver(EngineMessage::status(true, true));
+    controller().setStep(2);
+    ViewHost::settle();
+    EXPECT_EQ(text("rear"), QStringLiteral("Waiting…"));
+    EXPECT_EQ(text("front"), QStringLiteral("Waiting…"));
+    EXPECT_FALSE(find("continueFinding")->isEnabled());
+
+    rig.deliver(EngineMessage::button(0, true));
+    ViewHost::settle();
+    EXPECT_EQ(text("diagnostic"), QStringLiteral("Down · Primary click · CG 0"));
+    EXPECT_EQ(text("rear"), QStringLiteral("Waiting…"));
+
+    rig.deliver(EngineMessage::button(4, true));
+    rig.deliver(EngineMessage::button(4, false));
+    rig.deliver(EngineMessage::button(3, true));
+    ViewHost::settle();
+    EXPECT_EQ(controller().found(), (QList<int>{4, 3}));
+    EXPECT_EQ(text("rear"), QStringLiteral("Button 5"));
+    EXPECT_EQ(text("front"), QStringLiteral("Button 4"));
+    EXPECT_TRUE(find("continueFinding")->isEnabled());
+
+    press("continueFinding");
+    EXPECT_EQ(controller().config().sides, (std::vector<std::int64_t>{4, 3}));
+    EXPECT_EQ(controller().editing(), QStringLiteral("*"));
+    EXPECT_EQ(controller().step(), 3);
+
+    // Going back keeps what was found.
+    press("back");
+    EXPECT_EQ(text("rear"), QStringLiteral("Button 5"));
+    press("tryAgain");
+    EXPECT_TRUE(controller().found().isEmpty());
+    EXPECT_FALSE(find("continueFinding")->isEnabled());
+}
+
+TEST_F(WelcomeView, UseFourAndFiveThenContinueStoresThem) {
+    Config config = controller().config();
+    config.sides = {7, 8};
+    controller().setConfig(config);
+    controller().setStep(2);
+    ViewHost::settle();
+    press("useFourAndFive");
+    EXPECT_EQ(text("rear"), QStringLiteral("Button 4"));
+    EXPECT_EQ(text("front"), QStringLiteral("Button 5"));
+    press("continueFinding");
+    EXPECT_EQ(controller().config().sides, (std::vector<std::int64_t>{3, 4}));
+}
+
+TEST_F(WelcomeView, ShortcutsStepUsesBackAndForwardAndFinishes) {
+    Config config = controller().config();
+    config.profiles.at("*").rules.emplace("5/Long press", Action::disabled());
+    controller().setConfig(config);
+    controller().setDetecting(true);
+    controller().setPage(QStringLiteral("About"));
+    controller().setStep(3);
+    ViewHost::settle();
+    EXPECT_TRUE(shown("mapping:3"));
+    EXPECT_TRUE(shown("mapping:4"));
+    EXPECT_EQ(find("mapping:3")->property("title").toString(), QStringLiteral("Original"));
+
+    press("useBackAndForward");
+    const auto& rules = controller().config().profiles.at("*").rules;
+    EXPECT_EQ(rules.at("3/Single click"), Action::preset("Back"));
+    EXPECT_EQ(rules.at("4/Single click"), Action::preset("Forward"));
+    EXPECT_EQ(rules.at("5/Long press"), Action::disabled());
+    EXPECT_EQ(rules.size(), 3u);
+    EXPECT_EQ(find("mapping:3")->property("title").toString(), QStringLiteral("Back"));
+    EXPECT_EQ(find("mapping:4")->property("title").toString(), QStringLiteral("Forward"));
+    EXPECT_FALSE(find("mapping:3")->property("inherit").toBool());
+
+    controller().setSelected(1);
+    press("finishSetup");
+    EXPECT_TRUE(controller().config().setup);
+    EXPECT_EQ(controller().selected(), 3);
+    EXPECT_EQ(controller().page(), QStringLiteral("Mouse"));
+    EXPECT_FALSE(controller().detecting());
+}
+
+TEST_F(WelcomeView, AccessWhenTheListenerFails) {
+    rig.deliver(EngineMessage::status(true, false));
+    controller().setStep(1);
+    ViewHost::settle();
+    EXPECT_EQ(text("accessStatus"),
+              QStringLiteral("Accessibility granted · Mouse listener unavailable"));
+    EXPECT_EQ(text("accessHint"),
+              QStringLiteral("Quit other mouse utilities and try again, or restart Vostrel."));
+    EXPECT_FALSE(shown("openSettings"));
+    EXPECT_FALSE(shown("showInFinder"));
+    EXPECT_TRUE(shown("checkAgain"));
+    EXPECT_FALSE(find("continuePermission")->isEnabled());
+}
+
+TEST_F(WelcomeView, AccessDeniedHintAndCommands) {
+    rig.deliver(EngineMessage::status(false, true));
+    controller().setStep(1);
+    ViewHost::settle();
+    EXPECT_EQ(text("accessStatus"), QStringLiteral("Allow Vostrel Mouse in Accessibility"));
+    EXPECT_EQ(text("accessHint"),
+              QStringLiteral("Drag Vostrel Mouse from Finder into Accessibility and enable it. A "
+                             "grant for the main Vostrel app won’t cover the helper."));
+    rig.journal.take();
+    press("showInFinder");
+    const auto revealed = rig.journal.only("reveal ");
+    ASSERT_EQ(revealed.size(), 1u);
+    EXPECT_NE(revealed.front().find("Vostrel Mouse.app"), std::string::npos) << revealed.front();
+    press("checkAgain");
+    EXPECT_EQ(rig.journal.only("send ").back(), "send check");
+}
+
+}  // namespace
+}  // namespace vostrel::testing

@@ -5,13 +5,17 @@ import QtQuick.Layouts
 
 // The "Button Mappings" page: every button above the primary one with the interactions that do
 // something, and always its single click.
-ScrollView {
+Flickable {
     id: page
-    contentWidth: availableWidth
+    contentWidth: width
+    contentHeight: column.implicitHeight
     clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
 
     ColumnLayout {
-        width: page.availableWidth - 44
+        id: column
+        width: page.width - 44
         x: 22
         spacing: 18
 

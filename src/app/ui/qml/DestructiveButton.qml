@@ -1,8 +1,8 @@
 import QtQuick
-import Vostrel.App
 import QtQuick.Controls
+import Vostrel.App
 
-Button {
-    id: button
-    palette.buttonText: Theme.destructive
+// A push button whose command destroys something: red text, dimmed while disabled.
+PushButton {
+    palette.buttonText: enabled ? Theme.destructive : Theme.secondary
 }

@@ -65,7 +65,7 @@ ColumnLayout {
             font.pixelSize: Theme.bodySize
             elide: Text.ElideRight
         }
-        Button {
+        PushButton {
             objectName: "bannerStop"
             text: "Stop Detecting"
             onClicked: App.controller.detecting = false
@@ -80,9 +80,11 @@ ColumnLayout {
         Layout.topMargin: 14
         Layout.bottomMargin: 14
         visible: detail.mapping
-        ProfileMenu {}
+        ProfileMenu {
+            objectName: "barProfiles"
+        }
         Item { Layout.fillWidth: true }
-        Button {
+        PushButton {
             objectName: "barDetect"
             text: App.controller.detecting ? "Stop Detecting" : "Detect Buttons"
             enabled: App.controller.ready
@@ -104,5 +106,5 @@ ColumnLayout {
     Component { id: mousePage; MousePanel {} }
     Component { id: allMappings; AllMappings {} }
     // A new form for each page, so its confirmation starts empty.
-    Component { id: preferences; Preferences { confirmation: "" } }
+    Component { id: preferences; Preferences { objectName: "preferences"; confirmation: "" } }
 }

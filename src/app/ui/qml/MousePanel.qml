@@ -4,16 +4,19 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // The "Mouse" page: the drawn mouse on the left, the chosen button's interactions on the right.
-ScrollView {
+Flickable {
     id: page
-    contentWidth: availableWidth
+    contentWidth: width
+    contentHeight: Math.max(row.implicitHeight + 44, height)
     clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
 
     readonly property int selected: App.controller.selected
 
     Item {
-        width: page.availableWidth
-        implicitHeight: Math.max(row.implicitHeight + 44, page.availableHeight)
+        width: page.width
+        height: page.contentHeight
 
         RowLayout {
             id: row
@@ -63,9 +66,8 @@ ScrollView {
                     model: App.buttonChoices
                     textRole: "name"
                     valueRole: "button"
-                    currentIndex: indexOfValue(page.selected)
-                    onActivated: App.controller.selected = currentValue
-                    onModelChanged: currentIndex = Qt.binding(() => indexOfValue(page.selected))
+                    currentIndex: App.buttonChoices.findIndex(choice => choice.button === page.selected)
+                    onActivated: index => App.controller.selected = App.buttonChoices[index].button
                 }
 
                 ColumnLayout {
@@ -84,7 +86,7 @@ ScrollView {
                         }
                     }
                     Divider {}
-                    Button {
+                    PushButton {
                         objectName: "restoreButton"
                         text: "Restore Button"
                         font.pixelSize: Theme.captionSize + 1

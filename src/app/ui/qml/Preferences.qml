@@ -5,19 +5,22 @@ import QtQuick.Layouts
 
 // The grouped form of the pages "Gestures", "Application Profiles", "General" and "About".
 // `confirmation` names the destructive command waiting for the user's word; empty means none.
-ScrollView {
+Flickable {
     id: form
     property string confirmation: ""
     readonly property string page: App.controller.page
-    contentWidth: availableWidth
+    contentWidth: width
+    contentHeight: content.implicitHeight
     clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
 
     onPageChanged: confirmation = ""
 
     ColumnLayout {
         id: content
         x: 22
-        width: Math.min(form.availableWidth - 44, 640)
+        width: Math.min(form.width - 44, 640)
         spacing: 20
 
         Item { implicitHeight: 2 }
@@ -57,7 +60,9 @@ ScrollView {
         FormSection {
             objectName: "profileSection"
             visible: form.page === "Application Profiles"
-            ProfileMenu {}
+            ProfileMenu {
+                objectName: "formProfiles"
+            }
             Caption {
                 objectName: "profileNote"
                 Layout.fillWidth: true
@@ -67,17 +72,17 @@ ScrollView {
             }
             RowLayout {
                 spacing: 8
-                Button {
+                PushButton {
                     objectName: "addApplication"
                     text: "Add Application…"
                     onClicked: App.addProfile(false)
                 }
-                Button {
+                PushButton {
                     objectName: "duplicateTo"
                     text: "Duplicate To…"
                     onClicked: App.addProfile(true)
                 }
-                Button {
+                PushButton {
                     objectName: "editMappings"
                     text: "Edit Mappings"
                     onClicked: App.controller.page = "Button Mappings"
@@ -85,7 +90,7 @@ ScrollView {
             }
             RowLayout {
                 spacing: 8
-                Button {
+                PushButton {
                     objectName: "resetProfile"
                     text: "Reset Profile"
                     onClicked: form.confirmation = "Reset Profile"
@@ -104,12 +109,12 @@ ScrollView {
             title: "Configuration"
             RowLayout {
                 spacing: 8
-                Button {
+                PushButton {
                     objectName: "importJson"
                     text: "Import JSON…"
                     onClicked: form.confirmation = "Replace Profiles and Timing"
                 }
-                Button {
+                PushButton {
                     objectName: "exportJson"
                     text: "Export JSON…"
                     onClicked: App.exportConfiguration()
@@ -203,7 +208,7 @@ ScrollView {
                 Layout.fillWidth: true
                 text: "Detection pauses mappings. Keyboard-only buttons won’t appear. Mouse mappings apply across devices."
             }
-            Button {
+            PushButton {
                 objectName: "identifyAgain"
                 text: "Identify Thumb Buttons Again"
                 onClicked: App.identifyAgain()
@@ -274,6 +279,7 @@ ScrollView {
 
     ConfirmationDialog {
         id: dialog
+        host: form
         name: form.confirmation
         onDismissed: form.confirmation = ""
     }

@@ -16,7 +16,7 @@ RowLayout {
     }
     ComboBox {
         id: combo
-        objectName: "profileMenu"
+        objectName: menu.objectName + "Combo"
         Layout.fillWidth: true
         Layout.maximumWidth: 300 - 60
         Layout.preferredWidth: 220
@@ -24,9 +24,7 @@ RowLayout {
         model: App.profiles
         textRole: "name"
         valueRole: "key"
-        currentIndex: indexOfValue(App.controller.editing)
-        onActivated: App.controller.editing = currentValue
-        // The model changes under an unchanged editing key: find it again.
-        onModelChanged: currentIndex = Qt.binding(() => indexOfValue(App.controller.editing))
+        currentIndex: App.profiles.findIndex(profile => profile.key === App.controller.editing)
+        onActivated: index => App.controller.editing = App.profiles[index].key
     }
 }

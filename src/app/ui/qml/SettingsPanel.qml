@@ -50,5 +50,6 @@ Item {
 
     MessageAlert {
         id: alert
+        host: panel
     }
 }

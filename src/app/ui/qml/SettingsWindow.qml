@@ -3,7 +3,7 @@ import Vostrel.App
 import QtQuick.Controls
 
 // The settings window. Closing it only hides it: the program keeps running in the tray.
-ApplicationWindow {
+ThemedWindow {
     id: window
     title: "Vostrel"
     width: 860

@@ -72,13 +72,12 @@ Rectangle {
                 text: "Remapping"
                 font.pixelSize: Theme.calloutSize
             }
-            Switch {
+            Toggle {
                 id: remap
                 objectName: "sidebarEnabled"
                 Accessible.name: "Remapping"
                 checked: App.enabled
-                padding: 0
-                scale: 0.8
+                small: true
                 onToggled: {
                     App.setEnabled(checked);
                     checked = Qt.binding(() => App.enabled);

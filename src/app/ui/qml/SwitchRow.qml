@@ -21,7 +21,7 @@ RowLayout {
         font.pixelSize: Theme.bodySize
         elide: Text.ElideRight
     }
-    Switch {
+    Toggle {
         id: toggle
         objectName: row.objectName + "Switch"
         checked: row.value

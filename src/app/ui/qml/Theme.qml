@@ -4,6 +4,9 @@ import QtQuick
 // Colours and metrics shared by every view; follows the application palette, light or dark.
 QtObject {
     readonly property SystemPalette palette: SystemPalette { colorGroup: SystemPalette.Active }
+    readonly property SystemPalette disabledPalette: SystemPalette {
+        colorGroup: SystemPalette.Disabled
+    }
     readonly property bool dark: palette.window.hslLightness < 0.5
 
     readonly property color text: palette.windowText

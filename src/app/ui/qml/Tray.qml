@@ -30,12 +30,11 @@ Pane {
                 font.bold: true
             }
             Item { Layout.fillWidth: true }
-            Switch {
+            Toggle {
                 id: remap
                 objectName: "trayEnabled"
                 Accessible.name: "Enable remapping"
                 checked: App.enabled
-                padding: 0
                 onToggled: {
                     App.setEnabled(checked);
                     checked = Qt.binding(() => App.enabled);
@@ -73,13 +72,13 @@ Pane {
 
         Divider {}
 
-        Button {
+        PushButton {
             objectName: "trayMappings"
             text: "Button Mappings…"
             onClicked: tray.show("Button Mappings")
         }
 
-        Button {
+        PushButton {
             objectName: "trayDetect"
             text: App.controller.detecting ? "Stop Detecting" : "Detect Buttons…"
             enabled: App.controller.ready && App.setup
@@ -100,13 +99,13 @@ Pane {
 
         RowLayout {
             Layout.fillWidth: true
-            Button {
+            PushButton {
                 objectName: "traySettings"
                 text: "Settings…"
                 onClicked: tray.show("Mouse")
             }
             Item { Layout.fillWidth: true }
-            Button {
+            PushButton {
                 objectName: "trayQuit"
                 text: "Quit Vostrel"
                 onClicked: App.quit()

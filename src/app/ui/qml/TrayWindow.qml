@@ -2,7 +2,7 @@ import QtQuick
 import Vostrel.App
 
 // The tray panel as a frameless window placed beside the tray item; it hides when it loses focus.
-Window {
+ThemedWindow {
     id: window
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     color: "transparent"

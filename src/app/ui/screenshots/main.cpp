@@ -24,11 +24,19 @@ namespace {
 
 using vostrel::testing::FakeProgram;
 
+// Without an event loop running, views replaced by a page change are only deleted on request.
 void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 bool save(QQuickWindow* window, const QString& path) {
+    settle();
+    // The first grab polishes the layouts that changed since the last frame; the second
+    // shows them.
+    (void)window->grabWindow();
     settle();
     const QImage image = window->grabWindow();
     if (image.isNull() || !image.save(path)) {
@@ -116,9 +124,8 @@ int main(int argc, char* argv[]) {
             // A confirmation.
             program.controller->setPage(QStringLiteral("Application Profiles"));
             settle();
-            if (auto* reset =
-                    window->contentItem()->findChild<QQuickItem*>(QStringLiteral("resetProfile")))
-                QMetaObject::invokeMethod(reset, "clicked");
+            if (auto* form = window->findChild<QObject*>(QStringLiteral("preferences")))
+                form->setProperty("confirmation", QStringLiteral("Reset Profile"));
             ok &= save(window,
                        out.filePath(QStringLiteral("settings-11-confirmation-%1.png").arg(theme)));
             window->hide();

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "app/ui/app_bridge.hpp"
+#include "app/ui/tray_status.hpp"
+#include "fake_program.hpp"
+
+namespace vostrel::testing {
+namespace {
+
+using Access = Controller::AccessState;
+
+struct StatusCase {
+    const char* name;
+    bool setup;
+    Access access;
+    bool detecting;
+    bool enabled;
+    const char* active;
+    const char* expected;
+};
+
+class TrayStatusRule : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(TrayStatusRule, FirstRuleThatApplies) {
+    const StatusCase& c = GetParam();
+    Config config;
+    config.setup = c.setup;
+    config.enabled = c.enabled;
+    config.profiles["org.mozilla.firefox"] = Profile{"Firefox", {}};
+    EXPECT_EQ(trayStatus(config, c.access, c.detecting, QString::fromUtf8(c.active)).toStdString(),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TrayStatusRule,
+    ::testing::Values(
+        StatusCase{"SetupFirst", false, Access::offline, true, false, "*", "Setup incomplete"},
+        StatusCase{"Offline", true, Access::offline, true, false, "*", "Vostrel Mouse unavailable"},
+        StatusCase{"Denied", true, Access::denied, false, true, "*",
+                   "Allow Vostrel Mouse in Accessibility"},
+        StatusCase{"Unavailable", true, Access::unavailable, false, true, "*",
+                   "Accessibility granted · Mouse listener unavailable"},
+        StatusCase{"Detecting", true, Access::active, true, false, "*", "Detecting buttons"},
+        StatusCase{"Paused", true, Access::active, false, false, "org.mozilla.firefox", "Paused"},
+        StatusCase{"Profile", true, Access::active, false, true, "org.mozilla.firefox", "Firefox"},
+        StatusCase{"Global", true, Access::active, false, true, "*", "All Applications"},
+        StatusCase{"UnknownKey", true, Access::active, false, true, "org.example.gone",
+                   "All Applications"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class BridgeTest : public ::testing::Test {
+protected:
+    explicit BridgeTest() : app(*program.controller) {}
+
+    QVariantMap section(int button) const {
+        for (const auto& entry : app.mappingSections()) {
+            const QVariantMap map = entry.toMap();
+            if (map.value("button").toInt() == button) return map;
+        }
+        return {};
+    }
+    QStringList triggers(int button) const {
+        return section(button).value("triggers").toStringList();
+    }
+
+    FakeProgram program{FakeProgram::setUp()};
+    AppBridge app;
+};
+
+TEST_F(BridgeTest, SingleClickRowAlwaysOthersOnlyWhenTheyDoSomething) {
+    Config config = program.controller->config();
+    config.profiles.at("*").rules["4/Double click"] = Action::preset("Copy");
+    config.profiles.at("*").rules["3/Long press"] = Action::native();
+    program.controller->setConfig(config);
+
+    EXPECT_EQ(triggers(4), QStringList({"Single click", "Double click"}));
+    // A native rule is not a mapping: no row for it.
+    EXPECT_EQ(triggers(3), QStringList({"Single click"}));
+    EXPECT_EQ(section(4).value("name").toString(), "Button 5");
+    // The primary button has no section.
+    EXPECT_TRUE(section(0).isEmpty());
+    EXPECT_FALSE(section(1).isEmpty());
+}
+
+TEST_F(BridgeTest, SectionsFollowTheEditedProfileWithGlobalFallback) {
+    Config config = program.controller->config();
+    config.profiles.at("*").rules["4/Long press"] = Action::preset("Copy");
+    config.profiles["org.mozilla.firefox"] =
+        Profile{"Firefox", {{"4/Click and hold", Action::disabled()}}};
+    program.controller->setConfig(config);
+    EXPECT_EQ(triggers(4), QStringList({"Single click", "Long press"}));
+    program.controller->setEditing("org.mozilla.firefox");
+    EXPECT_EQ(triggers(4), QStringList({"Single click", "Long press", "Click and hold"}));
+}
+
+TEST_F(BridgeTest, ButtonsFromRulesGetSections) {
+    Config config = program.controller->config();
+    config.profiles.at("*").rules["9/Single click"] = Action::preset("Copy");
+    program.controller->setConfig(config);
+    EXPECT_EQ(section(9).value("name").toString(), "Button 10");
+    const QVariantList choices = app.buttonChoices();
+    ASSERT_FALSE(choices.isEmpty());
+    EXPECT_EQ(choices.front().toMap().value("name").toString(), "Primary click");
+    EXPECT_EQ(choices.back().toMap().value("button").toInt(), 9);
+}
+
+TEST_F(BridgeTest, TimingStaysOnItsStepsAndInItsRanges) {
+    struct Case {
+        double in, duration, interval;
+    };
+    for (const Case c : {Case{0.554999, 0.55, 0.55}, Case{0.1, 0.2, 0.15}, Case{5.0, 2.0, 0.7},
+                         Case{0.333, 0.33, 0.33}}) {
+        app.setDuration(c.in);
+        app.setInterval(c.in);
+        EXPECT_DOUBLE_EQ(program.controller->config().duration, c.duration) << c.in;
+        EXPECT_DOUBLE_EQ(program.controller->config().interval, c.interval) << c.in;
+        EXPECT_TRUE(program.controller->config().valid());
+    }
+}
+
+TEST_F(BridgeTest, EachEditIsOneSavedAssignment) {
+    program.journal.take();
+    app.setDock(false);
+    EXPECT_FALSE(program.controller->config().dock);
+    const auto entries = program.journal.take();
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "save settings"), 1);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "dock accessory"), 1);
+}
+
+TEST_F(BridgeTest, AnEmptyConfirmationDoesNothing) {
+    program.journal.take();
+    app.confirm(QString());
+    EXPECT_TRUE(program.journal.take().empty());
+}
+
+TEST_F(BridgeTest, DeletingTheGlobalProfileIsSkipped) {
+    const Config before = program.controller->config();
+    program.journal.take();
+    app.confirm("Delete Profile");
+    EXPECT_EQ(program.controller->config(), before);
+    EXPECT_TRUE(program.journal.only("save").empty());
+}
+
+TEST_F(BridgeTest, ResettingAMissingProfileStillAssigns) {
+    program.controller->setEditing("org.example.none");
+    const Config before = program.controller->config();
+    program.journal.take();
+    app.confirm("Reset Profile");
+    EXPECT_EQ(program.controller->config(), before);
+    EXPECT_EQ(program.journal.only("save settings").size(), 1u);
+}
+
+TEST_F(BridgeTest, ProfilesInAscendingKeyOrder) {
+    Config config = program.controller->config();
+    config.profiles["com.b"] = Profile{"Zed", {}};
+    config.profiles["com.a"] = Profile{"Why", {}};
+    program.controller->setConfig(config);
+    QStringList keys;
+    for (const auto& entry : app.profiles()) keys << entry.toMap().value("key").toString();
+    EXPECT_EQ(keys, QStringList({"*", "com.a", "com.b"}));
+}
+
+}  // namespace
+}  // namespace vostrel::testing

@@ -1,0 +1,442 @@
+#include <QQuickWindow>
+
+#include <gmock/gmock.h>
+
+#include "view_driver.hpp"
+
+namespace vostrel::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+Config withFirefox() {
+    Config config = FakeProgram::setUp();
+    config.profiles.at("*").rules["3/Single click"] = Action::preset("Back");
+    config.profiles.at("*").rules["4/Double click"] = Action::preset("Mission Control");
+    config.profiles["org.mozilla.firefox"] =
+        Profile{"Firefox", {{"3/Single click", Action::preset("Previous tab")}}};
+    config.profiles["org.gnome.Nautilus"] = Profile{"Files", {}};
+    return config;
+}
+
+// The tray panel's status line, by the first rule that applies.
+class TrayStatusTest : public ViewTest {};
+
+TEST_F(TrayStatusTest, SetupIncompleteWinsOverEverything) {
+    Config config;
+    config.setup = false;
+    config.enabled = false;
+    start(config);
+    QQuickWindow* tray = openTray();
+    EXPECT_EQ(text(tray, "trayStatus"), "Setup incomplete");
+    EXPECT_FALSE(enabled(tray, "trayDetect"));
+}
+
+TEST_F(TrayStatusTest, DeniedEngineShowsItsStatusAndDisablesDetection) {
+    start(FakeProgram::setUp(), false);
+    program->status(false, true);
+    QQuickWindow* tray = openTray();
+    EXPECT_EQ(text(tray, "trayStatus"), "Allow Vostrel Mouse in Accessibility");
+    EXPECT_FALSE(enabled(tray, "trayDetect"));
+}
+
+TEST_F(TrayStatusTest, PausedThenTheProfileInEffect) {
+    Config config = withFirefox();
+    config.enabled = false;
+    start(config);
+    QQuickWindow* tray = openTray();
+    EXPECT_EQ(text(tray, "trayStatus"), "Paused");
+    EXPECT_TRUE(enabled(tray, "trayDetect"));
+
+    click(tray, "trayEnabled");
+    EXPECT_TRUE(controller().config().enabled);
+    EXPECT_EQ(text(tray, "trayStatus"), "All Applications");
+
+    program->workspace.front = "org.mozilla.firefox";
+    controller().refresh();
+    settle(tray);
+    EXPECT_EQ(text(tray, "trayStatus"), "Firefox");
+}
+
+TEST_F(TrayStatusTest, DetectionButtonTurnsDetectionOnAndOpensTheMousePage) {
+    start(withFirefox());
+    controller().setPage("About");
+    QQuickWindow* tray = openTray();
+    QString shownPage;
+    QObject::connect(&views->app(), &AppBridge::showRequested,
+                     [&](const QString& page) { shownPage = page; });
+
+    EXPECT_EQ(text(tray, "trayDetect"), "Detect Buttons…");
+    click(tray, "trayDetect");
+    EXPECT_TRUE(controller().detecting());
+    EXPECT_EQ(shownPage, "Mouse");
+    EXPECT_EQ(controller().page(), "Mouse");
+    EXPECT_EQ(text(tray, "trayStatus"), "Detecting buttons");
+    EXPECT_EQ(text(tray, "trayDetect"), "Stop Detecting");
+}
+
+TEST_F(TrayStatusTest, OpeningThePanelIsTheShellsJobButRefreshSendsCheck) {
+    start(withFirefox());
+    program->journal.take();
+    controller().refresh();
+    EXPECT_THAT(program->journal.only("send "), ElementsAre("send check"));
+}
+
+class SettingsWindowTest : public ViewTest {};
+
+TEST_F(SettingsWindowTest, WalkthroughUntilSetupThenSidebar) {
+    Config config;
+    config.setup = false;
+    start(config);
+    controller().setPage("General");
+    QQuickWindow* window = openSettings();
+    EXPECT_FALSE(shown(window, "settingsLayout"));
+    EXPECT_TRUE(item(window, "welcome")->isVisible());
+
+    Config done = controller().config();
+    done.setup = true;
+    controller().setConfig(done);
+    settle(window);
+    EXPECT_TRUE(shown(window, "settingsLayout"));
+    EXPECT_FALSE(item(window, "welcome")->isVisible());
+}
+
+TEST_F(SettingsWindowTest, ShowingFollowsTheWindowAndClosingEndsDetection) {
+    start(withFirefox());
+    QQuickWindow* window = openSettings();
+    EXPECT_TRUE(controller().showing());
+    controller().setDetecting(true);
+    program->journal.take();
+
+    window->close();
+    settle(nullptr);
+    EXPECT_FALSE(controller().showing());
+    EXPECT_FALSE(controller().detecting());
+    // Closing ends detection, and so does disappearing, after telling the engine.
+    EXPECT_THAT(program->journal.only("send "),
+                ElementsAre("send detect(false)", "send reset", "send visible(false)",
+                            "send detect(false)", "send reset"));
+}
+
+TEST_F(SettingsWindowTest, SidebarSelectsThePageAndFollowsIt) {
+    start(withFirefox());
+    QQuickWindow* window = openSettings();
+    click(window, "page:Gestures");
+    EXPECT_EQ(controller().page(), "Gestures");
+    EXPECT_TRUE(shown(window, "timingSection"));
+    controller().setPage("About");
+    settle(window);
+    EXPECT_EQ(item(window, "sidebarList")->property("currentIndex").toInt(), 5);
+    EXPECT_TRUE(shown(window, "aboutSection"));
+    EXPECT_EQ(text(window, "pageTitle"), "About");
+}
+
+TEST_F(SettingsWindowTest, SidebarToggleAndGeneralSwitchAlwaysAgree) {
+    start(withFirefox());
+    controller().setPage("General");
+    QQuickWindow* window = openSettings();
+    auto sidebar = [&] { return find(window, "sidebarEnabled")->property("checked").toBool(); };
+    auto general = [&] {
+        return find(window, "enableRemappingSwitch")->property("checked").toBool();
+    };
+    ASSERT_TRUE(sidebar());
+    ASSERT_TRUE(general());
+
+    click(window, "sidebarEnabled");
+    EXPECT_FALSE(controller().config().enabled);
+    EXPECT_FALSE(sidebar());
+    EXPECT_FALSE(general());
+
+    click(window, "enableRemappingSwitch");
+    EXPECT_TRUE(controller().config().enabled);
+    EXPECT_TRUE(sidebar());
+    EXPECT_TRUE(general());
+
+    // The engine's emergency pause reaches both.
+    program->deliver(EngineMessage::paused());
+    settle(window);
+    EXPECT_FALSE(sidebar());
+    EXPECT_FALSE(general());
+}
+
+TEST_F(SettingsWindowTest, DetectionButtonNeedsAReadyEngine) {
+    start(withFirefox(), false);
+    program->status(true, false);
+    QQuickWindow* window = openSettings();
+    EXPECT_FALSE(enabled(window, "barDetect"));
+    EXPECT_TRUE(shown(window, "accessBar"));
+
+    program->activate();
+    settle(window);
+    EXPECT_TRUE(enabled(window, "barDetect"));
+    EXPECT_FALSE(shown(window, "accessBar"));
+    click(window, "barDetect");
+    EXPECT_TRUE(controller().detecting());
+    EXPECT_TRUE(shown(window, "detectionBanner"));
+    EXPECT_EQ(text(window, "barDetect"), "Stop Detecting");
+    click(window, "bannerStop");
+    EXPECT_FALSE(controller().detecting());
+    EXPECT_FALSE(shown(window, "detectionBanner"));
+}
+
+TEST_F(SettingsWindowTest, MessageAlertShowsAndOkClearsIt) {
+    start(withFirefox());
+    QQuickWindow* window = openSettings();
+    EXPECT_FALSE(find(window, "messageAlert")->property("visible").toBool());
+
+    controller().setMessage("Profile limit reached.");
+    settle(window);
+    EXPECT_TRUE(find(window, "messageAlert")->property("visible").toBool());
+    EXPECT_EQ(text(window, "messageText"), "Profile limit reached.");
+
+    click(window, "messageOk");
+    EXPECT_EQ(controller().message(), "");
+    EXPECT_FALSE(find(window, "messageAlert")->property("visible").toBool());
+}
+
+TEST_F(SettingsWindowTest, PrimaryButtonShowsOnlyItsNote) {
+    start(withFirefox());
+    QQuickWindow* window = openSettings();
+    EXPECT_TRUE(shown(window, "mappingRows"));
+    EXPECT_FALSE(shown(window, "primaryNote"));
+    controller().setSelected(0);
+    settle(window);
+    EXPECT_FALSE(shown(window, "mappingRows"));
+    EXPECT_FALSE(shown(window, "restoreButton"));
+    EXPECT_TRUE(shown(window, "primaryNote"));
+}
+
+TEST_F(SettingsWindowTest, ButtonPickerListsButtonsByLabel) {
+    start(withFirefox());
+    controller().setSelected(4);
+    QQuickWindow* window = openSettings();
+    EXPECT_EQ(find(window, "buttonPicker")->property("currentText").toString(), "Button 5");
+}
+
+TEST_F(SettingsWindowTest, RestoreButtonRestoresTheSelectedButton) {
+    start(withFirefox());
+    controller().setSelected(3);
+    QQuickWindow* window = openSettings();
+    click(window, "restoreButton");
+    EXPECT_FALSE(controller().config().profiles.at("*").rules.contains("3/Single click"));
+    EXPECT_TRUE(controller().config().profiles.at("*").rules.contains("4/Double click"));
+}
+
+TEST_F(SettingsWindowTest, EditInteractionsSelectsTheButtonOnTheMousePage) {
+    start(withFirefox());
+    controller().setPage("Button Mappings");
+    controller().setSelected(3);
+    QQuickWindow* window = openSettings();
+    click(window, "edit:4");
+    EXPECT_EQ(controller().selected(), 4);
+    EXPECT_EQ(controller().page(), "Mouse");
+    settle(window);
+    EXPECT_EQ(find(window, "buttonPicker")->property("currentText").toString(), "Button 5");
+}
+
+class PreferencesTest : public ViewTest {
+protected:
+    QQuickWindow* openOn(const char* page, Config config = withFirefox()) {
+        start(std::move(config));
+        controller().setPage(page);
+        return openSettings();
+    }
+    bool confirming(QQuickWindow* window) {
+        return find(window, "confirmationDialog")->property("visible").toBool();
+    }
+};
+
+TEST_F(PreferencesTest, ProfilePickerListsTheGlobalProfileFirstByName) {
+    QQuickWindow* window = openOn("Application Profiles");
+    QObject* combo = find(window, "formProfilesCombo");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->property("count").toInt(), 3);
+    EXPECT_EQ(combo->property("currentText").toString(), "All Applications");
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        QString name;
+        QMetaObject::invokeMethod(combo, "textAt", Q_RETURN_ARG(QString, name), Q_ARG(int, i));
+        names << name;
+    }
+    // Ascending keys: "*", "org.gnome.Nautilus", "org.mozilla.firefox".
+    EXPECT_EQ(names, QStringList({"All Applications", "Files", "Firefox"}));
+}
+
+TEST_F(PreferencesTest, GlobalProfileCannotBeDeleted) {
+    QQuickWindow* window = openOn("Application Profiles");
+    EXPECT_EQ(text(window, "profileNote"),
+              "Global mappings apply unless an application overrides them.");
+    EXPECT_FALSE(enabled(window, "deleteProfile"));
+
+    controller().setEditing("org.mozilla.firefox");
+    settle(window);
+    EXPECT_EQ(text(window, "profileNote"), "org.mozilla.firefox");
+    EXPECT_TRUE(enabled(window, "deleteProfile"));
+}
+
+TEST_F(PreferencesTest, DeletingAnApplicationProfileAfterConfirmation) {
+    // The page is reached from another one, as a person would.
+    QQuickWindow* window = openOn("Mouse");
+    click(window, "page:Application Profiles");
+    controller().setEditing("org.mozilla.firefox");
+    settle(window);
+    click(window, "deleteProfile");
+    ASSERT_TRUE(confirming(window));
+    EXPECT_EQ(find(window, "confirmationDialog")->property("title").toString(), "Delete Profile?");
+    EXPECT_TRUE(controller().config().profiles.contains("org.mozilla.firefox"));
+
+    click(window, "confirmAction");
+    EXPECT_FALSE(confirming(window));
+    EXPECT_FALSE(controller().config().profiles.contains("org.mozilla.firefox"));
+    EXPECT_EQ(controller().editing(), "*");
+    EXPECT_EQ(find(window, "formProfilesCombo")->property("currentText").toString(),
+              "All Applications");
+}
+
+TEST_F(PreferencesTest, ResettingTheGlobalProfileRemovesEveryGlobalRule) {
+    QQuickWindow* window = openOn("Application Profiles");
+    click(window, "resetProfile");
+    click(window, "confirmAction");
+    EXPECT_TRUE(controller().config().profiles.at("*").rules.empty());
+    EXPECT_EQ(controller().config().profiles.at("*").name, "All Applications");
+    EXPECT_EQ(controller().config().profiles.at("org.mozilla.firefox").rules.size(), 1u);
+}
+
+TEST_F(PreferencesTest, ResettingAnApplicationProfileKeepsTheGlobalOne) {
+    QQuickWindow* window = openOn("Application Profiles");
+    controller().setEditing("org.mozilla.firefox");
+    settle(window);
+    click(window, "resetProfile");
+    click(window, "confirmAction");
+    const Config& config = controller().config();
+    EXPECT_TRUE(config.profiles.at("org.mozilla.firefox").rules.empty());
+    EXPECT_EQ(config.profiles.at("org.mozilla.firefox").name, "Firefox");
+    EXPECT_EQ(config.profiles.at("*").rules.size(), 2u);
+}
+
+TEST_F(PreferencesTest, CancellingAnyConfirmationChangesNothing) {
+    for (const char* command : {"resetProfile", "deleteProfile", "importJson"}) {
+        QQuickWindow* window = openOn("Application Profiles");
+        controller().setEditing("org.mozilla.firefox");
+        settle(window);
+        const Config before = controller().config();
+        program->journal.take();
+        click(window, command);
+        ASSERT_TRUE(confirming(window)) << command;
+        click(window, "confirmCancel");
+        EXPECT_FALSE(confirming(window)) << command;
+        EXPECT_EQ(controller().config(), before) << command;
+        EXPECT_EQ(controller().editing(), "org.mozilla.firefox") << command;
+        EXPECT_TRUE(program->journal.take().empty()) << command;
+        TearDown();
+    }
+}
+
+TEST_F(PreferencesTest, ResetSettingsIsConfirmedFirst) {
+    QQuickWindow* window = openOn("General");
+    click(window, "resetSettings");
+    ASSERT_TRUE(confirming(window));
+    EXPECT_TRUE(controller().config().setup);
+    click(window, "confirmAction");
+    EXPECT_FALSE(controller().config().setup);
+    EXPECT_EQ(controller().config(), Config{});
+}
+
+TEST_F(PreferencesTest, ImportOnlyAfterConfirmingAndExportAtOnce) {
+    QQuickWindow* window = openOn("Application Profiles");
+    program->journal.take();
+    click(window, "importJson");
+    EXPECT_EQ(find(window, "confirmationDialog")->property("title").toString(),
+              "Replace Profiles and Timing?");
+    EXPECT_TRUE(program->journal.only("open dialog").empty());
+    click(window, "confirmAction");
+    EXPECT_THAT(program->journal.only("open dialog"), ElementsAre("open dialog json"));
+
+    program->journal.take();
+    click(window, "exportJson");
+    EXPECT_FALSE(confirming(window));
+    EXPECT_THAT(program->journal.only("save dialog"), ElementsAre("save dialog Vostrel.json"));
+}
+
+TEST_F(PreferencesTest, AddAndDuplicateAskForAnApplication) {
+    QQuickWindow* window = openOn("Application Profiles");
+    program->journal.take();
+    click(window, "addApplication");
+    click(window, "duplicateTo");
+    EXPECT_THAT(program->journal.only("open dialog"),
+                ElementsAre("open dialog application /usr/share/applications",
+                            "open dialog application /usr/share/applications"));
+    click(window, "editMappings");
+    EXPECT_EQ(controller().page(), "Button Mappings");
+}
+
+TEST_F(PreferencesTest, SpacesRowOnlyOnceADiagnosticExists) {
+    QQuickWindow* window = openOn("General");
+    EXPECT_FALSE(shown(window, "spacesRow"));
+    program->unconfirmedSpaceSwitch();
+    settle(window);
+    ASSERT_FALSE(controller().spaceDiagnostic().isEmpty());
+    EXPECT_TRUE(shown(window, "spacesRow"));
+    EXPECT_EQ(text(window, "spacesValue"), controller().spaceDiagnostic().toStdString());
+}
+
+TEST_F(PreferencesTest, TimingValuesShowTwoDecimalsAndTheUnit) {
+    Config config = withFirefox();
+    config.interval = 0.7;
+    QQuickWindow* window = openOn("Gestures", config);
+    EXPECT_EQ(text(window, "longPressValue"), "0.55 s");
+    EXPECT_EQ(text(window, "doubleClickValue"), "0.70 s");
+    QObject* slider = find(window, "longPressSlider");
+    EXPECT_DOUBLE_EQ(slider->property("from").toDouble(), 0.2);
+    EXPECT_DOUBLE_EQ(slider->property("to").toDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(slider->property("stepSize").toDouble(), 0.01);
+    QObject* interval = find(window, "doubleClickSlider");
+    EXPECT_DOUBLE_EQ(interval->property("from").toDouble(), 0.15);
+    EXPECT_DOUBLE_EQ(interval->property("to").toDouble(), 0.7);
+
+    // Dragging the knob to the far left stops at the bottom of the range.
+    QQuickItem* track = item(window, "longPressSlider");
+    const QPointF right = track->mapToScene(QPointF(track->width() - 4, track->height() / 2));
+    const QPointF left = track->mapToScene(QPointF(-40, track->height() / 2));
+    const QPointF knob = track->mapToScene(
+        QPointF(track->property("handle").value<QQuickItem*>()->x() + 5, track->height() / 2));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, knob.toPoint());
+    QTest::mouseMove(window, right.toPoint());
+    QTest::mouseMove(window, left.toPoint());
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, left.toPoint());
+    settle(window);
+    EXPECT_DOUBLE_EQ(controller().config().duration, 0.2);
+    EXPECT_EQ(text(window, "longPressValue"), "0.20 s");
+}
+
+TEST_F(PreferencesTest, LaunchAtLoginFollowsTheRealStatus) {
+    QQuickWindow* window = openOn("General");
+    program->loginItem.failure = "The autostart folder is read-only.";
+    click(window, "launchAtLoginSwitch");
+    EXPECT_FALSE(controller().launch());
+    EXPECT_FALSE(find(window, "launchAtLoginSwitch")->property("checked").toBool());
+    EXPECT_EQ(controller().message(), "The autostart folder is read-only.");
+
+    program->loginItem.failure.reset();
+    controller().setMessage("");
+    settle(window);
+    click(window, "launchAtLoginSwitch");
+    EXPECT_TRUE(controller().launch());
+    EXPECT_TRUE(find(window, "launchAtLoginSwitch")->property("checked").toBool());
+}
+
+TEST_F(PreferencesTest, IdentifyThumbButtonsAgainReopensTheWalkthroughAtStepTwo) {
+    QQuickWindow* window = openOn("General");
+    controller().setDetecting(true);
+    program->deliver(EngineMessage::button(5, true));
+    settle(window);
+    click(window, "identifyAgain");
+    EXPECT_FALSE(controller().detecting());
+    EXPECT_TRUE(controller().found().isEmpty());
+    EXPECT_FALSE(controller().config().setup);
+    EXPECT_EQ(controller().step(), 2);
+    EXPECT_FALSE(shown(window, "settingsLayout"));
+}
+
+}  // namespace
+}  // namespace vostrel::testing

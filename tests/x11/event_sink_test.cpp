@@ -129,11 +129,11 @@ TEST_F(EventSinkTest, RecordedChordIsSentExactlyAsGiven) {
                      std::nullopt);
     auto keys = keysUntilRelease(x(KEY_LEFTMETA));
     EXPECT_EQ(keys, (std::vector<std::pair<bool, std::uint32_t>>{{true, x(KEY_LEFTMETA)},
-                                                                  {true, x(KEY_LEFTSHIFT)},
-                                                                  {true, x(KEY_T)},
-                                                                  {false, x(KEY_T)},
-                                                                  {false, x(KEY_LEFTSHIFT)},
-                                                                  {false, x(KEY_LEFTMETA)}}));
+                                                                 {true, x(KEY_LEFTSHIFT)},
+                                                                 {true, x(KEY_T)},
+                                                                 {false, x(KEY_T)},
+                                                                 {false, x(KEY_LEFTSHIFT)},
+                                                                 {false, x(KEY_LEFTMETA)}}));
 }
 
 struct EquivalentCase {
@@ -171,8 +171,8 @@ TEST_F(EventSinkTest, PresetsTypeTheDesktopsOwnChords) {
 TEST_F(EventSinkTest, ChordWithoutEquivalentIsSentAsGiven) {
     sink_->postChord({{0x2D, true, 0}, {0x2D, false, 0}}, std::string("Not a preset"));
     auto keys = keysUntilRelease(x(KEY_N));
-    EXPECT_EQ(keys, (std::vector<std::pair<bool, std::uint32_t>>{{true, x(KEY_N)},
-                                                                  {false, x(KEY_N)}}));
+    EXPECT_EQ(keys,
+              (std::vector<std::pair<bool, std::uint32_t>>{{true, x(KEY_N)}, {false, x(KEY_N)}}));
 }
 
 TEST_F(EventSinkTest, ModifierTheUserHoldsIsNeitherPressedNorReleased) {
@@ -202,7 +202,7 @@ TEST_F(EventSinkTest, HeldReadsTheModifiersDown) {
 
 TEST_F(EventSinkTest, MediaKeysAreTheXf86AudioKeys) {
     const std::pair<std::uint16_t, std::uint32_t> cases[] = {
-        {0, 0x1008FF13}, {1, 0x1008FF11}, {7, 0x1008FF12},
+        {0, 0x1008FF13},  {1, 0x1008FF11},  {7, 0x1008FF12},
         {16, 0x1008FF14}, {17, 0x1008FF17}, {18, 0x1008FF16},
     };
     for (const auto& [type, keysym] : cases) {
@@ -212,8 +212,8 @@ TEST_F(EventSinkTest, MediaKeysAreTheXf86AudioKeys) {
         EXPECT_TRUE(sink_->postMedia({type, true, 0xA00, type * 65536 + 0xA00, -1, 0}));
         EXPECT_TRUE(sink_->postMedia({type, false, 0xB00, type * 65536 + 0xB00, -1, 0}));
         auto keys = keysUntilRelease(*code);
-        EXPECT_EQ(keys, (std::vector<std::pair<bool, std::uint32_t>>{{true, *code},
-                                                                      {false, *code}}))
+        EXPECT_EQ(keys,
+                  (std::vector<std::pair<bool, std::uint32_t>>{{true, *code}, {false, *code}}))
             << type;
     }
     EXPECT_FALSE(sink_->postMedia({3, true, 0xA00, 0, -1, 0}));
@@ -263,11 +263,30 @@ TEST_F(EventSinkTest, MinimizeIconifiesTheActiveWindow) {
 }
 
 TEST(PresetEquivalents, CoverTheCatalogueWhereMacChordsMeanOtherThings) {
-    for (const char* name : {"Back", "Forward", "Copy", "Paste", "Cut", "Undo", "Redo",
-                             "Select all", "Save", "New tab", "Close tab", "Reopen closed tab",
-                             "Refresh", "New window", "Previous application", "Show desktop",
-                             "Minimize", "Toggle full screen", "Hide application", "Spotlight",
-                             "Screenshot", "Emoji picker", "Next tab", "Previous tab"}) {
+    for (const char* name : {"Back",
+                             "Forward",
+                             "Copy",
+                             "Paste",
+                             "Cut",
+                             "Undo",
+                             "Redo",
+                             "Select all",
+                             "Save",
+                             "New tab",
+                             "Close tab",
+                             "Reopen closed tab",
+                             "Refresh",
+                             "New window",
+                             "Previous application",
+                             "Show desktop",
+                             "Minimize",
+                             "Toggle full screen",
+                             "Hide application",
+                             "Spotlight",
+                             "Screenshot",
+                             "Emoji picker",
+                             "Next tab",
+                             "Previous tab"}) {
         EXPECT_TRUE(isPreset(name)) << name;
         EXPECT_TRUE(presetEquivalent(name)) << name;
     }

@@ -89,8 +89,8 @@ bool TestWindow::open(const std::string& display, Options options, std::string& 
                    *static_cast<xcb_window_t*>(xcb_get_property_value(reply)) == window_;
         free(reply);
         // Key events go to the input focus, which may follow the property a moment later.
-        auto* focus = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_),
-                                                nullptr);
+        auto* focus =
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
         yes = yes && focus && focus->focus == window_;
         free(focus);
         return yes;

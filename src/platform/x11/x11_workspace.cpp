@@ -12,11 +12,16 @@ namespace vostrel::x11 {
 std::unique_ptr<DesktopWatch> DesktopWatch::open(const std::string& name, std::string& error) {
     auto display = Display::open(name, error);
     if (!display) return nullptr;
-    return std::unique_ptr<DesktopWatch>(new DesktopWatch(std::move(display)));
+    auto events = Display::open(name, error);
+    if (!events) return nullptr;
+    return std::unique_ptr<DesktopWatch>(new DesktopWatch(std::move(display), std::move(events)));
 }
 
-DesktopWatch::DesktopWatch(std::unique_ptr<Display> display)
-    : display_(std::move(display)), ewmh_(*display_), lookup_(gio::desktopEntryForClass) {}
+DesktopWatch::DesktopWatch(std::unique_ptr<Display> display, std::unique_ptr<Display> events)
+    : display_(std::move(display)),
+      events_(std::move(events)),
+      ewmh_(*display_),
+      lookup_(gio::desktopEntryForClass) {}
 
 DesktopWatch::~DesktopWatch() {
     stop();
@@ -25,11 +30,9 @@ DesktopWatch::~DesktopWatch() {
 void DesktopWatch::start() {
     if (notifier_) return;
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(display_->connection(), display_->root(), XCB_CW_EVENT_MASK,
-                                 &mask);
-    active_ = ewmh_.activeWindow();
-    display_->flush();
-    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(display_->connection()),
+    xcb_change_window_attributes(events_->connection(), events_->root(), XCB_CW_EVENT_MASK, &mask);
+    events_->flush();
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(events_->connection()),
                                                   QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                      [this] { read(); });
@@ -38,30 +41,26 @@ void DesktopWatch::start() {
 }
 
 void DesktopWatch::stop() {
+    if (!notifier_) return;
     notifier_.reset();
     const std::uint32_t none = 0;
-    xcb_change_window_attributes(display_->connection(), display_->root(), XCB_CW_EVENT_MASK,
-                                 &none);
-    display_->flush();
+    xcb_change_window_attributes(events_->connection(), events_->root(), XCB_CW_EVENT_MASK, &none);
+    events_->flush();
 }
 
 void DesktopWatch::read() {
     bool activeChanged = false, desktop = false;
-    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(display_->connection())}) {
+    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(events_->connection())}) {
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) continue;
         const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-        if (notify->window != display_->root()) continue;
+        if (notify->window != events_->root()) continue;
         if (notify->atom == ewmh_.activeWindowAtom()) activeChanged = true;
         if (notify->atom == ewmh_.currentDesktopAtom()) desktop = true;
     }
-    if (display_->broken() && notifier_) notifier_->setEnabled(false);
-    if (activeChanged) {
-        auto now = ewmh_.activeWindow();
-        if (now && now != active_) {
-            active_ = now;
-            if (activated) activated();
-        }
-    }
+    if (events_->broken() && notifier_) notifier_->setEnabled(false);
+    // Every change to a window counts (a window id may come back for a new window); the
+    // moment of None between two windows does not.
+    if (activeChanged && ewmh_.activeWindow() && activated) activated();
     if (desktop && desktopChanged) desktopChanged();
 }
 

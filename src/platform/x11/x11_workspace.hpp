@@ -46,14 +46,16 @@ public:
     void setLookup(EntryLookup lookup) { lookup_ = std::move(lookup); }
 
 private:
-    explicit DesktopWatch(std::unique_ptr<Display> display);
+    DesktopWatch(std::unique_ptr<Display> display, std::unique_ptr<Display> events);
     void read();
 
     std::unique_ptr<Display> display_;
+    // Only receives the root's property changes and never waits for a reply, so no event is
+    // ever read off its socket behind the notifier's back.
+    std::unique_ptr<Display> events_;
     Ewmh ewmh_;
     EntryLookup lookup_;
     std::unique_ptr<QSocketNotifier> notifier_;
-    std::optional<xcb_window_t> active_;
 };
 
 // The engine's workspace on X11 with GIO for opening things. Without a display (null watch)

@@ -1,0 +1,150 @@
+#include "platform/x11/x11_workspace.hpp"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "test_window.hpp"
+#include "x11_session.hpp"
+
+namespace vostrel::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TestWindow;
+
+// Runs the Qt event loop until the condition holds or the time is up.
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+TEST(ApplicationId, FollowsThePropertiesInOrder) {
+    auto lookup = [](const std::string& instance,
+                     const std::string& name) -> std::optional<std::string> {
+        if (name == "Listed" || instance == "listed") return "org.example.Listed";
+        return std::nullopt;
+    };
+    struct Case {
+        WindowIdentity window;
+        std::optional<std::string> id;
+    };
+    const Case cases[] = {
+        {{"org.gnome.Nautilus", "org.kde.dolphin.desktop", "listed", "Listed"},
+         "org.gnome.Nautilus"},
+        {{std::nullopt, "org.kde.dolphin.desktop", "listed", "Listed"}, "org.kde.dolphin"},
+        {{std::nullopt, "/usr/share/applications/kate.desktop", "", ""}, "kate"},
+        {{std::nullopt, std::nullopt, "listed", "Whatever"}, "org.example.Listed"},
+        {{std::nullopt, std::nullopt, "xterm", "XTerm"}, "XTerm"},
+        {{std::nullopt, std::nullopt, "only-instance", ""}, std::nullopt},
+        {{std::nullopt, std::nullopt, "", ""}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(applicationId(c.window, lookup), c.id) << c.window.className;
+}
+
+class WorkspaceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        session_ = new testing::X11Session;
+        ASSERT_TRUE(session_->start()) << session_->error();
+    }
+    static void TearDownTestSuite() {
+        delete session_;
+        session_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(session_, nullptr);
+        std::string error;
+        watch_ = DesktopWatch::open(session_->display(), error);
+        ASSERT_TRUE(watch_) << error;
+    }
+
+    std::unique_ptr<TestWindow> window(TestWindow::Options options) {
+        auto window = std::make_unique<TestWindow>();
+        std::string error;
+        EXPECT_TRUE(window->open(session_->display(), std::move(options), error)) << error;
+        return window;
+    }
+
+    static testing::X11Session* session_;
+    std::unique_ptr<DesktopWatch> watch_;
+};
+
+testing::X11Session* WorkspaceTest::session_ = nullptr;
+
+TEST_F(WorkspaceTest, FrontmostIdentifierOfTheActiveWindow) {
+    struct Case {
+        TestWindow::Options options;
+        std::optional<std::string> id;
+    };
+    const Case cases[] = {
+        {{"editor", "Editor", "org.example.Editor", true}, "org.example.Editor"},
+        {{"fixture", "FixtureClass", std::nullopt, true}, "org.example.Fixture"},
+        {{"x", "FixtureName", std::nullopt, true}, "fixturename"},
+        {{"unlisted", "Unlisted", std::nullopt, true}, "Unlisted"},
+    };
+    for (const auto& c : cases) {
+        auto w = window(c.options);
+        EXPECT_EQ(watch_->frontmost(), c.id) << c.options.className;
+    }
+}
+
+TEST_F(WorkspaceTest, TellsOfEachActivationAndDesktopChange) {
+    X11EngineWorkspace workspace(watch_.get());
+    int activations = 0;
+    workspace.observeActivation([&] { ++activations; });
+    auto first = window({"first", "First", std::nullopt, true});
+    ASSERT_TRUE(spinUntil([&] { return activations >= 1; }));
+    EXPECT_EQ(workspace.frontmost(), "First");
+    auto second = window({"second", "Second", std::nullopt, true});
+    ASSERT_TRUE(spinUntil([&] { return activations >= 2; }));
+    EXPECT_EQ(workspace.frontmost(), "Second");
+
+    X11Workspace main(*watch_);
+    int spaces = 0;
+    main.setHandlers([&] { ++spaces; }, [&] { ++activations; });
+    main.start();
+    std::string error;
+    auto display = Display::open(session_->display(), error);
+    ASSERT_TRUE(display);
+    Ewmh ewmh(*display);
+    ASSERT_TRUE(ewmh.stepDesktop(+1));
+    EXPECT_TRUE(spinUntil([&] { return spaces >= 1; }));
+    ASSERT_TRUE(ewmh.stepDesktop(-1));
+    EXPECT_TRUE(spinUntil([&] { return spaces >= 2; }));
+    main.stop();
+}
+
+TEST_F(WorkspaceTest, CloseRequestReachesTheActiveWindow) {
+    X11Accessibility accessibility(watch_.get());
+    auto w = window({});
+    ASSERT_TRUE(accessibility.closeFocusedWindow());
+    EXPECT_TRUE(w->waitFor(
+        [](const TestWindow::Event& e) { return e.kind == TestWindow::Event::Kind::closeRequest; },
+        5000ms));
+    X11Accessibility none(nullptr);
+    EXPECT_FALSE(none.closeFocusedWindow());
+}
+
+TEST_F(WorkspaceTest, TrustedOnAReachableDisplayWithXTestAndXInput) {
+    X11EngineWorkspace workspace(watch_.get());
+    EXPECT_TRUE(workspace.trusted());
+    X11EngineWorkspace nothing(nullptr);
+    EXPECT_FALSE(nothing.trusted());
+    EXPECT_EQ(nothing.frontmost(), std::nullopt);
+    std::string error;
+    EXPECT_FALSE(DesktopWatch::open(":987", error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace vostrel::x11

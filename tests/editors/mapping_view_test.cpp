@@ -167,5 +167,90 @@ TEST_F(MappingView, SaveAfterTheProfileWasDeletedChangesNothing) {
     EXPECT_EQ(controller().config(), before);
 }
 
+TEST_F(MappingView, PushButtonIsLabelledForAccessibility) {
+    ASSERT_TRUE(row("Long press", app));
+    QQuickItem* push = host->find(QStringLiteral("mappingButton"));
+    QObject* attached = nullptr;
+    for (QObject* child : push->children())
+        if (QString::fromLatin1(child->metaObject()->className()).contains("Accessible"))
+            attached = child;
+    ASSERT_TRUE(attached);
+    EXPECT_EQ(attached->property("name").toString(), QStringLiteral("Long press, ⌘K → ⌃L"));
+}
+
+TEST_F(MappingView, EscapeOrAClickOutsideClosesWithoutSaving) {
+    ASSERT_TRUE(row("Single click", app));
+    const Config before = controller().config();
+    openPicker();
+    QTest::keyClick(&host->window, Qt::Key_Escape);
+    ViewHost::settle();
+    EXPECT_FALSE(host->item->property("picking").toBool());
+
+    openPicker();
+    QTest::mouseClick(&host->window, Qt::LeftButton, {}, {5, 5});
+    ViewHost::settle();
+    EXPECT_FALSE(host->item->property("picking").toBool());
+    EXPECT_EQ(controller().config(), before);
+
+    // A new picker starts afresh.
+    openPicker();
+    EXPECT_EQ(host->find(QStringLiteral("search"))->property("text").toString(), QString());
+}
+
+TEST_F(MappingView, RecordingInThePopoverSavesTheSequence) {
+    ASSERT_TRUE(row("Click and hold", app));
+    openPicker();
+    ViewHost::press(host->find(QStringLiteral("record")));
+    QQuickItem* capture = host->find(QStringLiteral("capture"));
+    ASSERT_TRUE(capture);
+    EXPECT_TRUE(capture->hasActiveFocus());
+    // Esc ends the recording, not the popover.
+    host->key(Qt::Key_Escape, {}, 9, QStringLiteral("\x1b"));
+    EXPECT_TRUE(host->item->property("picking").toBool());
+    EXPECT_FALSE(host->find(QStringLiteral("capture")));
+
+    ViewHost::press(host->find(QStringLiteral("record")));
+    host->key(Qt::Key_K, Qt::MetaModifier, 45, QStringLiteral("k"));
+    EXPECT_EQ(host->find(QStringLiteral("sequence"))->property("text").toString(),
+              QStringLiteral("⌘K"));
+    ViewHost::press(host->find(QStringLiteral("saveKeys")));
+    EXPECT_EQ(rules(app).at("3/Click and hold"), Action::keys({Chord{40, Chord::command, "⌘K"}}));
+    EXPECT_EQ(title(), QStringLiteral("⌘K"));
+}
+
+TEST_F(MappingView, OpenPanelsStartWhereTheKindSays) {
+    ASSERT_TRUE(row("Single click", app));
+    openPicker();
+    QQuickItem* picker =
+        host->find(QStringLiteral("pickerLoader"))->property("item").value<QQuickItem*>();
+    ASSERT_TRUE(picker);
+    auto* files = picker->findChild<QObject*>(QStringLiteral("fileDialog"));
+    ASSERT_TRUE(files);
+    QMetaObject::invokeMethod(picker, "file", Q_ARG(QVariant, QStringLiteral("Application")));
+    ViewHost::settle();
+    EXPECT_EQ(files->property("currentFolder").toUrl(),
+              QUrl(QStringLiteral("file:///usr/share/applications")));
+    EXPECT_EQ(files->property("nameFilters").toStringList(),
+              QStringList{QStringLiteral("Applications (*.desktop)")});
+    EXPECT_TRUE(files->property("visible").toBool());
+    QMetaObject::invokeMethod(files, "reject");
+    ViewHost::settle();
+    // Cancelled: nothing chosen, the picker stays.
+    EXPECT_TRUE(host->item->property("picking").toBool());
+
+    QMetaObject::invokeMethod(picker, "file", Q_ARG(QVariant, QStringLiteral("File")));
+    ViewHost::settle();
+    EXPECT_TRUE(files->property("nameFilters").toStringList().isEmpty());
+    QMetaObject::invokeMethod(files, "reject");
+    auto* folders = picker->findChild<QObject*>(QStringLiteral("folderDialog"));
+    ASSERT_TRUE(folders);
+    QMetaObject::invokeMethod(picker, "file", Q_ARG(QVariant, QStringLiteral("Folder")));
+    ViewHost::settle();
+    EXPECT_TRUE(folders->property("visible").toBool());
+    QMetaObject::invokeMethod(folders, "reject");
+    ViewHost::settle();
+    EXPECT_TRUE(host->item->property("picking").toBool());
+}
+
 }  // namespace
 }  // namespace vostrel::testing

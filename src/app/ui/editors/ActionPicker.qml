@@ -67,6 +67,7 @@ Pane {
 
     FileDialog {
         id: fileDialog
+        objectName: "fileDialog"
         property bool application: false
         title: application ? "Open Application" : "Open File"
         currentFolder: application ? "file:///usr/share/applications" : ""
@@ -75,6 +76,7 @@ Pane {
     }
     FolderDialog {
         id: folderDialog
+        objectName: "folderDialog"
         title: "Open Folder"
         onAccepted: choices.chooseFile(selectedFolder, true)
     }

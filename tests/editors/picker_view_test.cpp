@@ -145,6 +145,24 @@ TEST_F(PickerView, SystemShortcutsJoinTheSequence) {
     EXPECT_EQ(chosen->count(), 0);
 }
 
+TEST_F(PickerView, SystemShortcutMenuAddsAndKeepsThePickerOpen) {
+    open(std::nullopt);
+    ViewHost::press(find(QStringLiteral("addSystem")));
+    QObject* menu = ViewHost::findIn<QObject>(host->item, QStringLiteral("systemMenu"));
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->property("visible").toBool());
+    EXPECT_EQ(menu->property("count").toInt(), 4);
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, 3));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->property("text").toString(), QStringLiteral("Previous Application"));
+    QMetaObject::invokeMethod(item, "triggered");
+    ViewHost::settle();
+    EXPECT_EQ(find(QStringLiteral("sequence"))->property("text").toString(),
+              QStringLiteral("Previous Application"));
+    EXPECT_EQ(chosen->count(), 0);
+}
+
 TEST_F(PickerView, ClearWhileRecordingStopsAndEmpties) {
     open(Action::keys({Chord{40, Chord::command, "⌘K"}}));
     ViewHost::press(find(QStringLiteral("record")));

@@ -145,7 +145,7 @@ public:
         return false;
     }
 
-public slots:
+public Q_SLOTS:
     void sync();
     void setDock();
     void cancel();
@@ -175,7 +175,7 @@ public slots:
     // Shows the engine program in the file manager.
     void revealEngine();
 
-signals:
+Q_SIGNALS:
     void messageChanged();
     void launchChanged();
     void deviceChanged();

@@ -20,7 +20,7 @@ public:
     void start() override;
     void stop() override;
 
-private slots:
+private Q_SLOTS:
     void prepareForSleep(bool going);
 
 private:

@@ -25,6 +25,7 @@
 #include "platform/prefs/file_preferences.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
 #include "platform/workspace.hpp"
+#include "platform/x11/x11_workspace.hpp"
 
 namespace vostrel {
 namespace {
@@ -37,8 +38,8 @@ std::string bundleOfExecutable() {
     return folder.absolutePath().toStdString();
 }
 
-// Until the desktop's frontmost-application watch lands: no frontmost application, so the
-// global profile is the one shown as in effect.
+// Where the X display cannot be reached there is no frontmost application: the global profile
+// is shown as the one in effect, and nothing else changes.
 class NoWorkspace final : public Workspace {
 public:
     [[nodiscard]] std::optional<std::string> frontmost() const override { return std::nullopt; }
@@ -46,6 +47,16 @@ public:
     void start() override {}
     void stop() override {}
 };
+
+std::unique_ptr<x11::DesktopWatch> openWatch() {
+    std::string error;
+    return x11::DesktopWatch::open({}, error);
+}
+
+std::unique_ptr<Workspace> makeWorkspace(x11::DesktopWatch* watch) {
+    if (watch) return std::make_unique<x11::X11Workspace>(*watch);
+    return std::make_unique<NoWorkspace>();
+}
 
 }  // namespace
 
@@ -56,7 +67,8 @@ struct VostrelApp::Parts {
     SpawnEngineLauncher launcher;
     PidfdProcessWatch processes;
     UdevDevices devices;
-    NoWorkspace workspace;
+    std::unique_ptr<x11::DesktopWatch> watch = openWatch();
+    std::unique_ptr<Workspace> workspace = makeWorkspace(watch.get());
     LogindSleepWake power;
     AutostartLoginItem loginItem{QCoreApplication::applicationFilePath().toStdString(),
                                  AutostartLoginItem::defaultConfigHome()};
@@ -65,7 +77,7 @@ struct VostrelApp::Parts {
     QtFileDialogs dialogs;
     DbusFileManager fileManager;
     Controller controller{
-        ControllerPorts{scheduler, preferences, links, launcher, processes, devices, workspace,
+        ControllerPorts{scheduler, preferences, links, launcher, processes, devices, *workspace,
                         power, loginItem, dock, accessibility, dialogs, fileManager,
                         bundleOfExecutable(), static_cast<int>(::getpid())},
         Store::load(preferences)};

@@ -8,4 +8,5 @@ Button {
     topPadding: 5
     bottomPadding: 5
     font.pixelSize: Theme.bodySize
+    opacity: enabled ? 1 : 0.45
 }

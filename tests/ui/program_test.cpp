@@ -1,0 +1,250 @@
+// The program Vostrel started as a person would on an X11 desktop (Xvfb with openbox), with
+// the real engine next to it.
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "x11_session.hpp"
+
+extern char** environ;
+
+namespace vostrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Waits for a condition of another process; the only clock here is the deadline.
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = 15s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+std::string property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t atom) {
+    auto cookie = xcb_get_property(connection, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    if (!reply) return {};
+    std::string value(static_cast<const char*>(xcb_get_property_value(reply)),
+                      xcb_get_property_value_length(reply));
+    free(reply);
+    return value;
+}
+
+struct Shown {
+    int width = 0;
+    int height = 0;
+};
+
+// A viewable top-level window named `name` anywhere under the root.
+std::optional<Shown> findWindow(xcb_connection_t* connection, xcb_window_t parent,
+                                const std::string& name) {
+    auto tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr);
+    if (!tree) return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    std::optional<Shown> found;
+    for (int i = 0; i < count && !found; ++i) {
+        auto attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        if (!viewable) continue;
+        if (property(connection, children[i], XCB_ATOM_WM_NAME) == name) {
+            auto geometry = xcb_get_geometry_reply(
+                connection, xcb_get_geometry(connection, children[i]), nullptr);
+            if (geometry && geometry->width > 1) found = Shown{geometry->width, geometry->height};
+            free(geometry);
+        }
+        if (!found) found = findWindow(connection, children[i], name);
+    }
+    free(tree);
+    return found;
+}
+
+std::vector<fs::path> linkFolders(const fs::path& runtime) {
+    static const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(runtime, error))
+        if (entry.is_directory() && std::regex_match(entry.path().filename().string(), uuid))
+            found.push_back(entry.path());
+    return found;
+}
+
+// Processes whose command line starts with the engine's arguments for `parent`.
+std::vector<pid_t> engines(pid_t parent) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+        std::string line((std::istreambuf_iterator<char>(file)), {});
+        std::vector<std::string> words;
+        for (size_t start = 0, end; start < line.size(); start = end + 1) {
+            end = line.find('\0', start);
+            if (end == std::string::npos) end = line.size();
+            words.push_back(line.substr(start, end - start));
+        }
+        if (words.size() == 4 && words[1] == "--vostrel" && words[2] == std::to_string(parent))
+            found.push_back(std::stoi(entry.path().filename().string()));
+    }
+    return found;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(session.start()) << session.error();
+        char pattern[] = "/tmp/vostrel-ui-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        fs::create_directories(root / "config");
+        fs::create_directories(root / "runtime");
+        ::chmod((root / "runtime").c_str(), 0700);
+        connection = xcb_connect(session.display().c_str(), nullptr);
+        ASSERT_EQ(xcb_connection_has_error(connection), 0);
+        screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    }
+
+    void TearDown() override {
+        if (program > 0) {
+            ::kill(program, SIGKILL);
+            ::waitpid(program, nullptr, 0);
+        }
+        for (pid_t engine : engines(program)) ::kill(engine, SIGKILL);
+        if (tray > 0) {
+            ::kill(tray, SIGTERM);
+            ::waitpid(tray, nullptr, 0);
+        }
+        if (connection) xcb_disconnect(connection);
+        std::error_code error;
+        fs::remove_all(root, error);
+    }
+
+    pid_t spawn(const std::vector<std::string>& arguments) {
+        std::vector<std::string> environment{"DISPLAY=" + session.display(),
+                                             "QT_QPA_PLATFORM=xcb",
+                                             "XDG_CONFIG_HOME=" + (root / "config").string(),
+                                             "XDG_RUNTIME_DIR=" + (root / "runtime").string(),
+                                             "HOME=" + root.string(),
+                                             "PATH=/usr/bin:/bin"};
+        std::vector<char*> env;
+        for (auto& entry : environment) env.push_back(entry.data());
+        env.push_back(nullptr);
+        std::vector<std::string> copies = arguments;
+        std::vector<char*> argv;
+        for (auto& entry : copies) argv.push_back(entry.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid, copies[0].c_str(), &actions, nullptr, argv.data(), env.data()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    // The program's exit status once it has ended, or nothing while it runs.
+    std::optional<int> exited() {
+        int status = 0;
+        if (::waitpid(program, &status, WNOHANG) != program) return std::nullopt;
+        program = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    void expectEngineRunning() {
+        const fs::path runtime = root / "runtime";
+        ASSERT_TRUE(eventually([&] { return engines(program).size() == 1; }))
+            << "the engine was not started";
+        ASSERT_EQ(linkFolders(runtime).size(), 1u);
+        const fs::path folder = linkFolders(runtime).front();
+        EXPECT_TRUE(fs::is_fifo(folder / "control"));
+        EXPECT_TRUE(fs::is_fifo(folder / "status"));
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+
+    void expectCleanEndOnSigterm() {
+        const pid_t engine = engines(program).front();
+        ASSERT_EQ(::kill(program, SIGTERM), 0);
+        std::optional<int> status;
+        ASSERT_TRUE(eventually([&] { return (status = exited()).has_value(); }))
+            << "SIGTERM did not end the program";
+        EXPECT_EQ(*status, 0);
+        EXPECT_TRUE(linkFolders(root / "runtime").empty()) << "a link folder was left behind";
+        EXPECT_TRUE(eventually([&] { return ::kill(engine, 0) != 0; }))
+            << "the engine outlived the program";
+    }
+
+    X11Session session;
+    fs::path root;
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t screen = 0;
+    pid_t program = -1;
+    pid_t tray = -1;
+};
+
+TEST_F(ProgramTest, WithoutATrayTheWindowOpensAndSigtermStopsTheEngine) {
+    program = spawn({VOSTREL_PROGRAM});
+    ASSERT_GT(program, 0);
+    std::optional<Shown> window;
+    ASSERT_TRUE(eventually([&] {
+        return (window = findWindow(connection, screen, "Vostrel")).has_value();
+    })) << "the settings window did not open";
+    EXPECT_EQ(window->width, 860);
+    EXPECT_EQ(window->height, 580);
+    expectEngineRunning();
+    expectCleanEndOnSigterm();
+}
+
+TEST_F(ProgramTest, WithATrayOnlyTheTrayItemShows) {
+    tray = spawn({"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                  "--width", "120", "--heighttype", "pixel", "--height", "24"});
+    ASSERT_GT(tray, 0);
+    // The tray host owns the system tray selection once it is up.
+    const std::string selection = "_NET_SYSTEM_TRAY_S0";
+    auto atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, selection.size(), selection.c_str()), nullptr);
+    ASSERT_NE(atom, nullptr);
+    const xcb_atom_t trayAtom = atom->atom;
+    free(atom);
+    ASSERT_TRUE(eventually([&] {
+        auto owner = xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, trayAtom), nullptr);
+        const bool owned = owner && owner->owner != XCB_NONE;
+        free(owner);
+        return owned;
+    })) << "trayer did not start";
+
+    program = spawn({VOSTREL_PROGRAM});
+    ASSERT_GT(program, 0);
+    expectEngineRunning();
+    // Give the window every chance to appear: it must not.
+    EXPECT_FALSE(
+        eventually([&] { return findWindow(connection, screen, "Vostrel").has_value(); }, 1500ms));
+    expectCleanEndOnSigterm();
+}
+
+}  // namespace
+}  // namespace vostrel::testing

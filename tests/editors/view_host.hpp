@@ -63,7 +63,7 @@ public:
         }
         item->setParentItem(window.contentItem());
         const auto extent = [](qreal implicit, qreal given) {
-            return qMax(1, int(implicit > 0 ? implicit : given));
+            return qMax(1, int(given > 0 ? given : implicit));
         };
         const QSize natural(extent(item->implicitWidth(), item->width()),
                             extent(item->implicitHeight(), item->height()));

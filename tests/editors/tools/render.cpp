@@ -18,14 +18,27 @@ namespace {
 
 QPalette darkPalette() {
     QPalette p;
-    p.setColor(QPalette::Window, QColor(30, 30, 31));
-    p.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    p.setColor(QPalette::Base, QColor(42, 42, 44));
-    p.setColor(QPalette::Text, QColor(235, 235, 235));
-    p.setColor(QPalette::Button, QColor(58, 58, 60));
-    p.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    p.setColor(QPalette::HighlightedText, Qt::white);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor text =
+            group == QPalette::Disabled ? QColor(110, 110, 115) : QColor(235, 235, 235);
+        p.setColor(group, QPalette::Window, QColor(30, 30, 31));
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Base, QColor(42, 42, 44));
+        p.setColor(group, QPalette::AlternateBase, QColor(50, 50, 52));
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::Button, QColor(58, 58, 60));
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::Highlight, QColor(10, 132, 255));
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+        p.setColor(group, QPalette::Light, QColor(74, 74, 76));
+        p.setColor(group, QPalette::Midlight, QColor(63, 63, 65));
+        p.setColor(group, QPalette::Mid, QColor(44, 44, 46));
+        p.setColor(group, QPalette::Dark, QColor(22, 22, 23));
+        p.setColor(group, QPalette::Shadow, QColor(0, 0, 0, 90));
+        p.setColor(group, QPalette::ToolTipBase, QColor(58, 58, 60));
+        p.setColor(group, QPalette::ToolTipText, text);
+        p.setColor(group, QPalette::PlaceholderText, QColor(142, 142, 147));
+    }
     return p;
 }
 
@@ -157,8 +170,7 @@ int main(int argc, char** argv) {
         render(QStringLiteral("picker-search-desk"),
                wrap(QStringLiteral("ActionPicker { objectName: 'view'; inherit: true }"), 316, 454),
                nothing, [&](ViewHost& host) {
-                   view(host)->property("choices").value<QObject*>()->setProperty(
-                       "search", QStringLiteral("desk"));
+                   host.find(QStringLiteral("search"))->setProperty("text", QStringLiteral("desk"));
                });
         render(QStringLiteral("picker-open"),
                wrap(QStringLiteral("Mapping { objectName: 'view'; x: 16; y: 16; width: 408; "

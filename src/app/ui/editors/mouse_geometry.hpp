@@ -24,9 +24,6 @@ class MouseGeometry : public QObject {
 public:
     using QObject::QObject;
 
-    static constexpr double width = 228;
-    static constexpr double height = 350;
-
     // The closed outline of four cubic curves.
     [[nodiscard]] static QPainterPath shellPath();
     // A rounded rectangle or capsule of the given size around the given centre.

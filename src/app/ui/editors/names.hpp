@@ -17,8 +17,6 @@ public:
 
     // "Primary click", "Button 4" and so on.
     Q_INVOKABLE [[nodiscard]] static QString label(int button);
-    // The display text of trigger 0 to 3 (click, double, long, hold).
-    Q_INVOKABLE [[nodiscard]] static QString trigger(int index);
 };
 
 }  // namespace vostrel

@@ -1,0 +1,44 @@
+# Installs the component "Vostrel" of the build tree BUILD under a fresh prefix in OUT and
+# checks what a desktop needs to find and start the program.
+file(REMOVE_RECURSE "${OUT}")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${OUT}" --component Vostrel
+  RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+function(expect_file path)
+  if(NOT EXISTS "${OUT}/${path}")
+    message(FATAL_ERROR "Not installed: ${path}")
+  endif()
+endfunction()
+
+set(app "lib/vostrel/Vostrel.app")
+expect_file("${app}/Contents/MacOS/Vostrel")
+expect_file("${app}/Contents/Helpers/Vostrel Mouse.app/Contents/MacOS/Vostrel Mouse")
+expect_file("${app}/Contents/Resources/Vostrel.png")
+expect_file("share/icons/hicolor/48x48/apps/local.vostrel.Vostrel.png")
+expect_file("share/icons/hicolor/256x256/apps/local.vostrel.Vostrel.png")
+expect_file("share/applications/local.vostrel.Vostrel.desktop")
+
+# bin/vostrel leads to the program inside the application folder.
+if(NOT IS_SYMLINK "${OUT}/bin/vostrel")
+  message(FATAL_ERROR "bin/vostrel is not a link")
+endif()
+file(REAL_PATH "${OUT}/bin/vostrel" command)
+file(REAL_PATH "${OUT}/${app}/Contents/MacOS/Vostrel" program)
+if(NOT command STREQUAL program)
+  message(FATAL_ERROR "bin/vostrel leads to ${command}, not ${program}")
+endif()
+
+# The desktop entry starts that command and names the installed icon.
+file(STRINGS "${OUT}/share/applications/local.vostrel.Vostrel.desktop" entry)
+foreach(line "[Desktop Entry]" "Type=Application" "Name=Vostrel"
+             "Exec=\"${OUT}/bin/vostrel\"" "Icon=local.vostrel.Vostrel")
+  list(FIND entry "${line}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "The desktop entry lacks the line ${line}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${OUT}")

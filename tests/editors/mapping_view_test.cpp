@@ -192,6 +192,13 @@ TEST_F(MappingView, EscapeOrAClickOutsideClosesWithoutSaving) {
     EXPECT_FALSE(host->item->property("picking").toBool());
     EXPECT_EQ(controller().config(), before);
 
+    // Another edited profile closes it too.
+    openPicker();
+    controller().setEditing(QStringLiteral("*"));
+    ViewHost::settle();
+    EXPECT_FALSE(host->item->property("picking").toBool());
+    EXPECT_FALSE(globe());
+
     // A new picker starts afresh.
     openPicker();
     EXPECT_EQ(host->find(QStringLiteral("search"))->property("text").toString(), QString());

@@ -30,6 +30,13 @@ Item {
         trigger: row.trigger
     }
 
+    // Another profile makes this another row: it starts with the popover closed.
+    Connections {
+        target: row.controller
+        ignoreUnknownSignals: true
+        function onEditingChanged() { row.picking = false }
+    }
+
     // The controls' palette, so drawn parts match them.
     Control { id: tone; visible: false }
 

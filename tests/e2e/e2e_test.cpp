@@ -1,0 +1,490 @@
+// The real engine under Xvfb with openbox: buttons injected with XTest, a test window that
+// records what reaches it, and this program as the main program on the other end of the link.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <numeric>
+#include <sstream>
+#include <thread>
+
+#include <linux/input-event-codes.h>
+
+#include "engine_host.hpp"
+#include "model/chord.hpp"
+#include "model/trigger.hpp"
+#include "platform/runtime/link_folder.hpp"
+#include "platform/x11/ewmh.hpp"
+#include "test_window.hpp"
+#include "x11_session.hpp"
+
+namespace vostrel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = TestWindow::Event::Kind;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto wait = 5000ms;
+constexpr std::uint32_t controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, superL = 0xffeb;
+
+std::uint32_t x(int evdev) {
+    return static_cast<std::uint32_t>(evdev + 8);
+}
+
+Chord chord(std::uint16_t code, std::uint64_t flags) {
+    return Chord{code, flags, "test"};
+}
+
+// A configuration that remaps: set up, with the given global rules.
+Config mapped(std::map<std::string, Action> rules) {
+    Config config;
+    config.setup = true;
+    config.duration = 0.3;
+    config.interval = 0.2;
+    config.profiles.at("*").rules = std::move(rules);
+    return config;
+}
+
+std::string key(std::int64_t button, Trigger trigger) {
+    return ruleKey(button, trigger);
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        session_ = new X11Session;
+        ASSERT_TRUE(session_->start()) << session_->error();
+    }
+    static void TearDownTestSuite() {
+        delete session_;
+        session_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(session_, nullptr);
+        std::string error;
+        ASSERT_TRUE(window_.open(session_->display(), error)) << error;
+        ASSERT_TRUE(injector_.open(session_->display(), error)) << error;
+        const auto deadline = Clock::now() + wait;
+        do {
+            auto [cx, cy] = window_.centre();
+            injector_.move(cx, cy);
+            injector_.sync();
+        } while (!window_.pointerInside() && Clock::now() < deadline);
+        ASSERT_TRUE(window_.pointerInside());
+    }
+
+    void TearDown() override { host_.shutdown(); }
+
+    // Starts the engine with the configuration and waits for its first status.
+    void start(const Config& config) {
+        // An invalid configuration would silently run the engine with the defaults.
+        ASSERT_TRUE(config.valid());
+        host_.store(config);
+        ASSERT_TRUE(host_.launch(session_->display())) << host_.error();
+        ASSERT_TRUE(host_.waitFor(EngineMessage::status(true, true)))
+            << "no status from the engine";
+    }
+
+    // A primary click; once the window has its release, everything injected before it has
+    // been delivered or kept.
+    void marker() {
+        injector_.click(1);
+        ASSERT_TRUE(window_.waitFor(
+            [](const TestWindow::Event& e) {
+                return e.kind == Kind::buttonRelease && e.detail == 1;
+            },
+            wait));
+    }
+
+    bool keyArrives(std::uint32_t keycode, std::chrono::milliseconds timeout = wait) {
+        return window_.waitFor(
+            [&](const TestWindow::Event& e) {
+                return e.kind == Kind::keyPress && e.detail == keycode;
+            },
+            timeout);
+    }
+
+    std::size_t received(Kind kind, std::uint32_t detail) const {
+        return static_cast<std::size_t>(
+            std::count_if(window_.events().begin(), window_.events().end(),
+                          [&](const auto& e) { return e.kind == kind && e.detail == detail; }));
+    }
+
+    std::size_t count(const EngineMessage& message) const {
+        return static_cast<std::size_t>(
+            std::count(host_.received().begin(), host_.received().end(), message));
+    }
+
+    static X11Session* session_;
+    TestWindow window_;
+    Injector injector_;
+    EngineHost host_;
+};
+
+X11Session* EngineTest::session_ = nullptr;
+
+TEST_F(EngineTest, CheckAnswersTrustedAndListening) {
+    start(Config{});
+    host_.clearReceived();
+    host_.send(EngineMessage::check());
+    EXPECT_TRUE(host_.waitFor(EngineMessage::status(true, true)));
+}
+
+TEST_F(EngineTest, DefaultConfigurationPassesEveryButton) {
+    start(Config{});
+    for (std::uint8_t button : {3, 2, 8, 9, 10}) injector_.click(button);
+    marker();
+    for (std::uint32_t button : {3u, 2u, 8u, 9u, 10u}) {
+        EXPECT_EQ(received(Kind::buttonPress, button), 1u) << button;
+        EXPECT_EQ(received(Kind::buttonRelease, button), 1u) << button;
+    }
+}
+
+TEST_F(EngineTest, MappedClickTypesItsChordAndTheButtonNeverArrives) {
+    start(mapped({{key(3, Trigger::click), Action::keys({chord(0x0B, Chord::control)})}}));
+    injector_.click(8);
+    ASSERT_TRUE(window_.waitFor(
+        [](const TestWindow::Event& e) { return e.kind == Kind::keyRelease && e.detail == 37; },
+        wait));
+    marker();
+    std::vector<std::pair<Kind, std::uint32_t>> keys;
+    for (const auto& e : window_.events())
+        if (e.kind == Kind::keyPress || e.kind == Kind::keyRelease)
+            keys.emplace_back(e.kind, e.detail);
+    EXPECT_EQ(keys,
+              (std::vector<std::pair<Kind, std::uint32_t>>{{Kind::keyPress, x(KEY_LEFTCTRL)},
+                                                           {Kind::keyPress, x(KEY_B)},
+                                                           {Kind::keyRelease, x(KEY_B)},
+                                                           {Kind::keyRelease, x(KEY_LEFTCTRL)}}));
+    EXPECT_EQ(received(Kind::buttonPress, 8), 0u);
+    EXPECT_EQ(received(Kind::buttonRelease, 8), 0u);
+}
+
+TEST_F(EngineTest, UnmappedButtonAndPrimaryPass) {
+    start(mapped({{key(3, Trigger::click), Action::keys({chord(0x0B, Chord::control)})}}));
+    injector_.click(9);
+    injector_.click(3);
+    marker();
+    EXPECT_EQ(received(Kind::buttonPress, 9), 1u);
+    EXPECT_EQ(received(Kind::buttonPress, 3), 1u);
+    EXPECT_EQ(received(Kind::buttonPress, 1), 1u);
+    EXPECT_EQ(received(Kind::buttonRelease, 1), 1u);
+}
+
+TEST_F(EngineTest, PrimaryClickWhileAMappedButtonIsHeldReachesTheWindow) {
+    start(mapped({{key(3, Trigger::hold), Action::keys({chord(0x0B, Chord::control)})}}));
+    injector_.button(8, true);
+    injector_.click(1);
+    ASSERT_TRUE(window_.waitFor(
+        [](const TestWindow::Event& e) { return e.kind == Kind::buttonRelease && e.detail == 1; },
+        wait));
+    injector_.button(8, false);
+    marker();
+    EXPECT_EQ(received(Kind::buttonPress, 1), 2u);
+    EXPECT_EQ(received(Kind::buttonPress, 8), 0u);
+}
+
+TEST_F(EngineTest, DoubleClickLongPressAndHoldGiveTheirActions) {
+    start(mapped({
+        {key(3, Trigger::click), Action::keys({chord(0x00, Chord::control)})},    // a
+        {key(3, Trigger::double_), Action::keys({chord(0x0B, Chord::control)})},  // b
+        {key(4, Trigger::long_), Action::keys({chord(0x08, Chord::control)})},    // c
+        {key(5, Trigger::hold), Action::keys({chord(0x02, Chord::control)})},     // d
+    }));
+    injector_.click(8);
+    injector_.click(8);
+    EXPECT_TRUE(keyArrives(x(KEY_B)));
+    // The long press fires at the threshold, while the button is still down.
+    injector_.button(9, true);
+    EXPECT_TRUE(keyArrives(x(KEY_C)));
+    injector_.button(9, false);
+    // Click and hold fires at a release after the threshold.
+    injector_.button(10, true);
+    std::this_thread::sleep_for(400ms);  // the user holds the button past the threshold
+    EXPECT_EQ(received(Kind::keyPress, x(KEY_D)), 0u);
+    injector_.button(10, false);
+    EXPECT_TRUE(keyArrives(x(KEY_D)));
+    marker();
+    EXPECT_EQ(received(Kind::keyPress, x(KEY_A)), 0u);
+    EXPECT_EQ(received(Kind::keyPress, x(KEY_B)), 1u);
+    for (std::uint32_t button : {8u, 9u, 10u}) EXPECT_EQ(received(Kind::buttonPress, button), 0u);
+}
+
+TEST_F(EngineTest, EmergencyClickPausesAndLaterPressesPass) {
+    start(mapped({{key(3, Trigger::click), Action::keys({chord(0x0B, Chord::control)})}}));
+    std::vector<std::uint8_t> keys;
+    for (auto sym : {controlL, altL, shiftL, superL}) keys.push_back(injector_.keycode(sym));
+    for (auto k : keys) injector_.key(k, true);
+    injector_.click(1);
+    for (auto k : keys) injector_.key(k, false);
+    EXPECT_TRUE(host_.waitFor(EngineMessage::paused()));
+    // The emergency click itself passes.
+    ASSERT_TRUE(window_.waitFor(
+        [](const TestWindow::Event& e) { return e.kind == Kind::buttonRelease && e.detail == 1; },
+        wait));
+    injector_.click(8);
+    marker();
+    EXPECT_EQ(received(Kind::buttonPress, 8), 1u);
+    EXPECT_EQ(received(Kind::keyPress, x(KEY_B)), 0u);
+    host_.pump(50ms);
+    EXPECT_EQ(count(EngineMessage::paused()), 1u);
+}
+
+TEST_F(EngineTest, DetectionReportsEverythingAndSwallowsNothing) {
+    start(mapped({{key(3, Trigger::click), Action::keys({chord(0x0B, Chord::control)})}}));
+    host_.send(EngineMessage::detect(true));
+    // The engine has taken detect once it answers the check sent after it.
+    host_.clearReceived();
+    host_.send(EngineMessage::check());
+    ASSERT_TRUE(host_.waitFor(EngineMessage::status(true, true)));
+    injector_.click(8);
+    injector_.click(3);
+    marker();
+    EXPECT_TRUE(host_.waitFor(EngineMessage::button(0, false)));
+    std::vector<EngineMessage> buttons;
+    for (const auto& m : host_.received())
+        if (std::holds_alternative<EngineMessage::Button>(m.value)) buttons.push_back(m);
+    EXPECT_EQ(buttons, (std::vector<EngineMessage>{
+                           EngineMessage::button(3, true), EngineMessage::button(3, false),
+                           EngineMessage::button(1, true), EngineMessage::button(1, false),
+                           EngineMessage::button(0, true), EngineMessage::button(0, false)}));
+    EXPECT_EQ(received(Kind::buttonPress, 8), 1u);
+    EXPECT_EQ(received(Kind::keyPress, x(KEY_B)), 0u);
+}
+
+TEST_F(EngineTest, ApplicationProfileOverridesTheGlobalRule) {
+    Config config = mapped({{key(3, Trigger::click), Action::keys({chord(0x00, Chord::control)})}});
+    // The test window's class; no desktop entry names it.
+    config.profiles["VostrelTest"] =
+        Profile{"Test", {{key(3, Trigger::click), Action::keys({chord(0x0B, Chord::control)})}}};
+    start(config);
+    injector_.click(8);
+    EXPECT_TRUE(keyArrives(x(KEY_B)));
+    marker();
+    EXPECT_EQ(received(Kind::keyPress, x(KEY_A)), 0u);
+}
+
+TEST_F(EngineTest, NextDesktopAnnouncesThenSwitches) {
+    std::string error;
+    auto display = x11::Display::open(session_->display(), error);
+    ASSERT_TRUE(display);
+    x11::Ewmh ewmh(*display);
+    ASSERT_EQ(ewmh.currentDesktop(), 0u);
+    start(mapped({{key(3, Trigger::click), Action::preset("Next desktop")},
+                  {key(4, Trigger::click), Action::preset("Previous desktop")}}));
+    injector_.click(8);
+    EXPECT_TRUE(host_.waitFor(EngineMessage::spaceRequested(124)));
+    const auto deadline = Clock::now() + wait;
+    while (ewmh.currentDesktop() != 1u && Clock::now() < deadline) injector_.sync();
+    EXPECT_EQ(ewmh.currentDesktop(), 1u);
+    injector_.click(9);
+    EXPECT_TRUE(host_.waitFor(EngineMessage::spaceRequested(123)));
+    while (ewmh.currentDesktop() != 0u && Clock::now() < deadline) injector_.sync();
+    EXPECT_EQ(ewmh.currentDesktop(), 0u);
+}
+
+TEST_F(EngineTest, CloseWindowClosesTheTestWindow) {
+    start(mapped({{key(3, Trigger::click), Action::preset("Close window")}}));
+    injector_.click(8);
+    EXPECT_TRUE(window_.waitFor(
+        [](const TestWindow::Event& e) { return e.kind == Kind::closeRequest; }, wait));
+}
+
+TEST_F(EngineTest, MissingOverviewIsReportedAsAnError) {
+    start(mapped({{key(3, Trigger::click), Action::preset("Mission Control")},
+                  {key(4, Trigger::click), Action::preset("Application windows")}}));
+    injector_.click(8);
+    EXPECT_TRUE(host_.waitFor(EngineMessage::error("macOS couldn’t open Mission Control.")));
+    injector_.click(9);
+    EXPECT_TRUE(
+        host_.waitFor(EngineMessage::error("This desktop has no window overview to show.")));
+}
+
+TEST_F(EngineTest, IdleEngineUsesNoTimeAndLittleMemory) {
+    start(Config{});
+    auto stat = [&] {
+        std::ifstream in("/proc/" + std::to_string(host_.engine()) + "/stat");
+        std::string line;
+        std::getline(in, line);
+        const auto fields = line.substr(line.rfind(')') + 2);
+        std::istringstream words(fields);
+        std::vector<std::string> w((std::istream_iterator<std::string>(words)),
+                                   std::istream_iterator<std::string>());
+        return std::stoull(w[11]) + std::stoull(w[12]);  // utime + stime, clock ticks
+    };
+    host_.pump(200ms);
+    const auto before = stat();
+    host_.pump(2000ms);  // idle, watched over a stretch of real time
+    EXPECT_EQ(stat(), before);
+    std::ifstream status("/proc/" + std::to_string(host_.engine()) + "/status");
+    std::string line;
+    long rssKb = -1;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) rssKb = std::stol(line.substr(6));
+    RecordProperty("engine_rss_kb", static_cast<int>(rssKb));
+    EXPECT_GT(rssKb, 0);
+    EXPECT_LT(rssKb, 20 * 1024);
+}
+
+// Bad launches end the engine at once, printing nothing.
+TEST_F(EngineTest, BadLaunchesEndTheEngineSilently) {
+    auto folder = createLinkFolder(host_.runtime());
+    ASSERT_TRUE(folder);
+    const std::string uuid = folder.value().uuid.text();
+    const std::string self = std::to_string(getpid());
+    pid_t other = fork();
+    if (other == 0) {
+        pause();
+        _exit(0);
+    }
+    // A link folder whose "control" is a regular file.
+    std::ofstream(folder.value().path / "control") << "";
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--vostrel"},
+        {"--vostrel", self},
+        {"--vostrel", "12a", uuid},
+        {"--vostrel", std::to_string(other), uuid},
+        {"--vostrel", self, "not-a-uuid"},
+        {"--vostrel", self, uuid},
+    };
+    for (const auto& arguments : cases) {
+        char name[] = "/tmp/vostrel-e2e-output-XXXXXX";
+        const int output = mkstemp(name);
+        ASSERT_GE(output, 0);
+        pid_t pid = host_.spawn(arguments, session_->display(), output);
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(host_.waitExit(pid, 3000ms)) << arguments.size();
+        EXPECT_EQ(lseek(output, 0, SEEK_END), 0) << "output from a bad launch";
+        close(output);
+        unlink(name);
+    }
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+}
+
+// A host process of its own (this program in host mode), killed while the engine runs.
+TEST_F(EngineTest, EngineEndsSoonAfterTheMainProgram) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        const auto self = std::filesystem::canonical("/proc/self/exe");
+        setenv("VOSTREL_E2E_HOST", session_->display().c_str(), 1);
+        execl(self.c_str(), self.c_str(), nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[64];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.find('\n') != std::string::npos) break;
+    }
+    close(out[0]);
+    const pid_t engine = static_cast<pid_t>(std::stol(text));
+    ASSERT_GT(engine, 0);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const auto killed = Clock::now();
+    // The engine is not our child: watch it through a process descriptor.
+    const long fd = syscall(SYS_pidfd_open, engine, 0);
+    ASSERT_GE(fd, 0);
+    pollfd pfd{static_cast<int>(fd), POLLIN, 0};
+    ASSERT_EQ(poll(&pfd, 1, 2000), 1) << "the engine outlived its main program";
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - killed);
+    close(static_cast<int>(fd));
+    RecordProperty("engine_exit_us", static_cast<int>(took.count()));
+    std::printf("engine ended %.1f ms after the main program\n", took.count() / 1000.0);
+    EXPECT_LT(took, 100ms);
+}
+
+struct Percentiles {
+    double p50, p99;
+};
+
+Percentiles percentiles(std::vector<double> us) {
+    std::sort(us.begin(), us.end());
+    auto at = [&](double q) { return us[static_cast<std::size_t>(q * (us.size() - 1))]; };
+    return {at(0.5), at(0.99)};
+}
+
+// Injection to the window's press, without the engine and with it (button passed), and
+// injection to the first key of a kept press's action.
+TEST_F(EngineTest, LatencyOfTheTap) {
+    constexpr int presses = 2000;
+    auto measure = [&](std::uint8_t button, bool keyEvent, std::uint32_t keycode) {
+        std::vector<double> us;
+        us.reserve(presses);
+        for (int i = 0; i < presses; ++i) {
+            window_.clear();
+            const auto sent = Clock::now();
+            injector_.button(button, true);
+            const bool got = window_.waitFor(
+                [&](const TestWindow::Event& e) {
+                    return keyEvent ? e.kind == Kind::keyPress && e.detail == keycode
+                                    : e.kind == Kind::buttonPress && e.detail == button;
+                },
+                wait);
+            if (!got) break;
+            us.push_back(
+                std::chrono::duration<double, std::micro>(window_.events().back().received - sent)
+                    .count());
+            injector_.button(button, false);
+            if (keyEvent)
+                (void)window_.waitFor(
+                    [&](const TestWindow::Event& e) {
+                        return e.kind == Kind::keyRelease && e.detail == keycode;
+                    },
+                    wait);
+            else
+                (void)window_.waitFor(
+                    [&](const TestWindow::Event& e) {
+                        return e.kind == Kind::buttonRelease && e.detail == button;
+                    },
+                    wait);
+        }
+        return us;
+    };
+    auto bare = measure(8, false, 0);
+    ASSERT_EQ(bare.size(), static_cast<std::size_t>(presses));
+    // A preset is typed at once; recorded sequences are paced 100 ms apart by design.
+    start(mapped({{key(4, Trigger::click), Action::preset("Copy")}}));
+    auto passed = measure(8, false, 0);
+    ASSERT_EQ(passed.size(), static_cast<std::size_t>(presses));
+    auto kept = measure(9, true, x(KEY_LEFTCTRL));
+    ASSERT_EQ(kept.size(), static_cast<std::size_t>(presses));
+    const auto b = percentiles(bare), p = percentiles(passed), k = percentiles(kept);
+    std::printf(
+        "inject to window, %d presses (us): without engine p50 %.0f p99 %.0f; "
+        "passed through the engine p50 %.0f p99 %.0f (added p50 %.0f p99 %.0f); "
+        "kept press to first key p50 %.0f p99 %.0f\n",
+        presses, b.p50, b.p99, p.p50, p.p99, p.p50 - b.p50, p.p99 - b.p99, k.p50, k.p99);
+    RecordProperty("bare_p50_us", static_cast<int>(b.p50));
+    RecordProperty("bare_p99_us", static_cast<int>(b.p99));
+    RecordProperty("passed_p50_us", static_cast<int>(p.p50));
+    RecordProperty("passed_p99_us", static_cast<int>(p.p99));
+    RecordProperty("kept_p50_us", static_cast<int>(k.p50));
+    RecordProperty("kept_p99_us", static_cast<int>(k.p99));
+    // Generous bounds for a loaded two-core machine; the figures above are the measurement.
+    EXPECT_LT(p.p50 - b.p50, 5000.0);
+    EXPECT_LT(k.p50, 20000.0);
+}
+
+}  // namespace
+}  // namespace vostrel::testing

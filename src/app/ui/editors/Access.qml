@@ -44,19 +44,19 @@ ColumnLayout {
     }
     RowLayout {
         spacing: 8
-        Button {
+        PushButton {
             objectName: "openSettings"
             visible: accessState.denied
             text: "Open Settings…"
             onClicked: accessState.permission()
         }
-        Button {
+        PushButton {
             objectName: "showInFinder"
             visible: accessState.denied
             text: "Show in Finder"
             onClicked: accessState.reveal()
         }
-        Button {
+        PushButton {
             objectName: "checkAgain"
             text: "Check Again"
             onClicked: accessState.checkAgain()

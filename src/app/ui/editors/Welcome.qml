@@ -106,8 +106,8 @@ Item {
                 }
                 RowLayout {
                     spacing: 8
-                    Button { objectName: "tryAgain"; text: "Try Again"; onClicked: walk.tryAgain() }
-                    Button { objectName: "useFourAndFive"; text: "Use 4 and 5"; onClicked: walk.useFourAndFive() }
+                    PushButton { objectName: "tryAgain"; text: "Try Again"; onClicked: walk.tryAgain() }
+                    PushButton { objectName: "useFourAndFive"; text: "Use 4 and 5"; onClicked: walk.useFourAndFive() }
                     ProminentButton {
                         objectName: "continueFinding"
                         text: "Continue"
@@ -145,7 +145,7 @@ Item {
                 }
                 RowLayout {
                     spacing: 8
-                    Button { objectName: "useBackAndForward"; text: "Use Back and Forward"; onClicked: walk.useBackAndForward() }
+                    PushButton { objectName: "useBackAndForward"; text: "Use Back and Forward"; onClicked: walk.useBackAndForward() }
                     ProminentButton {
                         objectName: "finishSetup"
                         text: "Finish Setup"

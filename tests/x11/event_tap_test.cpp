@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "tap_recorder.hpp"
 #include "test_window.hpp"
@@ -294,6 +295,10 @@ struct ModifierCase {
 constexpr std::uint32_t controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, superL = 0xffeb,
                         numLock = 0xff7f, capsLock = 0xffe5;
 
+void PrintTo(const ModifierCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EventTapModifiers : public EventTapTest,
                           public ::testing::WithParamInterface<ModifierCase> {};
 
@@ -419,6 +424,20 @@ TEST_F(EventTapTest, StartTwiceKeepsOneTap) {
     EXPECT_TRUE(recorder.waitFor(4));
     EXPECT_EQ(recorder.entries().size(), 4u);
     EXPECT_EQ(received(Kind::buttonPress, 8), 1u);
+}
+
+TEST_F(EventTapTest, EndsWhenTheDisplayGoesAway) {
+    testing::X11Session own;
+    ASSERT_TRUE(own.start({false, 1})) << own.error();
+    TapRecorder recorder;
+    X11EventTap tap(own.display());
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    own.stop();
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (tap.running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_FALSE(tap.running());
+    tap.stop();
+    EXPECT_FALSE(tap.start(recorder.handler()));
 }
 
 // A tap process that dies while the pointer waits for its answer leaves nothing frozen.

@@ -351,11 +351,13 @@ void X11EventTap::run(Session& session) {
             session.dispatch(*event);
             continue;
         }
-        if (xcb_connection_has_error(session.c())) return;
+        if (xcb_connection_has_error(session.c())) break;
         pollfd fds[2] = {{fd, POLLIN, 0}, {session.wake, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
         if (fds[1].revents & POLLIN) return;
     }
+    // The display went away: no grab is left, and the tap no longer runs.
+    running_ = false;
 }
 
 }  // namespace vostrel::x11

@@ -336,6 +336,12 @@ TEST_F(EngineTest, IdleEngineUsesNoTimeAndLittleMemory) {
     EXPECT_LT(rssKb, 20 * 1024);
 }
 
+TEST_F(EngineTest, WithoutADisplayTheEngineIsNotTrusted) {
+    host_.store(Config{});
+    ASSERT_TRUE(host_.launch(":987")) << host_.error();
+    EXPECT_TRUE(host_.waitFor(EngineMessage::status(false, false)));
+}
+
 // Bad launches end the engine at once, printing nothing.
 TEST_F(EngineTest, BadLaunchesEndTheEngineSilently) {
     auto folder = createLinkFolder(host_.runtime());

@@ -4,6 +4,7 @@
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
+#include <set>
 
 #include "model/keycodes.hpp"
 #include "model/presets.hpp"
@@ -107,6 +108,30 @@ TEST_F(EventSinkTest, KeyPositionsCarryTheirUsSymbols) {
         auto code = sink_->keycode(c.keysym);
         ASSERT_TRUE(code) << std::hex << c.keysym;
         EXPECT_EQ(*code, x(*evdev)) << "mac " << c.mac;
+    }
+}
+
+TEST_F(EventSinkTest, EveryKeyPositionHasAKeyOnTheServer) {
+    auto* c = display_->connection();
+    const auto* setup = xcb_get_setup(c);
+    const auto first = setup->min_keycode;
+    const auto count = static_cast<std::uint8_t>(setup->max_keycode - first + 1);
+    Reply<xcb_get_keyboard_mapping_reply_t> map(
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, count), nullptr));
+    ASSERT_TRUE(map);
+    const auto* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    const int per = map->keysyms_per_keycode;
+    // F19 and the JIS keys (Yen, Ro, keypad comma) exist as key codes but carry no symbol
+    // in the server's US layout; their events still reach applications.
+    const std::set<std::uint16_t> unlabelled = {80, 93, 94, 95};
+    for (const auto& position : keyPositions()) {
+        EXPECT_TRUE(sink_->makes(position.mac)) << position.mac;
+        const int code = position.evdev + 8;
+        ASSERT_GE(code, first);
+        ASSERT_LE(code, setup->max_keycode);
+        if (unlabelled.count(position.mac)) continue;
+        EXPECT_NE(syms[(code - first) * per], 0u)
+            << "mac " << position.mac << " evdev " << position.evdev;
     }
 }
 

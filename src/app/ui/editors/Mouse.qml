@@ -32,55 +32,15 @@ Item {
     readonly property var shading: dark ? [0.14, 0.31, 0.26, 0.18, 0.09]
                                         : [0.68, 0.94, 0.99, 0.92, 0.69]
 
-    // 1: base with its drop shadow. The blur is built from widening strokes of falling opacity,
-    // since the software renderer has no shader effects.
-    Shape {
-        id: shadow
-        y: 15
-        width: 228
-        height: 350
-        ShapePath {
-            fillColor: Qt.rgba(0, 0, 0, 0.11)
-            strokeColor: Qt.rgba(0, 0, 0, 0.018)
-            strokeWidth: 24
-            joinStyle: ShapePath.RoundJoin
-            PathSvg { path: MouseGeometry.shell }
-        }
-        ShapePath {
-            fillColor: "transparent"
-            strokeColor: Qt.rgba(0, 0, 0, 0.018)
-            strokeWidth: 20
-            joinStyle: ShapePath.RoundJoin
-            PathSvg { path: MouseGeometry.shell }
-        }
-        ShapePath {
-            fillColor: "transparent"
-            strokeColor: Qt.rgba(0, 0, 0, 0.018)
-            strokeWidth: 16
-            joinStyle: ShapePath.RoundJoin
-            PathSvg { path: MouseGeometry.shell }
-        }
-        ShapePath {
-            fillColor: "transparent"
-            strokeColor: Qt.rgba(0, 0, 0, 0.018)
-            strokeWidth: 12
-            joinStyle: ShapePath.RoundJoin
-            PathSvg { path: MouseGeometry.shell }
-        }
-        ShapePath {
-            fillColor: "transparent"
-            strokeColor: Qt.rgba(0, 0, 0, 0.018)
-            strokeWidth: 8
-            joinStyle: ShapePath.RoundJoin
-            PathSvg { path: MouseGeometry.shell }
-        }
-        ShapePath {
-            fillColor: "transparent"
-            strokeColor: Qt.rgba(0, 0, 0, 0.018)
-            strokeWidth: 4
-            joinStyle: ShapePath.RoundJoin
-            PathSvg { path: MouseGeometry.shell }
-        }
+    // 1: base with its drop shadow (black at 0.22, blur radius 12, 10 below the base).
+    ShellShadow {
+        objectName: "shadow"
+        x: -32
+        y: 5 + 10 - 32
+        width: 228 + 64
+        height: 350 + 64
+        radius: 12
+        opacity: 0.22
     }
     Shape {
         objectName: "base"

@@ -135,6 +135,13 @@ TEST_F(ControllerTest, AStartReportForAClosedLinkIsIgnored) {
     EXPECT_EQ(journal.take(), Strings{});
     complete(engineProcess + 1);
     EXPECT_TRUE(c.monitored());
+    // The first engine is only waited for, so that it does not linger once it ends.
+    EXPECT_TRUE(processes.watching(engineProcess));
+    processes.exit(engineProcess);
+    EXPECT_FALSE(processes.watching(engineProcess));
+    EXPECT_EQ(c.access(), S::denied);
+    EXPECT_EQ(c.message(), "");
+    EXPECT_TRUE(c.linked());
 }
 
 TEST_F(ControllerTest, AStartReportAfterTheControllerIsGoneDoesNothing) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -209,6 +210,7 @@ private:
     void engineStarted(unsigned start, std::optional<int> process,
                        std::optional<std::string> error);
     void devicesChanged(const std::string& line);
+    void reap(int process);
     void scheduleRetry(int remaining);
     void retry(int remaining);
     void button(std::int64_t number, bool down);
@@ -233,6 +235,9 @@ private:
     QList<int> found_;
     std::unique_ptr<HostLink> link_;
     std::unique_ptr<ProcessWatch::Handle> engineMonitor_;
+    // Engines started for a link closed before their start was reported: watched only so that
+    // they are reaped when they end.
+    std::map<int, std::unique_ptr<ProcessWatch::Handle>> orphans_;
     Config config_;
     bool detecting_ = false;
     AccessState access_ = AccessState::denied;

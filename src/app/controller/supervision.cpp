@@ -101,7 +101,10 @@ void Controller::engineStarted(unsigned start, std::optional<int> process,
                                std::optional<std::string> error) {
     // A report for an engine whose link was closed meanwhile: that engine was sent stop and its
     // folder is gone; the current link is none of its business.
-    if (start != start_ || !link_ || engineMonitor_) return;
+    if (start != start_ || !link_ || engineMonitor_) {
+        if (process) reap(*process);
+        return;
+    }
     if (!process) {
         engineFailed(QString::fromStdString(error.value_or(stoppedDuringStartup)));
         return;
@@ -117,6 +120,12 @@ void Controller::engineStarted(unsigned start, std::optional<int> process,
     send(EngineMessage::visible(showing_));
     send(EngineMessage::detect(detecting_));
     send(EngineMessage::check());
+}
+
+void Controller::reap(int process) {
+    auto watch = ports_.processes.watch(
+        process, weakly(self_, [process](Controller& c) { c.orphans_.erase(process); }));
+    if (watch) orphans_[process] = std::move(watch);
 }
 
 void Controller::stopEngine() {

@@ -40,7 +40,6 @@ ColumnLayout {
         color: Qt.rgba(tone.palette.windowText.r, tone.palette.windowText.g, tone.palette.windowText.b, 0.55)
         wrapMode: Text.WordWrap
         Layout.fillWidth: true
-        Layout.maximumWidth: 425
     }
     RowLayout {
         spacing: 8

@@ -1,8 +1,10 @@
 // The program Vostrel started as a person would on an X11 desktop (Xvfb with openbox), with
 // the real engine next to it.
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -51,35 +53,73 @@ std::string property(xcb_connection_t* connection, xcb_window_t window, xcb_atom
     return value;
 }
 
+// _NET_WM_NAME, else WM_NAME (which Qt may leave empty without a locale).
+std::string windowName(xcb_connection_t* connection, xcb_window_t window) {
+    static const std::string netName = "_NET_WM_NAME";
+    auto atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, netName.size(), netName.c_str()), nullptr);
+    std::string name;
+    if (atom) name = property(connection, window, atom->atom);
+    free(atom);
+    return name.empty() ? property(connection, window, XCB_ATOM_WM_NAME) : name;
+}
+
 struct Shown {
+    xcb_window_t window = 0;
+    int x = 0;
+    int y = 0;
     int width = 0;
     int height = 0;
 };
 
-// A viewable top-level window named `name` anywhere under the root.
-std::optional<Shown> findWindow(xcb_connection_t* connection, xcb_window_t parent,
-                                const std::string& name) {
+// Every viewable window named `name` anywhere under `parent`, with its place on the screen.
+void findWindows(xcb_connection_t* connection, xcb_window_t root, xcb_window_t parent,
+                 const std::string& name, std::vector<Shown>& found) {
     auto tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr);
-    if (!tree) return std::nullopt;
+    if (!tree) return;
     const xcb_window_t* children = xcb_query_tree_children(tree);
     const int count = xcb_query_tree_children_length(tree);
-    std::optional<Shown> found;
-    for (int i = 0; i < count && !found; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto attributes = xcb_get_window_attributes_reply(
             connection, xcb_get_window_attributes(connection, children[i]), nullptr);
         const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         free(attributes);
         if (!viewable) continue;
-        if (property(connection, children[i], XCB_ATOM_WM_NAME) == name) {
+        if (windowName(connection, children[i]) == name) {
             auto geometry = xcb_get_geometry_reply(
                 connection, xcb_get_geometry(connection, children[i]), nullptr);
-            if (geometry && geometry->width > 1) found = Shown{geometry->width, geometry->height};
+            auto place = xcb_translate_coordinates_reply(
+                connection, xcb_translate_coordinates(connection, children[i], root, 0, 0),
+                nullptr);
+            if (geometry && place)
+                found.push_back(Shown{children[i], place->dst_x, place->dst_y, geometry->width,
+                                      geometry->height});
             free(geometry);
+            free(place);
         }
-        if (!found) found = findWindow(connection, children[i], name);
+        findWindows(connection, root, children[i], name, found);
     }
     free(tree);
-    return found;
+}
+
+// A window named "Vostrel" of a width the predicate accepts.
+template <class Accept>
+std::optional<Shown> findVostrel(xcb_connection_t* connection, xcb_window_t root, Accept accept) {
+    std::vector<Shown> found;
+    findWindows(connection, root, root, "Vostrel", found);
+    for (const Shown& shown : found)
+        if (accept(shown)) return shown;
+    return std::nullopt;
+}
+
+bool settingsWindow(const Shown& shown) {
+    return shown.width == 860 && shown.height == 580;
+}
+bool trayPanel(const Shown& shown) {
+    return shown.width == 266;
+}
+bool trayItem(const Shown& shown) {
+    return shown.width > 1 && shown.width <= 64;
 }
 
 std::vector<fs::path> linkFolders(const fs::path& runtime) {
@@ -197,6 +237,42 @@ protected:
             << "the engine outlived the program";
     }
 
+    void click(int x, int y) {
+        xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen, x, y, 0);
+        xcb_test_fake_input(connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(connection);
+    }
+
+    // The first key code that carries the symbol, from the server's keyboard mapping.
+    xcb_keycode_t keycode(xcb_keysym_t symbol) {
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        const int first = setup->min_keycode;
+        const int count = setup->max_keycode - first + 1;
+        auto reply = xcb_get_keyboard_mapping_reply(
+            connection, xcb_get_keyboard_mapping(connection, first, count), nullptr);
+        if (!reply) return 0;
+        const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(reply);
+        const int per = reply->keysyms_per_keycode;
+        xcb_keycode_t found = 0;
+        for (int code = 0; code < count && !found; ++code)
+            for (int i = 0; i < per; ++i)
+                if (symbols[code * per + i] == symbol) {
+                    found = static_cast<xcb_keycode_t>(first + code);
+                    break;
+                }
+        free(reply);
+        return found;
+    }
+
+    void key(xcb_keysym_t symbol, bool down) {
+        const xcb_keycode_t code = keycode(symbol);
+        ASSERT_NE(code, 0);
+        xcb_test_fake_input(connection, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code,
+                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(connection);
+    }
+
     X11Session session;
     fs::path root;
     xcb_connection_t* connection = nullptr;
@@ -208,17 +284,14 @@ protected:
 TEST_F(ProgramTest, WithoutATrayTheWindowOpensAndSigtermStopsTheEngine) {
     program = spawn({VOSTREL_PROGRAM});
     ASSERT_GT(program, 0);
-    std::optional<Shown> window;
     ASSERT_TRUE(eventually([&] {
-        return (window = findWindow(connection, screen, "Vostrel")).has_value();
+        return findVostrel(connection, screen, settingsWindow).has_value();
     })) << "the settings window did not open";
-    EXPECT_EQ(window->width, 860);
-    EXPECT_EQ(window->height, 580);
     expectEngineRunning();
     expectCleanEndOnSigterm();
 }
 
-TEST_F(ProgramTest, WithATrayOnlyTheTrayItemShows) {
+TEST_F(ProgramTest, WithATrayTheItemOpensThePanelAndCtrlQQuits) {
     tray = spawn({"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
                   "--width", "120", "--heighttype", "pixel", "--height", "24"});
     ASSERT_GT(tray, 0);
@@ -240,10 +313,35 @@ TEST_F(ProgramTest, WithATrayOnlyTheTrayItemShows) {
     program = spawn({VOSTREL_PROGRAM});
     ASSERT_GT(program, 0);
     expectEngineRunning();
-    // Give the window every chance to appear: it must not.
-    EXPECT_FALSE(
-        eventually([&] { return findWindow(connection, screen, "Vostrel").has_value(); }, 1500ms));
-    expectCleanEndOnSigterm();
+    std::optional<Shown> item;
+    ASSERT_TRUE(eventually([&] {
+        return (item = findVostrel(connection, screen, trayItem)).has_value();
+    })) << "no tray item";
+    // Give the settings window every chance to appear: with a tray it must not.
+    EXPECT_FALSE(eventually(
+        [&] { return findVostrel(connection, screen, settingsWindow).has_value(); }, 1000ms));
+
+    // A click on the item drops the panel down.
+    click(item->x + item->width / 2, item->y + item->height / 2);
+    std::optional<Shown> panel;
+    ASSERT_TRUE(eventually([&] {
+        return (panel = findVostrel(connection, screen, trayPanel)).has_value();
+    })) << "the panel did not open";
+    EXPECT_GE(panel->y, item->y + item->height) << "the panel is not below the item";
+
+    // Ctrl+Q in the panel quits the way SIGTERM does.
+    const pid_t engine = engines(program).front();
+    key(XK_Control_L, true);
+    key(XK_q, true);
+    key(XK_q, false);
+    key(XK_Control_L, false);
+    std::optional<int> status;
+    ASSERT_TRUE(eventually([&] { return (status = exited()).has_value(); }))
+        << "Ctrl+Q did not quit";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(linkFolders(root / "runtime").empty()) << "a link folder was left behind";
+    EXPECT_TRUE(eventually([&] { return ::kill(engine, 0) != 0; }))
+        << "the engine outlived the program";
 }
 
 }  // namespace

@@ -26,6 +26,12 @@
 #include "test_window.hpp"
 #include "x11_session.hpp"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VOSTREL_SANITIZED 1
+#endif
+#endif
+
 namespace vostrel::testing {
 namespace {
 
@@ -333,7 +339,10 @@ TEST_F(EngineTest, IdleEngineUsesNoTimeAndLittleMemory) {
         if (line.rfind("VmRSS:", 0) == 0) rssKb = std::stol(line.substr(6));
     RecordProperty("engine_rss_kb", static_cast<int>(rssKb));
     EXPECT_GT(rssKb, 0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VOSTREL_SANITIZED)
+    // AddressSanitizer's shadow memory would count against the engine.
     EXPECT_LT(rssKb, 20 * 1024);
+#endif
 }
 
 TEST_F(EngineTest, WithoutADisplayTheEngineIsNotTrusted) {

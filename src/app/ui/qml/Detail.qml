@@ -54,21 +54,36 @@ ColumnLayout {
         }
     }
 
-    RowLayout {
+    Rectangle {
         objectName: "detectionBanner"
         Layout.fillWidth: true
-        Layout.margins: Theme.margin
         visible: App.controller.detecting && detail.mapping
-        Label {
-            Layout.fillWidth: true
-            text: App.controller.diagnostic
-            font.pixelSize: Theme.bodySize
-            elide: Text.ElideRight
+        implicitHeight: banner.implicitHeight + 2 * 10
+        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, Theme.dark ? 0.18 : 0.1)
+        RowLayout {
+            id: banner
+            anchors.fill: parent
+            anchors.leftMargin: 22
+            anchors.rightMargin: 22
+            anchors.topMargin: 10
+            anchors.bottomMargin: 10
+            Label {
+                Layout.fillWidth: true
+                text: App.controller.diagnostic
+                font.pixelSize: Theme.bodySize
+                elide: Text.ElideRight
+            }
+            PushButton {
+                objectName: "bannerStop"
+                text: "Stop Detecting"
+                onClicked: App.controller.detecting = false
+            }
         }
-        PushButton {
-            objectName: "bannerStop"
-            text: "Stop Detecting"
-            onClicked: App.controller.detecting = false
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Theme.separator
         }
     }
 

@@ -14,6 +14,10 @@ namespace vostrel::testing {
 //     ASSERT_TRUE(session.start()) << session.error();
 //     connect to session.display() ...
 //
+// Link the CMake target vostrel_x11_session (defined in tests/x11, usable from any test folder).
+// openbox runs without key or mouse bindings, so it takes no input away from the tests; it has
+// `desktops` desktops and focuses new windows.
+//
 // start() returns once Xvfb accepts connections and openbox manages the screen (its EWMH
 // check window is set on the root), so the first window a test maps is managed and focused.
 class X11Session {

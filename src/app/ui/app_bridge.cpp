@@ -97,7 +97,8 @@ QQmlComponent* AppBridge::editor(const QString& name) {
     if (!editors() || !engine_ || name.isEmpty()) return nullptr;
     auto& cached = editors_[name];
     if (!cached) {
-        auto* component = new QQmlComponent(engine_, this);
+        // Owned by the engine: a component must not outlive the engine it was made in.
+        auto* component = new QQmlComponent(engine_, engine_);
         component->setData(QStringLiteral("import Vostrel.Editors\n%1 {}\n").arg(name).toUtf8(),
                            QUrl(QStringLiteral("qrc:/vostrel-slot/%1.qml").arg(name)));
         if (!component->isReady()) {

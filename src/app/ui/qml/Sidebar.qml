@@ -27,7 +27,7 @@ Rectangle {
             interactive: false
             model: sidebar.pages
             currentIndex: sidebar.pages.indexOf(App.controller.page)
-            keyNavigationEnabled: true
+            keyNavigationEnabled: false
             focus: true
 
             delegate: ItemDelegate {

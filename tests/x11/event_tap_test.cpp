@@ -369,8 +369,9 @@ TEST_F(EventTapTest, EmergencyPrimaryPressComesThroughTheGrab) {
     for (std::size_t i = keys.size(); i-- > 1;) injector_.key(keys[i], false);
     injector_.key(keys[0], true);
     injector_.key(keys[0], false);
-    recorder.keep({});
+    // The marker must pass: stop keeping once the kept click has been decided.
     EXPECT_TRUE(recorder.waitFor(2));
+    recorder.keep({});
     marker();
     EXPECT_EQ(received(Kind::buttonPress, 1), 1u);  // the marker only
 }

@@ -1,6 +1,17 @@
 #!/usr/bin/env bash
-# Fresh machine to a full test run: packages, build with warnings as errors, every test.
+# Fresh machine to a full test run: packages, the logic suites under AddressSanitizer and UBSan,
+# every fuzz target for a bounded time, then the whole build with warnings as errors and every test.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/deps.sh
+
+echo "== Sanitizers: model, link, engine and tools suites"
+cmake --preset asan >/dev/null
+cmake --build --preset asan --target model_tests link_tests link_test_peer engine_tests tools_tests
+ctest --preset asan -R '^(model|link|engine|tools)_'
+
+echo "== Fuzzing"
+bash scripts/fuzz.sh "${VOSTREL_FUZZ_SECONDS:-30}"
+
+echo "== Everything, warnings as errors"
 cmake --workflow --preset ci

@@ -10,8 +10,7 @@ Pane {
     width: 266
     background: Rectangle {
         color: Theme.panel
-        radius: 10
-        border.color: Theme.groupStroke
+        border.color: Theme.dark ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(0, 0, 0, 0.18)
     }
 
     function show(page) {

@@ -5,7 +5,8 @@ import Vostrel.App
 ThemedWindow {
     id: window
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
-    color: "transparent"
+    // Opaque: without a compositing window manager a transparent corner shows black.
+    color: Theme.panel
     width: tray.width
     height: tray.implicitHeight
     title: "Vostrel"

@@ -47,6 +47,27 @@ bool save(QQuickWindow* window, const QString& path) {
     return true;
 }
 
+// The first object under `root` (object tree and item tree) that `accept` takes.
+template <class Accept>
+QObject* findObject(QObject* root, Accept accept) {
+    if (!root) return nullptr;
+    if (accept(root)) return root;
+    for (QObject* child : root->children())
+        if (QObject* found = findObject(child, accept)) return found;
+    if (auto* item = qobject_cast<QQuickItem*>(root))
+        for (QQuickItem* child : item->childItems())
+            if (QObject* found = findObject(child, accept)) return found;
+    return nullptr;
+}
+
+// The mapping row of the editors for a trigger on the shown page, if the editors are built in.
+QObject* mappingRow(QQuickWindow* window, const char* trigger) {
+    return findObject(window->contentItem(), [&](QObject* object) {
+        return object->metaObject()->indexOfProperty("picking") >= 0 &&
+               object->property("trigger").toString() == QLatin1String(trigger);
+    });
+}
+
 struct Shot {
     QString name;
     QString page;
@@ -107,6 +128,18 @@ int main(int argc, char* argv[]) {
                 window,
                 out.filePath(QStringLiteral("settings-8-detecting-mappings-%1.png").arg(theme)));
             program.controller->setDetecting(false);
+
+            // A mapping row's action picker.
+            program.controller->setPage(QStringLiteral("Mouse"));
+            program.controller->setSelected(3);
+            settle();
+            if (QObject* row = mappingRow(window, "Single click")) {
+                row->setProperty("picking", true);
+                ok &= save(window,
+                           out.filePath(QStringLiteral("settings-14-picker-%1.png").arg(theme)));
+                row->setProperty("picking", false);
+                settle();
+            }
 
             // The primary button chosen.
             program.controller->setPage(QStringLiteral("Mouse"));

@@ -237,6 +237,28 @@ protected:
             << "the engine outlived the program";
     }
 
+    // trayer as the tray host, up once it owns the system tray selection.
+    void startTrayHost() {
+        tray = spawn({"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype",
+                      "pixel", "--width", "120", "--heighttype", "pixel", "--height", "24"});
+        ASSERT_GT(tray, 0);
+        // The tray host owns the system tray selection once it is up.
+        const std::string selection = "_NET_SYSTEM_TRAY_S0";
+        auto atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, selection.size(), selection.c_str()),
+            nullptr);
+        ASSERT_NE(atom, nullptr);
+        const xcb_atom_t trayAtom = atom->atom;
+        free(atom);
+        ASSERT_TRUE(eventually([&] {
+            auto owner = xcb_get_selection_owner_reply(
+                connection, xcb_get_selection_owner(connection, trayAtom), nullptr);
+            const bool owned = owner && owner->owner != XCB_NONE;
+            free(owner);
+            return owned;
+        })) << "trayer did not start";
+    }
+
     void click(int x, int y) {
         xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen, x, y, 0);
         xcb_test_fake_input(connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -292,23 +314,7 @@ TEST_F(ProgramTest, WithoutATrayTheWindowOpensAndSigtermStopsTheEngine) {
 }
 
 TEST_F(ProgramTest, WithATrayTheItemOpensThePanelAndCtrlQQuits) {
-    tray = spawn({"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
-                  "--width", "120", "--heighttype", "pixel", "--height", "24"});
-    ASSERT_GT(tray, 0);
-    // The tray host owns the system tray selection once it is up.
-    const std::string selection = "_NET_SYSTEM_TRAY_S0";
-    auto atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, selection.size(), selection.c_str()), nullptr);
-    ASSERT_NE(atom, nullptr);
-    const xcb_atom_t trayAtom = atom->atom;
-    free(atom);
-    ASSERT_TRUE(eventually([&] {
-        auto owner = xcb_get_selection_owner_reply(
-            connection, xcb_get_selection_owner(connection, trayAtom), nullptr);
-        const bool owned = owner && owner->owner != XCB_NONE;
-        free(owner);
-        return owned;
-    })) << "trayer did not start";
+    ASSERT_NO_FATAL_FAILURE(startTrayHost());
 
     program = spawn({VOSTREL_PROGRAM});
     ASSERT_GT(program, 0);
@@ -342,6 +348,28 @@ TEST_F(ProgramTest, WithATrayTheItemOpensThePanelAndCtrlQQuits) {
     EXPECT_TRUE(linkFolders(root / "runtime").empty()) << "a link folder was left behind";
     EXPECT_TRUE(eventually([&] { return ::kill(engine, 0) != 0; }))
         << "the engine outlived the program";
+}
+
+TEST_F(ProgramTest, ASecondLaunchBringsTheRunningWindowForwardAndEnds) {
+    ASSERT_NO_FATAL_FAILURE(startTrayHost());
+    program = spawn({VOSTREL_PROGRAM});
+    ASSERT_GT(program, 0);
+    expectEngineRunning();
+    ASSERT_TRUE(eventually([&] { return findVostrel(connection, screen, trayItem).has_value(); }));
+    ASSERT_FALSE(findVostrel(connection, screen, settingsWindow).has_value());
+
+    const pid_t second = spawn({VOSTREL_PROGRAM});
+    ASSERT_GT(second, 0);
+    int status = -1;
+    ASSERT_TRUE(eventually([&] { return ::waitpid(second, &status, WNOHANG) == second; }))
+        << "the second launch kept running";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(engines(second).empty());
+    EXPECT_TRUE(eventually([&] {
+        return findVostrel(connection, screen, settingsWindow).has_value();
+    })) << "the running program did not show its window";
+    EXPECT_EQ(engines(program).size(), 1u);
+    expectCleanEndOnSigterm();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/controller/termination.hpp"
+#include "app/ui/single_instance.hpp"
 #include "app/ui/ui_setup.hpp"
 #include "app/ui/vostrel_app.hpp"
 
@@ -11,7 +12,12 @@ int main(int argc, char* argv[]) {
     vostrel::configureApplication(application);
     application.setQuitOnLastWindowClosed(false);
 
+    // A second launch only brings the running program's window forward.
+    vostrel::SingleInstance instance(vostrel::SingleInstance::defaultSocket());
+    if (instance.forward()) return 0;
+
     vostrel::VostrelApp app;
+    instance.listen([&app] { app.showSettings(); });
     // Signals, the quit command and the session's end all leave the event loop, and leaving
     // it runs the controller's shut-down.
     const auto termination = vostrel::installTermination(application, app.controller());

@@ -96,6 +96,10 @@ Controller& VostrelApp::controller() {
     return parts_->controller;
 }
 
+void VostrelApp::showSettings() {
+    parts_->shell.showSettings();
+}
+
 void VostrelApp::launch() {
     Parts& parts = *parts_;
     parts.dock.setWindow(parts.views.settingsWindow());

@@ -19,6 +19,8 @@ public:
     ~VostrelApp() override;
 
     void launch();
+    // The settings window in front, on the page it shows.
+    void showSettings();
     [[nodiscard]] Controller& controller();
 
 private:

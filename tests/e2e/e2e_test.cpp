@@ -456,7 +456,11 @@ TEST_F(EngineTest, LatencyOfTheTap) {
                                     : e.kind == Kind::buttonPress && e.detail == button;
                 },
                 wait);
-            if (!got) break;
+            if (!got) {
+                ADD_FAILURE() << "press " << i << " of button " << int(button)
+                              << " brought nothing to the window";
+                break;
+            }
             us.push_back(
                 std::chrono::duration<double, std::micro>(window_.events().back().received - sent)
                     .count());

@@ -43,6 +43,9 @@ ColumnLayout {
             objectName: "accessView"
             anchors.fill: parent
             anchors.margins: Theme.margin
+            // Lined up with the page title and the profile bar.
+            anchors.leftMargin: 22
+            anchors.rightMargin: 22
             active: !App.controller.ready
             editor: "Access"
         }

@@ -335,6 +335,15 @@ TEST_F(ProgramTest, WithATrayTheItemOpensThePanelAndCtrlQQuits) {
     })) << "the panel did not open";
     EXPECT_GE(panel->y, item->y + item->height) << "the panel is not below the item";
 
+    // A second click closes it, a third opens it again.
+    click(item->x + item->width / 2, item->y + item->height / 2);
+    EXPECT_TRUE(eventually([&] { return !findVostrel(connection, screen, trayPanel).has_value(); }))
+        << "a click on the item did not close the panel";
+    std::this_thread::sleep_for(400ms);  // past the guard against the closing click
+    click(item->x + item->width / 2, item->y + item->height / 2);
+    ASSERT_TRUE(eventually([&] { return findVostrel(connection, screen, trayPanel).has_value(); }))
+        << "the panel did not open again";
+
     // Ctrl+Q in the panel quits the way SIGTERM does.
     const pid_t engine = engines(program).front();
     key(XK_Control_L, true);

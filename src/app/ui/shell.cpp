@@ -27,15 +27,21 @@ void Shell::start() {
         tray_ = std::make_unique<QSystemTrayIcon>();
         tray_->setToolTip(QStringLiteral("Vostrel"));
         recolour();
-        connect(tray_.get(), &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::Context) return;
-                    auto* panel = views_.trayWindow();
-                    if (panel && panel->isVisible())
-                        panel->hide();
-                    else
-                        showPanel();
-                });
+        // Every click opens the panel (there is no other menu) or closes it again. A click on
+        // the item while the panel is open first takes the focus from the panel, which hides
+        // it; that click must not open it again at once.
+        if (auto* panel = views_.trayWindow())
+            connect(panel, &QWindow::visibleChanged, this, [this](bool visible) {
+                if (!visible) hidden_.start();
+            });
+        connect(tray_.get(), &QSystemTrayIcon::activated, this, [this] {
+            auto* panel = views_.trayWindow();
+            if (!panel) return;
+            if (panel->isVisible())
+                panel->hide();
+            else if (!hidden_.isValid() || hidden_.elapsed() > 300)
+                showPanel();
+        });
         qApp->installEventFilter(this);
         tray_->show();
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -40,6 +41,8 @@ private:
     Controller& controller_;
     Views& views_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    // Since the panel last went away.
+    QElapsedTimer hidden_;
 };
 
 }  // namespace vostrel

@@ -75,6 +75,20 @@ TEST_F(TrayStatusTest, DetectionButtonTurnsDetectionOnAndOpensTheMousePage) {
     EXPECT_EQ(text(tray, "trayDetect"), "Stop Detecting");
 }
 
+TEST_F(TrayStatusTest, LaunchAtLoginSwitchRegistersTheLoginItem) {
+    start(withFirefox());
+    QQuickWindow* tray = openTray();
+    click(tray, "trayLaunchSwitch");
+    EXPECT_TRUE(controller().launch());
+    EXPECT_TRUE(find(tray, "trayLaunchSwitch")->property("checked").toBool());
+    // Approval needed: the switch stays off, as the login item really is.
+    click(tray, "trayLaunchSwitch");
+    program->loginItem.afterEnable = LoginItem::Status::requiresApproval;
+    click(tray, "trayLaunchSwitch");
+    EXPECT_FALSE(controller().launch());
+    EXPECT_FALSE(find(tray, "trayLaunchSwitch")->property("checked").toBool());
+}
+
 TEST_F(TrayStatusTest, OpeningThePanelIsTheShellsJobButRefreshSendsCheck) {
     start(withFirefox());
     program->journal.take();
@@ -330,6 +344,18 @@ TEST_F(PreferencesTest, CancellingAnyConfirmationChangesNothing) {
         EXPECT_TRUE(program->journal.take().empty()) << command;
         TearDown();
     }
+}
+
+TEST_F(PreferencesTest, EscapeDismissesTheConfirmation) {
+    QQuickWindow* window = openOn("General");
+    const Config before = controller().config();
+    click(window, "resetSettings");
+    ASSERT_TRUE(confirming(window));
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle(window);
+    EXPECT_FALSE(confirming(window));
+    EXPECT_EQ(find(window, "preferences")->property("confirmation").toString(), "");
+    EXPECT_EQ(controller().config(), before);
 }
 
 TEST_F(PreferencesTest, ResetSettingsIsConfirmedFirst) {

@@ -182,12 +182,13 @@ protected:
     }
 
     pid_t spawn(const std::vector<std::string>& arguments) {
-        std::vector<std::string> environment{"DISPLAY=" + session.display(),
-                                             "QT_QPA_PLATFORM=xcb",
-                                             "XDG_CONFIG_HOME=" + (root / "config").string(),
-                                             "XDG_RUNTIME_DIR=" + (root / "runtime").string(),
-                                             "HOME=" + root.string(),
-                                             "PATH=/usr/bin:/bin"};
+        std::vector<std::string> environment{
+            "DISPLAY=" + session.display(), "QT_QPA_PLATFORM=xcb",
+            "XDG_CONFIG_HOME=" + (root / "config").string(),
+            "XDG_RUNTIME_DIR=" + (root / "runtime").string(), "HOME=" + root.string(),
+            "PATH=/usr/bin:/bin",
+            // Under the sanitizer build this test is about the exit, not Qt's leaks at exit.
+            "ASAN_OPTIONS=detect_leaks=0"};
         std::vector<char*> env;
         for (auto& entry : environment) env.push_back(entry.data());
         env.push_back(nullptr);

@@ -125,6 +125,16 @@ TEST_F(TransferTest, ExportThenImportRestoresTheMappingsPaused) {
                                        "send settings", "frontmost"}));
 }
 
+TEST_F(TransferTest, AnImportThatCannotBeSavedShowsTheFailure) {
+    write(file("in.json"), encode(mappings()).value());
+    Controller& c = make(ready());
+    preferences.failWrites = true;
+    dialogs.openAnswer = file("in.json");
+    c.transfer(true);
+    EXPECT_EQ(c.message(), "The disk is full.");
+    EXPECT_FALSE(c.config().enabled);
+}
+
 TEST_F(TransferTest, ImportKeepsThisInstallationsSetup) {
     for (bool installed : {true, false}) {
         Config file = mappings();

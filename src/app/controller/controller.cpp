@@ -200,12 +200,12 @@ void Controller::setConfig(Config value) {
 
     if (!config_.enabled || !config_.setup) cancel();
     if (dockChanged) setDock();
-    save();
+    saved_ = save();
     send(EngineMessage::settings());
     sync();
 }
 
-void Controller::save() {
+bool Controller::save() {
     const auto key = Store::settingsKey;
     auto bytes = encode(config_, JsonLayout::compact);
     const Result<void> written =
@@ -216,6 +216,7 @@ void Controller::save() {
         setMessage(QString::fromStdString(written.error().description));
     else if (!flushed)
         setMessage(QString::fromStdString(flushed.error().description));
+    return written && flushed;
 }
 
 void Controller::sync() {

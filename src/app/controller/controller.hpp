@@ -206,7 +206,8 @@ private:
     void setSpaceDiagnostic(const QString& value);
     void setPressed(std::set<int> value);
     void setSeen(std::set<int> value);
-    void save();
+    // Stores the configuration; false when it did not reach the disk (the message says why).
+    bool save();
     void engineStarted(unsigned start, std::optional<int> process,
                        std::optional<std::string> error);
     void devicesChanged(const std::string& line);
@@ -252,6 +253,8 @@ private:
     unsigned spaceRequests_ = 0;
     bool launched_ = false;
     bool terminated_ = false;
+    // Whether the last change action's save reached the disk.
+    bool saved_ = true;
 };
 
 }  // namespace vostrel

@@ -204,6 +204,28 @@ TEST_F(MappingView, EscapeOrAClickOutsideClosesWithoutSaving) {
     EXPECT_EQ(host->find(QStringLiteral("search"))->property("text").toString(), QString());
 }
 
+TEST_F(MappingView, AnotherButtonOrTriggerClosesThePopover) {
+    // The settings page keeps its rows and gives them the newly selected button, as when a
+    // button pressed during detection selects it while a picker is open.
+    ASSERT_TRUE(row("Single click", app));
+    openPicker();
+    host->item->setProperty("button", 4);
+    ViewHost::settle();
+    EXPECT_FALSE(host->item->property("picking").toBool());
+    EXPECT_FALSE(host->find(QStringLiteral("pickerLoader"))->property("item").value<QObject*>());
+
+    openPicker();
+    host->item->setProperty("trigger", QStringLiteral("Long press"));
+    ViewHost::settle();
+    EXPECT_FALSE(host->item->property("picking").toBool());
+
+    // The row's own picker saves under the row's key.
+    openPicker();
+    ViewHost::press(host->find(QStringLiteral("disable")));
+    EXPECT_EQ(rules(app).at("4/Long press"), Action::disabled());
+    EXPECT_EQ(rules(app).size(), 1u);
+}
+
 TEST_F(MappingView, RecordingInThePopoverSavesTheSequence) {
     ASSERT_TRUE(row("Click and hold", app));
     openPicker();

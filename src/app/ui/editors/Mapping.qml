@@ -30,7 +30,10 @@ Item {
         trigger: row.trigger
     }
 
-    // Another profile makes this another row: it starts with the popover closed.
+    // Another button, trigger or profile makes this another row: it starts with the popover
+    // closed, so a choice is never saved under a key the picker was not opened for.
+    onButtonChanged: picking = false
+    onTriggerChanged: picking = false
     Connections {
         target: row.controller
         ignoreUnknownSignals: true

@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <array>
+#include <bitset>
 #include <cerrno>
 #include <chrono>
 
@@ -58,6 +59,8 @@ struct X11EventTap::Session {
     int wake = -1;
     std::uint8_t xinput = 0;    // major opcode of XInput
     std::uint8_t xkbEvent = 0;  // first event number of XKB
+    // The X buttons down while our own grab is active (empty when it is not).
+    std::bitset<256> held;
     // The keyboard's modifier state as XKB last reported it, in order with the button events.
     std::uint8_t mods = 0;
     std::vector<std::uint8_t> map;  // physical button → logical, index = physical − 1
@@ -131,8 +134,19 @@ struct X11EventTap::Session {
             keep = handler(pressType(*button), MouseEvent{*button, flagsFromXState(press.state),
                                                           steadyTimestamp(press.time)});
         }
+        if (keep) {
+            // The grab lasts until every button is up, those held before it included.
+            if (held.none())
+                for (unsigned b = 1; b <= 5; ++b)
+                    if (press.state & (XCB_BUTTON_MASK_1 << (b - 1))) held.set(b);
+            held.set(press.detail);
+        } else {
+            held.reset();  // a replay ends the grab
+        }
         // Keeping thaws the pointer up to the next button event, which is then decided too.
-        allow(keep ? XCB_ALLOW_SYNC_POINTER : XCB_ALLOW_REPLAY_POINTER, press.time);
+        // The server's own time: an event's time is at times refused as being ahead of it,
+        // which would leave the pointer frozen.
+        allow(keep ? XCB_ALLOW_SYNC_POINTER : XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
     }
 
     void rawPress(const xcb_input_raw_button_press_event_t& raw) {
@@ -166,10 +180,13 @@ struct X11EventTap::Session {
                       MouseEvent{*system, flagsFromXState(state), steadyTimestamp(time)});
     }
 
-    // Inside a kept press's grab every button event freezes the pointer until answered.
+    // Inside a kept press's grab every button event freezes the pointer until answered, but
+    // for the last release, which ends the grab. Answering that one with the server's time
+    // could thaw a grab that started since; with its own time it cannot.
     void coreRelease(const xcb_button_release_event_t& up) {
         release(up.detail, up.time, up.state);
-        allow(XCB_ALLOW_SYNC_POINTER, up.time);
+        held.reset(up.detail);
+        allow(XCB_ALLOW_SYNC_POINTER, held.any() ? XCB_CURRENT_TIME : up.time);
     }
 
     // The server sends this client no raw events while its own grab is active, and core
@@ -178,8 +195,10 @@ struct X11EventTap::Session {
         const std::uint32_t button = logical(raw.detail);
         release(button, raw.time, 0);
         readAvailable(false);
-        if (auto twin = takeTwin(XCB_BUTTON_RELEASE, button, raw.time))
-            allow(XCB_ALLOW_SYNC_POINTER, raw.time);
+        if (auto twin = takeTwin(XCB_BUTTON_RELEASE, button, raw.time)) {
+            held.reset(button);
+            allow(XCB_ALLOW_SYNC_POINTER, held.any() ? XCB_CURRENT_TIME : raw.time);
+        }
     }
 
     void dispatch(const xcb_generic_event_t& event) {

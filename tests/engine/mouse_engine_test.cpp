@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -327,6 +329,70 @@ TEST_F(MouseEngineTest, ResetCancelsTheWaitingClickAndTheQueue) {
     scheduler.advance(std::chrono::seconds(1));
     EXPECT_EQ(sink.chordEvents.size(), 4u);
 }
+
+// Button 6 types a sequence of three chords, paced.
+Config withSequence(bool enabled = true, bool setup = true) {
+    Config config = remapping();
+    config.enabled = enabled;
+    config.setup = setup;
+    config.profiles.at("*").rules["6/Single click"] = Action::keys(
+        {Chord{0, 0x100000, "⌘A"}, Chord{1, 0x100000, "⌘S"}, Chord{2, 0x100000, "⌘D"}});
+    return config;
+}
+
+// A message arriving while a single click waits for a possible second press and a sequence is
+// half typed: whether both are dropped.
+struct MessageEffect {
+    const char* name;
+    EngineMessage message;
+    // What the main program stored before sending it, when that changes.
+    std::optional<Config> stored;
+    bool untrusted = false;
+    bool cancels = false;
+};
+
+class MessageWhileBusy : public MouseEngineTest,
+                         public ::testing::WithParamInterface<MessageEffect> {};
+
+TEST_P(MessageWhileBusy, CancelsBothOrNeither) {
+    const MessageEffect& row = GetParam();
+    store(withSequence());
+    launch();
+    click(4);
+    click(6);
+    ASSERT_EQ(sink.chordEvents.size(), 4u);  // the first chord at once, the others paced
+    if (row.stored) store(*row.stored);
+    workspace.trust = !row.untrusted;
+    peer.deliver(row.message);
+    scheduler.advance(std::chrono::seconds(1));
+    const bool clicked = std::count(sink.log.begin(), sink.log.end(), "preset Copy") == 1;
+    EXPECT_EQ(clicked, !row.cancels);
+    // Three chords of the sequence, and the click's own chord when it is performed.
+    EXPECT_EQ(sink.chordEvents.size(), row.cancels ? 4u : 16u);
+}
+
+const MessageEffect messageEffects[] = {
+    {"reset", EngineMessage::reset(), {}, false, true},
+    {"sleep", EngineMessage::sleep(), {}, false, true},
+    {"detect_on", EngineMessage::detect(true), {}, false, true},
+    {"detect_off", EngineMessage::detect(false), {}, false, true},
+    {"settings_turning_remapping_off", EngineMessage::settings(), withSequence(false), false, true},
+    {"settings_with_setup_incomplete", EngineMessage::settings(), withSequence(true, false), false,
+     true},
+    {"check_without_permission", EngineMessage::check(), {}, true, true},
+    {"stop", EngineMessage::stop(), {}, false, true},
+    {"settings_still_remapping", EngineMessage::settings(), withSequence(), false, false},
+    {"check", EngineMessage::check(), {}, false, false},
+    {"wake", EngineMessage::wake(), {}, false, false},
+    {"request", EngineMessage::request(), {}, false, false},
+    {"visible_on", EngineMessage::visible(true), {}, false, false},
+    {"visible_off", EngineMessage::visible(false), {}, false, false},
+    {"own_status", EngineMessage::status(true, true), {}, false, false},
+    {"own_paused", EngineMessage::paused(), {}, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, MessageWhileBusy, ::testing::ValuesIn(messageEffects),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MouseEngineTest, EmergencyClickPausesUntilSettingsEnableAgain) {
     launch();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ui/editors/mouse_geometry.hpp"
 #include "view_host.hpp"
 
 namespace vostrel::testing {
@@ -107,6 +108,23 @@ TEST_F(MouseView, PaintsByPressedSelectedHovered) {
     rig.deliver(EngineMessage::button(3, true));
     const QImage image = host->grab();
     EXPECT_EQ(image.pixelColor(14, 188).rgb(), accent.rgb());
+}
+
+TEST_F(MouseView, MainKeysAreClippedToTheShellStrokeAndAll) {
+    controller().setSelected(0);
+    const QImage image = host->grab();
+    // The selected key's accent stroke shows on its inner edge, beside the secondary key.
+    EXPECT_LT(image.pixelColor(112, 130).red(), image.pixelColor(100, 130).red() - 40);
+    // Along the shell the key's own edge lies outside and is clipped away: the rows at the
+    // shell's edge are no darker than the key's fill a little further in.
+    const QPainterPath shell = MouseGeometry::shellPath();
+    for (int x : {30, 57, 90}) {
+        double edge = 0;
+        while (!shell.contains(QPointF(x, edge))) edge += 0.05;
+        const int fill = image.pixelColor(x, int(edge) + 8).red();
+        for (int y = int(edge); y < int(edge) + 4; ++y)
+            EXPECT_GE(image.pixelColor(x, y).red(), fill - 20) << x << "," << y;
+    }
 }
 
 TEST_F(MouseView, KeysAreNamedForAccessibility) {

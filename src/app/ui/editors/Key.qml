@@ -8,6 +8,10 @@ Shape {
     required property Item diagram
     required property int button
     required property string path
+    // The outline to paint instead of stroking `path`, as a filled band, for a key clipped by
+    // the shell; given the stroke width. Empty: `path` is stroked.
+    property var outline: null
+    readonly property string outlinePath: outline ? outline(strokeWidth) : ""
 
     readonly property bool pressed: diagram.pressedButtons.indexOf(button) >= 0
     readonly property bool selected: diagram.selectedButton === button
@@ -33,10 +37,22 @@ Shape {
 
     ShapePath {
         fillColor: key.fill
-        strokeColor: key.stroke
+        strokeColor: key.outlinePath.length > 0 ? "transparent" : key.stroke
         strokeWidth: key.strokeWidth
         joinStyle: ShapePath.RoundJoin
         PathSvg { path: key.path }
+    }
+
+    // Not part of the hit area: the key is hit only by its shape.
+    Shape {
+        objectName: "keyOutline"
+        visible: key.outlinePath.length > 0
+        anchors.fill: parent
+        ShapePath {
+            fillColor: key.stroke
+            strokeColor: "transparent"
+            PathSvg { path: key.outlinePath }
+        }
     }
 
     MouseArea {

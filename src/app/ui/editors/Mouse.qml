@@ -84,8 +84,15 @@ Item {
     }
 
     // 2c, 2d: primary and secondary keys.
-    Key { objectName: "key0"; diagram: root; button: 0; path: MouseGeometry.primaryKey }
-    Key { objectName: "key1"; diagram: root; button: 1; path: MouseGeometry.secondaryKey }
+    // Clipped to the shell with their strokes, which therefore do not run along its edge.
+    Key {
+        objectName: "key0"; diagram: root; button: 0; path: MouseGeometry.primaryKey
+        outline: (width) => MouseGeometry.mainKeyOutline(0, width)
+    }
+    Key {
+        objectName: "key1"; diagram: root; button: 1; path: MouseGeometry.secondaryKey
+        outline: (width) => MouseGeometry.mainKeyOutline(1, width)
+    }
 
     // 3: outline.
     Shape {

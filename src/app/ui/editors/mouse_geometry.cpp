@@ -1,5 +1,7 @@
 #include "app/ui/editors/mouse_geometry.hpp"
 
+#include <QPainterPathStroker>
+
 #include <algorithm>
 
 namespace vostrel {
@@ -26,9 +28,23 @@ QPainterPath MouseGeometry::capsule(QPointF centre, QSizeF size) {
     return rounded(centre, size, std::min(size.width(), size.height()) / 2);
 }
 
+namespace {
+
+QPointF mainKeyCentre(int index) {
+    return index == 0 ? QPointF(57, 69) : QPointF(171, 69);
+}
+
+}  // namespace
+
 QPainterPath MouseGeometry::mainKey(int index) {
-    const QPointF centre = index == 0 ? QPointF(57, 69) : QPointF(171, 69);
-    return rounded(centre, {111, 161}, 14).intersected(shellPath()).simplified();
+    return rounded(mainKeyCentre(index), {111, 161}, 14).intersected(shellPath()).simplified();
+}
+
+QPainterPath MouseGeometry::mainKeyStroke(int index, double width) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    const QPainterPath band = stroker.createStroke(rounded(mainKeyCentre(index), {111, 161}, 14));
+    return band.simplified().intersected(shellPath()).simplified();
 }
 
 QPainterPath MouseGeometry::sideSocket(int index) {

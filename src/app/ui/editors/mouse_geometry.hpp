@@ -31,6 +31,9 @@ public:
     [[nodiscard]] static QPainterPath capsule(QPointF centre, QSizeF size);
     // The primary (0) or secondary (1) key, clipped to the shell.
     [[nodiscard]] static QPainterPath mainKey(int index);
+    // That key's outline stroked at the width and then clipped to the shell, as a filled band:
+    // clipping keeps the stroke only where the unclipped key runs inside the shell.
+    [[nodiscard]] static QPainterPath mainKeyStroke(int index, double width);
     // Socket or key of side position i (0 upper, 1 lower).
     [[nodiscard]] static QPainterPath sideSocket(int index);
     [[nodiscard]] static QPainterPath sideKey(int index);
@@ -43,6 +46,9 @@ public:
     [[nodiscard]] QString wheelWell() const;
     [[nodiscard]] QString wheel() const;
     [[nodiscard]] QString middleKey() const;
+    Q_INVOKABLE [[nodiscard]] QString mainKeyOutline(int index, double width) const {
+        return svg(mainKeyStroke(index, width));
+    }
     Q_INVOKABLE [[nodiscard]] QString socket(int index) const { return svg(sideSocket(index)); }
     Q_INVOKABLE [[nodiscard]] QString side(int index) const { return svg(sideKey(index)); }
 };

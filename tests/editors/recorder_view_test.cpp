@@ -106,6 +106,17 @@ TEST_F(RecorderView, LosingTheFocusFinishesWithNoneOnce) {
     EXPECT_EQ(finished->count(), 1);
 }
 
+TEST_F(RecorderView, ClickingElsewhereInTheWindowFinishesWithNone) {
+    QQuickItem* other = host->find(QStringLiteral("other"));
+    const QPointF centre = other->mapToScene(QPointF(other->width() / 2, other->height() / 2));
+    QTest::mouseClick(&host->window, Qt::LeftButton, {}, centre.toPoint());
+    ViewHost::settle();
+    ASSERT_EQ(finished->count(), 1);
+    EXPECT_FALSE(finished->first().first().isValid());
+    host->key(Qt::Key_K, Qt::MetaModifier, x(KEY_K), QStringLiteral("k"));
+    EXPECT_EQ(finished->count(), 1);
+}
+
 TEST_F(RecorderView, KeyRepeatsAreIgnored) {
     host->key(Qt::Key_K, {}, x(KEY_K), QStringLiteral("k"), true);
     host->key(Qt::Key_K, Qt::ControlModifier, x(KEY_K), QString(), true);

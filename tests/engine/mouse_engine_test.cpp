@@ -340,15 +340,19 @@ Config withSequence(bool enabled = true, bool setup = true) {
     return config;
 }
 
-// A message arriving while a single click waits for a possible second press and a sequence is
-// half typed: whether both are dropped.
+// What happens instead of a message in some rows.
+enum class Happening { message, emergencyClick, leftClick, tapNotice, activation };
+
+// A message or an event arriving while a single click waits for a possible second press and a
+// sequence is half typed: whether both are dropped.
 struct MessageEffect {
     const char* name;
-    EngineMessage message;
+    std::optional<EngineMessage> message;
     // What the main program stored before sending it, when that changes.
     std::optional<Config> stored;
     bool untrusted = false;
     bool cancels = false;
+    Happening happening = Happening::message;
 };
 
 class MessageWhileBusy : public MouseEngineTest,
@@ -363,7 +367,24 @@ TEST_P(MessageWhileBusy, CancelsBothOrNeither) {
     ASSERT_EQ(sink.chordEvents.size(), 4u);  // the first chord at once, the others paced
     if (row.stored) store(*row.stored);
     workspace.trust = !row.untrusted;
-    peer.deliver(row.message);
+    switch (row.happening) {
+        case Happening::message:
+            peer.deliver(*row.message);
+            break;
+        case Happening::emergencyClick:
+            click(0, allFour);
+            break;
+        case Happening::leftClick:
+            click(0);
+            break;
+        case Happening::tapNotice:
+            event(Type::tapDisabledByUserInput, 0);
+            break;
+        case Happening::activation:
+            workspace.front = "org.example.app";
+            workspace.activated();
+            break;
+    }
     scheduler.advance(std::chrono::seconds(1));
     const bool clicked = std::count(sink.log.begin(), sink.log.end(), "preset Copy") == 1;
     EXPECT_EQ(clicked, !row.cancels);
@@ -389,6 +410,10 @@ const MessageEffect messageEffects[] = {
     {"visible_off", EngineMessage::visible(false), {}, false, false},
     {"own_status", EngineMessage::status(true, true), {}, false, false},
     {"own_paused", EngineMessage::paused(), {}, false, false},
+    {"emergency_click", {}, {}, false, true, Happening::emergencyClick},
+    {"tap_notice", {}, {}, false, true, Happening::tapNotice},
+    {"left_click", {}, {}, false, false, Happening::leftClick},
+    {"application_switch", {}, {}, false, false, Happening::activation},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, MessageWhileBusy, ::testing::ValuesIn(messageEffects),

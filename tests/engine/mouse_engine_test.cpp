@@ -502,6 +502,15 @@ TEST_F(MouseEngineTest, VisibleReportsPressesAndReleases) {
               (Messages{EngineMessage::button(8, true), EngineMessage::button(8, false)}));
 }
 
+TEST_F(MouseEngineTest, PressIsReportedBeforeTheActionItPerforms) {
+    launch();
+    peer.deliver(EngineMessage::visible(true));
+    click(5);  // a lone single click: "Next desktop" at the press
+    EXPECT_EQ(sentSince(1),
+              (Messages{EngineMessage::button(5, true), EngineMessage::spaceRequested(124),
+                        EngineMessage::button(5, false)}));
+}
+
 TEST_F(MouseEngineTest, CheckWakeAndRequestAnswerWithStatus) {
     launch();
     peer.deliver(EngineMessage::check());

@@ -226,6 +226,41 @@ TEST_F(MappingView, AnotherButtonOrTriggerClosesThePopover) {
     EXPECT_EQ(rules(app).size(), 1u);
 }
 
+TEST_F(MappingView, PopoverStaysInsideTheWindow) {
+    const struct {
+        int windowHeight;
+        int rowY;
+        bool above;  // room above the button and not below it
+    } cases[] = {{800, 40, false}, {800, 600, true}, {520, 260, false}};
+    for (const auto& c : cases) {
+        host = std::make_unique<ViewHost>(controller());
+        ASSERT_TRUE(host->load(QStringLiteral("import QtQuick\nimport Vostrel.Editors\n"
+                                              "Item { Mapping { objectName: 'row'; x: 380; "
+                                              "y: %1; width: 400 } }")
+                                   .arg(c.rowY),
+                               {}, {800, c.windowHeight}));
+        QQuickItem* row = host->find(QStringLiteral("row"));
+        QQuickItem* push = host->find(QStringLiteral("mappingButton"));
+        row->setProperty("picking", true);
+        ViewHost::settle();
+        auto* panel = host->find<QObject>(QStringLiteral("popover"))
+                          ->property("background")
+                          .value<QQuickItem*>();
+        ASSERT_TRUE(panel);
+        const QRectF drawn = panel->mapRectToScene(panel->boundingRect());
+        const QRectF button = push->mapRectToScene(push->boundingRect());
+        EXPECT_EQ(drawn.size(), QSizeF(316, 454)) << c.rowY;
+        EXPECT_GE(drawn.top(), 0) << c.rowY;
+        EXPECT_LE(drawn.bottom(), c.windowHeight) << c.rowY;
+        if (c.windowHeight == 800) {
+            // Where there is room the popover does not cover its button.
+            EXPECT_EQ(drawn.bottom() <= button.top(), c.above) << c.rowY;
+            EXPECT_EQ(drawn.top() >= button.bottom(), !c.above) << c.rowY;
+        }
+        host.reset();
+    }
+}
+
 TEST_F(MappingView, RecordingInThePopoverSavesTheSequence) {
     ASSERT_TRUE(row("Click and hold", app));
     openPicker();

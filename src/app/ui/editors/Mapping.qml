@@ -105,9 +105,19 @@ Item {
         objectName: "popover"
         parent: push
         x: push.width - width
-        y: push.height + 4
+        y: above ? -height - 4 : push.height + 4
         width: 316
         height: 454
+        // Never beyond the window, where it would be cut off: below the button, else above it
+        // when there is more room there, and moved or shortened to fit when neither has room.
+        margins: 6
+        property bool above: false
+        onAboutToShow: {
+            const top = push.mapToItem(null, 0, 0).y
+            const below = push.Window.height - (top + push.height + 4) - margins
+            const over = top - 4 - margins
+            above = below < height && over > below
+        }
         padding: 0
         modal: false
         focus: true

@@ -21,18 +21,26 @@ using testing::ManualScheduler;
 //
 // Steps: "d4@100" press of button 4 at 100 ms; "u4@300" its release; "d4@100:150" an event at
 // 100 ms handled at 150 ms (the main thread was busy); "d4@200=CL" a press carrying other rules
-// ("d4@200=" none at all); "c@300" cancel; "w@900" only let time pass. Defaults: duration
-// 550 ms, interval 280 ms. After the last step the clock runs on for five seconds.
+// ("d4@200=" none at all); "c@300" cancel; "w@900" only let time pass. Every press carries a
+// configuration with the row's duration and interval. After the last step the clock runs on for
+// five seconds.
 struct Script {
     const char* name;
     const char* rules;
     const char* steps;
     const char* performed;
+    double duration = 0.55;
+    double interval = 0.28;
 };
 
 class Runner {
 public:
-    explicit Runner(const std::string& rules) : rules_(rules) {
+    explicit Runner(const std::string& rules, double duration = 0.55, double interval = 0.28)
+        : rules_(rules) {
+        Config config;
+        config.duration = duration;
+        config.interval = interval;
+        config_ = std::make_shared<const Config>(config);
         gestures_->perform = [this](const Action& action) {
             const auto* preset = action.as<Action::Preset>();
             log_.push_back((preset ? preset->name : std::string("?")) + "@" +
@@ -78,6 +86,7 @@ private:
                 press.button = button;
                 press.rules = letterRules(rules, std::to_string(button));
                 press.time = eventSeconds(event);
+                press.config = config_;
                 gestures_->down(press);
                 break;
             }
@@ -97,6 +106,7 @@ private:
     ManualScheduler scheduler_;
     std::shared_ptr<Gestures> gestures_ = Gestures::create(scheduler_);
     std::string rules_;
+    std::shared_ptr<const Config> config_;
     std::vector<std::string> log_;
 };
 
@@ -104,7 +114,7 @@ class GestureScript : public ::testing::TestWithParam<Script> {};
 
 TEST_P(GestureScript, PerformsExactlyTheExpectedActions) {
     const Script& script = GetParam();
-    Runner runner(script.rules);
+    Runner runner(script.rules, script.duration, script.interval);
     EXPECT_EQ(runner.run(script.steps), script.performed) << script.steps;
 }
 
@@ -170,6 +180,15 @@ const Script scripts[] = {
     {"lone_click_after_lost_release_forgets_old_session", "C", "d4@0=CL d4@100 u4@200", "C4@100"},
     {"release_without_press_does_nothing", "C", "u4@100", ""},
     {"empty_rules_do_nothing", "", "d4@0 u4@100 d4@150 u4@700", ""},
+    // The thresholds are the press's own.
+    {"long_at_the_duration_of_the_press", "L", "d4@0 u4@2000", "L4@1000", 1.0},
+    {"hold_before_the_duration_of_the_press", "H", "d4@0 u4@700", "", 1.0},
+    {"hold_at_the_duration_of_the_press", "H", "d4@0 u4@1000", "H4@1000", 1.0},
+    {"click_waits_the_interval_of_the_press", "CD", "d4@0 u4@100", "C4@600", 0.55, 0.5},
+    {"double_within_the_interval_of_the_press", "CD", "d4@0 u4@100 d4@550 u4@600", "D4@600", 0.55,
+     0.5},
+    {"no_double_after_the_interval_of_the_press", "CD", "d4@0 u4@100:200 d4@250 u4@300",
+     "C4@250 C4@400", 0.55, 0.1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, GestureScript, ::testing::ValuesIn(scripts),

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -125,6 +127,24 @@ TEST_F(MouseView, MainKeysAreClippedToTheShellStrokeAndAll) {
         for (int y = int(edge); y < int(edge) + 4; ++y)
             EXPECT_GE(image.pixelColor(x, y).red(), fill - 20) << x << "," << y;
     }
+}
+
+TEST_F(MouseView, ThirteenRidgesStackedThreeApartCentredInTheWheel) {
+    std::vector<QRectF> ridges;
+    for (QQuickItem* child : host->item->childItems())
+        if (child->objectName() == QStringLiteral("ridge"))
+            ridges.push_back(child->mapRectToItem(host->item, child->boundingRect()));
+    ASSERT_EQ(ridges.size(), 13u);
+    std::sort(ridges.begin(), ridges.end(),
+              [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+    for (std::size_t i = 0; i < ridges.size(); ++i) {
+        EXPECT_EQ(ridges[i].size(), QSizeF(15, 1)) << i;
+        EXPECT_DOUBLE_EQ(ridges[i].center().x(), 114) << i;
+        if (i > 0) {
+            EXPECT_DOUBLE_EQ(ridges[i].top() - ridges[i - 1].bottom(), 3) << i;
+        }
+    }
+    EXPECT_DOUBLE_EQ((ridges.front().top() + ridges.back().bottom()) / 2, 85);
 }
 
 TEST_F(MouseView, KeysAreNamedForAccessibility) {

@@ -133,12 +133,14 @@ Item {
             PathSvg { path: MouseGeometry.wheel }
         }
     }
+    // Stacked with 3 points between neighbours, the stack centred in the wheel.
     Repeater {
         model: 13
         delegate: Rectangle {
             required property int index
+            objectName: "ridge"
             x: 114 - 7.5
-            y: 85 - (12 * 3 + 1) / 2 + index * 3
+            y: 85 - (13 + 12 * 3) / 2 + index * (1 + 3)
             width: 15
             height: 1
             color: Qt.rgba(1, 1, 1, 0.36)

@@ -178,6 +178,10 @@ TEST_F(WelcomeView, AccessDeniedHintAndCommands) {
     EXPECT_NE(revealed.front().find("Vostrel Mouse.app"), std::string::npos) << revealed.front();
     press("checkAgain");
     EXPECT_EQ(rig.journal.only("send ").back(), "send check");
+    rig.journal.take();
+    press("openSettings");
+    EXPECT_EQ(rig.journal.only("send ").front(), "send request");
+    EXPECT_EQ(rig.journal.only("accessibility ").size(), 1u);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ inline Config sampleConfig() {
     global["3/Single click"] = Action::preset("Back");
     global["4/Single click"] = Action::preset("Forward");
     global["4/Double click"] = Action::preset("Mission Control");
-    global["3/Long press"] = Action::keys({Chord{46, Chord::command, "M"}});
+    global["3/Long press"] = Action::keys({Chord{46, Chord::command, "⌘M"}});
     global["2/Single click"] = Action::preset("New tab");
     config.profiles["org.mozilla.firefox"] =
         Profile{"Firefox",

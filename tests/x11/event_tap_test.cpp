@@ -265,6 +265,25 @@ TEST_F(EventTapTest, PassedButtonDuringAKeptHoldIsReplayed) {
     EXPECT_EQ(received(Kind::buttonPress, 8), 0u);
 }
 
+// A kept click's release ends its grab; a press right behind it starts a new one, which must
+// be answered on its own and not by what was said to the release.
+TEST_F(EventTapTest, PressRightAfterAKeptClickReachesTheWindow) {
+    TapRecorder recorder({3});
+    X11EventTap tap(session_->display());
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    constexpr int rounds = 20;
+    for (int round = 0; round < rounds; ++round) {
+        injector_.click(8);
+        injector_.click(2);
+    }
+    marker();
+    EXPECT_EQ(received(Kind::buttonPress, 2), static_cast<std::size_t>(rounds));
+    EXPECT_EQ(received(Kind::buttonRelease, 2), static_cast<std::size_t>(rounds));
+    EXPECT_EQ(received(Kind::buttonPress, 8), 0u);
+    EXPECT_EQ(received(Kind::buttonRelease, 8), 0u);
+    EXPECT_TRUE(recorder.waitFor(4 * rounds + 2));
+}
+
 // While an application holds the pointer no passive grab can act: the press is seen, not kept.
 TEST_F(EventTapTest, ButtonPressedWhileTheApplicationHoldsThePointerIsReportedAndPasses) {
     TapRecorder recorder({3});

@@ -11,6 +11,7 @@
 #include <bitset>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 
 #include "model/keycodes.hpp"
 #include "platform/x11/button_mapping.hpp"
@@ -21,6 +22,10 @@ namespace {
 // The four modifiers of the emergency click, and the others whose state must not hide it.
 constexpr std::uint16_t emergencyMods = xShift | xControl | xMod1 | xMod4;
 constexpr std::array<std::uint16_t, 4> otherMods = {xLock, xMod2, xMod3, xMod5};
+
+// How long a release taken for the last of a grab waits for a sign that it was before it is
+// answered anyway: a wrong guess then costs a short stall, never a frozen pointer.
+constexpr std::chrono::milliseconds unansweredBound{250};
 
 bool isWheel(std::uint32_t button) {
     return button >= 4 && button <= 7;
@@ -59,8 +64,15 @@ struct X11EventTap::Session {
     int wake = -1;
     std::uint8_t xinput = 0;    // major opcode of XInput
     std::uint8_t xkbEvent = 0;  // first event number of XKB
-    // The X buttons down while our own grab is active (empty when it is not).
+    // The logical X buttons down, from raw events while no grab of ours is active and from
+    // the core events of our grabs (which then take the raw ones' place).
     std::bitset<256> held;
+    // A release the tap took for the one ending its grab, left unanswered: the server does
+    // not freeze after such a release, and an answer arriving once a new grab has started in
+    // the same millisecond would act on that grab instead. Should the release not have ended
+    // the grab after all, nothing else comes: after unansweredBound the tap answers it then.
+    std::optional<xcb_timestamp_t> unanswered;
+    std::chrono::steady_clock::time_point unansweredSince;
     // The keyboard's modifier state as XKB last reported it, in order with the button events.
     std::uint8_t mods = 0;
     std::vector<std::uint8_t> map;  // physical button → logical, index = physical − 1
@@ -134,15 +146,10 @@ struct X11EventTap::Session {
             keep = handler(pressType(*button), MouseEvent{*button, flagsFromXState(press.state),
                                                           steadyTimestamp(press.time)});
         }
-        if (keep) {
-            // The grab lasts until every button is up, those held before it included.
-            if (held.none())
-                for (unsigned b = 1; b <= 5; ++b)
-                    if (press.state & (XCB_BUTTON_MASK_1 << (b - 1))) held.set(b);
-            held.set(press.detail);
-        } else {
-            held.reset();  // a replay ends the grab
-        }
+        // The grab lasts until every button is up, those held before it included.
+        for (unsigned b = 1; b <= 5; ++b)
+            if (press.state & (XCB_BUTTON_MASK_1 << (b - 1))) held.set(b);
+        held.set(press.detail);
         // Keeping thaws the pointer up to the next button event, which is then decided too.
         // The server's own time: an event's time is at times refused as being ahead of it,
         // which would leave the pointer frozen.
@@ -152,6 +159,7 @@ struct X11EventTap::Session {
     void rawPress(const xcb_input_raw_button_press_event_t& raw) {
         const std::uint32_t button = logical(raw.detail);
         if (isWheel(button)) return;
+        held.set(button);
         readAvailable(false);
         auto core = takeTwin(XCB_BUTTON_PRESS, button, raw.time);
         if (!core) {
@@ -181,12 +189,24 @@ struct X11EventTap::Session {
     }
 
     // Inside a kept press's grab every button event freezes the pointer until answered, but
-    // for the last release, which ends the grab. Answering that one with the server's time
-    // could thaw a grab that started since; with its own time it cannot.
+    // for the last release, which ends the grab and is not answered. The others are answered
+    // with their own time, which no grab started before them can refuse.
+    void endOfGrabRelease(std::uint32_t button, xcb_timestamp_t time, std::uint16_t state) {
+        held.reset(button);
+        // The event's state holds the buttons down before it; the bitset the others.
+        const std::uint16_t others =
+            state & 0x1f00 & ~(button >= 1 && button <= 5 ? XCB_BUTTON_MASK_1 << (button - 1) : 0);
+        if (held.any() || others != 0) {
+            allow(XCB_ALLOW_SYNC_POINTER, time);
+            return;
+        }
+        unanswered = time;
+        unansweredSince = std::chrono::steady_clock::now();
+    }
+
     void coreRelease(const xcb_button_release_event_t& up) {
         release(up.detail, up.time, up.state);
-        held.reset(up.detail);
-        allow(XCB_ALLOW_SYNC_POINTER, held.any() ? XCB_CURRENT_TIME : up.time);
+        endOfGrabRelease(up.detail, up.time, up.state);
     }
 
     // The server sends this client no raw events while its own grab is active, and core
@@ -195,13 +215,32 @@ struct X11EventTap::Session {
         const std::uint32_t button = logical(raw.detail);
         release(button, raw.time, 0);
         readAvailable(false);
-        if (auto twin = takeTwin(XCB_BUTTON_RELEASE, button, raw.time)) {
+        if (auto twin = takeTwin(XCB_BUTTON_RELEASE, button, raw.time))
+            endOfGrabRelease(button, twin->time, twin->state);
+        else
             held.reset(button);
-            allow(XCB_ALLOW_SYNC_POINTER, held.any() ? XCB_CURRENT_TIME : raw.time);
-        }
+    }
+
+    // Answers the release left unanswered once it is clear nothing came after it.
+    void answerUnanswered() {
+        if (unanswered) allow(XCB_ALLOW_SYNC_POINTER, *unanswered);
+        unanswered.reset();
     }
 
     void dispatch(const xcb_generic_event_t& event) {
+        // A button event after the last release shows that release ended the grab: raw events
+        // come only while no grab of ours is active, and a new grab's press behind its raw one.
+        switch (event.response_type & 0x7f) {
+            case XCB_BUTTON_PRESS:
+            case XCB_BUTTON_RELEASE:
+                unanswered.reset();
+                break;
+            case XCB_GE_GENERIC:
+                if (isRaw(event)) unanswered.reset();
+                break;
+            default:
+                break;
+        }
         if (xkbEvent && event.response_type == xkbEvent) {
             const auto& state = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
             if (state.xkbType == XCB_XKB_STATE_NOTIFY) mods = state.mods;
@@ -371,8 +410,18 @@ void X11EventTap::run(Session& session) {
             continue;
         }
         if (xcb_connection_has_error(session.c())) break;
+        int timeout = -1;
+        if (session.unanswered) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                session.unansweredSince + unansweredBound - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                session.answerUnanswered();
+                continue;
+            }
+            timeout = static_cast<int>(left.count()) + 1;
+        }
         pollfd fds[2] = {{fd, POLLIN, 0}, {session.wake, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        if (poll(fds, 2, timeout) < 0 && errno != EINTR) break;
         if (fds[1].revents & POLLIN) return;
     }
     // The display went away: no grab is left, and the tap no longer runs.

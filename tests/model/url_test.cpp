@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "escaped.hpp"
+
 #include <optional>
 #include <random>
 #include <string>
@@ -10,22 +12,7 @@
 namespace vostrel {
 namespace {
 
-// Test names must stay plain ASCII on one line.
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            out.push_back(c);
-        } else {
-            static constexpr char digits[] = "0123456789ABCDEF";
-            out += "\\x";
-            out.push_back(digits[byte >> 4]);
-            out.push_back(digits[byte & 0xF]);
-        }
-    }
-    return out;
-}
+using testing::escaped;
 
 struct Parsed {
     const char* text;

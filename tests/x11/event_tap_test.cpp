@@ -284,6 +284,51 @@ TEST_F(EventTapTest, PressRightAfterAKeptClickReachesTheWindow) {
     EXPECT_TRUE(recorder.waitFor(4 * rounds + 2));
 }
 
+// Fast bursts of kept and passed buttons, back to back: every passed press and release
+// reaches the window, nothing kept does, and the pointer never stays frozen.
+// Open: at about one round in a few hundred a release is lost on the way (a kept press's
+// release reaches the window, or a replayed press's release never does and the window keeps
+// the pointer from then on, so no grab acts any more). Run with --gtest_also_run_disabled_tests.
+struct Burst {
+    const char* name;
+    std::vector<std::pair<std::uint8_t, bool>> steps;  // X button, down; one click of 2 each
+};
+
+class EventTapBurst : public EventTapTest, public ::testing::WithParamInterface<Burst> {};
+
+TEST_P(EventTapBurst, DISABLED_EveryPassedClickArrivesAndThePointerNeverStaysFrozen) {
+    TapRecorder recorder({3, 4});  // X buttons 8 and 9
+    X11EventTap tap(session_->display());
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    constexpr std::size_t rounds = 100;
+    std::size_t steps = 0;
+    for (std::size_t round = 0; round < rounds; ++round) {
+        for (auto [button, down] : GetParam().steps) {
+            injector_.button(button, down);
+            ++steps;
+        }
+        injector_.sync();
+    }
+    marker();
+    EXPECT_EQ(received(Kind::buttonPress, 2), rounds);
+    EXPECT_EQ(received(Kind::buttonRelease, 2), rounds);
+    EXPECT_EQ(received(Kind::buttonPress, 8), 0u);
+    EXPECT_EQ(received(Kind::buttonPress, 9), 0u);
+    EXPECT_TRUE(recorder.waitFor(steps + 2));
+    EXPECT_EQ(recorder.entries().size(), steps + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EventTapBurst,
+    ::testing::Values(Burst{"KeptThenPassed", {{8, true}, {8, false}, {2, true}, {2, false}}},
+                      Burst{"PassedThenKept", {{2, true}, {2, false}, {8, true}, {8, false}}},
+                      Burst{"PassedInsideAHold", {{8, true}, {2, true}, {2, false}, {8, false}}},
+                      Burst{"TwoKeptOverlapping",
+                            {{8, true}, {9, true}, {8, false}, {9, false}, {2, true}, {2, false}}},
+                      Burst{"TwoKeptClicksThenPassed",
+                            {{8, true}, {8, false}, {9, true}, {9, false}, {2, true}, {2, false}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // While an application holds the pointer no passive grab can act: the press is seen, not kept.
 TEST_F(EventTapTest, ButtonPressedWhileTheApplicationHoldsThePointerIsReportedAndPasses) {
     TapRecorder recorder({3});

@@ -284,6 +284,38 @@ TEST_F(EventTapTest, PressRightAfterAKeptClickReachesTheWindow) {
     EXPECT_TRUE(recorder.waitFor(4 * rounds + 2));
 }
 
+// A tap started while a button is held never saw it go down. No passive grab starts while a
+// button is down, so what follows passes, is reported once, and nothing stays frozen.
+TEST_F(EventTapTest, TapStartedWhileAButtonIsHeldPassesWhatFollows) {
+    {
+        TapRecorder first({4});  // X button 9
+        X11EventTap tap(session_->display());
+        ASSERT_TRUE(tap.start(first.handler())) << tap.error();
+        injector_.button(9, true);
+        ASSERT_TRUE(first.waitFor(1));
+        tap.stop();  // its grab goes with it; button 9 stays down
+    }
+    TapRecorder recorder({3, 4});
+    X11EventTap tap(session_->display());
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    injector_.click(8);
+    injector_.button(9, false);
+    injector_.click(8);
+    marker();
+    EXPECT_TRUE(recorder.waitFor(7));
+    EXPECT_EQ(reported(recorder), (std::vector<Reported>{{down, 3},
+                                                         {up, 3},
+                                                         {up, 4},
+                                                         {down, 3},
+                                                         {up, 3},
+                                                         {MouseEventType::leftMouseDown, 0},
+                                                         {MouseEventType::leftMouseUp, 0}}));
+    // Once it is up, the grabs act again.
+    EXPECT_EQ(received(Kind::buttonPress, 8), 1u);
+    EXPECT_EQ(received(Kind::buttonRelease, 8), 1u);
+    EXPECT_EQ(received(Kind::buttonPress, 9), 0u);
+}
+
 // Fast bursts of kept and passed buttons, back to back: every passed press and release
 // reaches the window, nothing kept does, and the pointer never stays frozen.
 // Open: at about one round in a few hundred a release is lost on the way (a kept press's

@@ -171,6 +171,9 @@ struct X11EventTap::Session {
             core = takeTwin(XCB_BUTTON_PRESS, button, raw.time);
         }
         if (core) {
+            // A passive grab starts only on a press with no other button down: whatever the
+            // tap took for held is up by now.
+            held.reset();
             decideGrabbed(*core);
             return;
         }

@@ -441,7 +441,8 @@ Percentiles percentiles(std::vector<double> us) {
 
 // Injection to the window's press, without the engine and with it (button passed), and
 // injection to the first key of a kept press's action.
-TEST_F(EngineTest, LatencyOfTheTap) {
+// A measurement rather than a check: run it with bench/e2e/latency.sh.
+TEST_F(EngineTest, DISABLED_LatencyOfTheTap) {
     constexpr int presses = 2000;
     auto measure = [&](std::uint8_t button, bool keyEvent, std::uint32_t keycode) {
         std::vector<double> us;

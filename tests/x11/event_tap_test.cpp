@@ -318,36 +318,54 @@ TEST_F(EventTapTest, TapStartedWhileAButtonIsHeldPassesWhatFollows) {
 
 // Fast bursts of kept and passed buttons, back to back: every passed press and release
 // reaches the window, nothing kept does, and the pointer never stays frozen.
-// Open: at about one round in a few hundred a release is lost on the way (a kept press's
-// release reaches the window, or a replayed press's release never does and the window keeps
-// the pointer from then on, so no grab acts any more). Run with --gtest_also_run_disabled_tests.
 struct Burst {
     const char* name;
     std::vector<std::pair<std::uint8_t, bool>> steps;  // X button, down; one click of 2 each
 };
 
-class EventTapBurst : public EventTapTest, public ::testing::WithParamInterface<Burst> {};
-
-TEST_P(EventTapBurst, DISABLED_EveryPassedClickArrivesAndThePointerNeverStaysFrozen) {
-    TapRecorder recorder({3, 4});  // X buttons 8 and 9
-    X11EventTap tap(session_->display());
-    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
-    constexpr std::size_t rounds = 100;
-    std::size_t steps = 0;
-    for (std::size_t round = 0; round < rounds; ++round) {
-        for (auto [button, down] : GetParam().steps) {
-            injector_.button(button, down);
-            ++steps;
+class EventTapBurst : public EventTapTest, public ::testing::WithParamInterface<Burst> {
+protected:
+    // Paced: each round is injected once the tap has reported the one before, so the
+    // injection never runs more than a round ahead of the tap's answers.
+    void run(bool paced) {
+        TapRecorder recorder({3, 4});  // X buttons 8 and 9
+        X11EventTap tap(session_->display());
+        ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+        constexpr std::size_t rounds = 100;
+        std::size_t steps = 0;
+        for (std::size_t round = 0; round < rounds; ++round) {
+            for (auto [button, down] : GetParam().steps) {
+                injector_.button(button, down);
+                ++steps;
+            }
+            injector_.sync();
+            if (paced) {
+                ASSERT_TRUE(recorder.waitFor(steps)) << "round " << round;
+            }
         }
-        injector_.sync();
+        marker();
+        EXPECT_EQ(received(Kind::buttonPress, 2), rounds);
+        EXPECT_EQ(received(Kind::buttonRelease, 2), rounds);
+        EXPECT_EQ(received(Kind::buttonPress, 8), 0u);
+        EXPECT_EQ(received(Kind::buttonPress, 9), 0u);
+        EXPECT_TRUE(recorder.waitFor(steps + 2));
+        EXPECT_EQ(recorder.entries().size(), steps + 2);
     }
-    marker();
-    EXPECT_EQ(received(Kind::buttonPress, 2), rounds);
-    EXPECT_EQ(received(Kind::buttonRelease, 2), rounds);
-    EXPECT_EQ(received(Kind::buttonPress, 8), 0u);
-    EXPECT_EQ(received(Kind::buttonPress, 9), 0u);
-    EXPECT_TRUE(recorder.waitFor(steps + 2));
-    EXPECT_EQ(recorder.entries().size(), steps + 2);
+};
+
+TEST_P(EventTapBurst, EveryPassedClickArrivesAndThePointerNeverStaysFrozen) {
+    run(true);
+}
+
+// Open: unpaced, the injector runs whole rounds ahead while the pointer is frozen. The
+// server then drops a release of the core pointer while the injecting device already holds
+// the same button again (a later press of it, processed on that device but not yet on the
+// frozen pointer), and the pointer keeps that button down: the kept press's grab never ends,
+// or the window that got the replayed press keeps the pointer. Raw events, which the server
+// takes from the device ahead of the freeze, show both presses and releases. About one round
+// in a few hundred. Run with --gtest_also_run_disabled_tests.
+TEST_P(EventTapBurst, DISABLED_UnpacedEveryPassedClickArrivesAndThePointerNeverStaysFrozen) {
+    run(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(

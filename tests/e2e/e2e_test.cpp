@@ -24,7 +24,7 @@
 #include "platform/runtime/link_folder.hpp"
 #include "platform/x11/ewmh.hpp"
 #include "test_window.hpp"
-#include "x11_session.hpp"
+#include "x11_session_test.hpp"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -64,17 +64,8 @@ std::string key(std::int64_t button, Trigger trigger) {
     return ruleKey(button, trigger);
 }
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public testing::X11SessionTest {
 protected:
-    static void SetUpTestSuite() {
-        session_ = new X11Session;
-        ASSERT_TRUE(session_->start()) << session_->error();
-    }
-    static void TearDownTestSuite() {
-        delete session_;
-        session_ = nullptr;
-    }
-
     void SetUp() override {
         ASSERT_NE(session_, nullptr);
         std::string error;
@@ -131,13 +122,10 @@ protected:
             std::count(host_.received().begin(), host_.received().end(), message));
     }
 
-    static X11Session* session_;
     TestWindow window_;
     Injector injector_;
     EngineHost host_;
 };
-
-X11Session* EngineTest::session_ = nullptr;
 
 TEST_F(EngineTest, CheckAnswersTrustedAndListening) {
     start(Config{});

@@ -11,7 +11,7 @@
 #include "platform/x11/ewmh.hpp"
 #include "platform/x11/preset_equivalents.hpp"
 #include "test_window.hpp"
-#include "x11_session.hpp"
+#include "x11_session_test.hpp"
 
 namespace vostrel::x11 {
 namespace {
@@ -24,17 +24,8 @@ using Kind = TestWindow::Event::Kind;
 constexpr auto wait = 5000ms;
 constexpr std::uint32_t controlL = 0xffe3, shiftL = 0xffe1;
 
-class EventSinkTest : public ::testing::Test {
+class EventSinkTest : public testing::X11SessionTest {
 protected:
-    static void SetUpTestSuite() {
-        session_ = new testing::X11Session;
-        ASSERT_TRUE(session_->start()) << session_->error();
-    }
-    static void TearDownTestSuite() {
-        delete session_;
-        session_ = nullptr;
-    }
-
     void SetUp() override {
         ASSERT_NE(session_, nullptr);
         std::string error;
@@ -75,15 +66,12 @@ protected:
 
     static std::uint32_t x(int evdev) { return static_cast<std::uint32_t>(evdev + 8); }
 
-    static testing::X11Session* session_;
     TestWindow window_;
     Injector injector_;
     std::unique_ptr<X11EventSink> sink_;
     std::unique_ptr<Display> display_;
     std::unique_ptr<Ewmh> ewmh_;
 };
-
-testing::X11Session* EventSinkTest::session_ = nullptr;
 
 // Key codes by position: the X key code of a macOS key code carries the key's US symbol.
 struct SymbolCase {

@@ -11,7 +11,7 @@
 
 #include "tap_recorder.hpp"
 #include "test_window.hpp"
-#include "x11_session.hpp"
+#include "x11_session_test.hpp"
 
 namespace vostrel::x11 {
 namespace {
@@ -24,17 +24,8 @@ using Kind = TestWindow::Event::Kind;
 
 constexpr auto wait = 5000ms;
 
-class EventTapTest : public ::testing::Test {
+class EventTapTest : public testing::X11SessionTest {
 protected:
-    static void SetUpTestSuite() {
-        session_ = new testing::X11Session;
-        ASSERT_TRUE(session_->start()) << session_->error();
-    }
-    static void TearDownTestSuite() {
-        delete session_;
-        session_ = nullptr;
-    }
-
     void SetUp() override {
         ASSERT_NE(session_, nullptr);
         std::string error;
@@ -69,12 +60,9 @@ protected:
                           [&](const auto& e) { return e.kind == kind && e.detail == detail; }));
     }
 
-    static testing::X11Session* session_;
     TestWindow window_;
     Injector injector_;
 };
-
-testing::X11Session* EventTapTest::session_ = nullptr;
 
 struct Reported {
     MouseEventType type;

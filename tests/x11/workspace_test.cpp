@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "test_window.hpp"
-#include "x11_session.hpp"
+#include "x11_session_test.hpp"
 
 namespace vostrel::x11 {
 namespace {
@@ -51,16 +51,8 @@ TEST(ApplicationId, FollowsThePropertiesInOrder) {
         EXPECT_EQ(applicationId(c.window, lookup), c.id) << c.window.className;
 }
 
-class WorkspaceTest : public ::testing::Test {
+class WorkspaceTest : public testing::X11SessionTest {
 protected:
-    static void SetUpTestSuite() {
-        session_ = new testing::X11Session;
-        ASSERT_TRUE(session_->start()) << session_->error();
-    }
-    static void TearDownTestSuite() {
-        delete session_;
-        session_ = nullptr;
-    }
     void SetUp() override {
         ASSERT_NE(session_, nullptr);
         std::string error;
@@ -75,11 +67,8 @@ protected:
         return window;
     }
 
-    static testing::X11Session* session_;
     std::unique_ptr<DesktopWatch> watch_;
 };
-
-testing::X11Session* WorkspaceTest::session_ = nullptr;
 
 TEST_F(WorkspaceTest, FrontmostIdentifierOfTheActiveWindow) {
     struct Case {

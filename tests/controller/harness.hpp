@@ -5,31 +5,13 @@
 #include <memory>
 
 #include "app/controller/controller.hpp"
-#include "fakes.hpp"
-#include "manual_scheduler.hpp"
+#include "fake_ports.hpp"
 
 namespace vostrel::testing {
 
-inline constexpr int ownProcess = 4242;
-inline constexpr int engineProcess = 5151;
-
 // A controller on fakes of every port and a manual clock.
-class ControllerTest : public ::testing::Test {
+class ControllerTest : public ::testing::Test, protected FakeControllerPorts {
 protected:
-    ManualScheduler scheduler;
-    mutable Journal journal;
-    FakePreferences preferences{journal};
-    FakeLinks links{journal};
-    FakeLauncher launcher{journal};
-    FakeProcessWatch processes;
-    FakeDevices devices{journal};
-    FakeWorkspace workspace{journal};
-    FakeSleepWake power{journal};
-    FakeLoginItem loginItem{journal};
-    FakeDock dock{journal};
-    FakeAccessibility accessibility{journal};
-    FakeDialogs dialogs{journal};
-    FakeFileManager fileManager{journal};
     std::unique_ptr<Controller> controller;
 
 public:
@@ -41,13 +23,6 @@ public:
     }
 
 protected:
-    ControllerPorts ports() {
-        return ControllerPorts{
-            scheduler,     preferences, links,       launcher,           processes,
-            devices,       workspace,   power,       loginItem,          dock,
-            accessibility, dialogs,     fileManager, "/opt/Vostrel.app", ownProcess};
-    }
-
     Controller& make(Config config = Config{}) {
         controller = std::make_unique<Controller>(ports(), std::move(config));
         return *controller;

@@ -5,26 +5,18 @@
 #include <string>
 
 #include "app/controller/controller.hpp"
-#include "fakes.hpp"
+#include "fake_ports.hpp"
 #include "link/engine_message.hpp"
-#include "manual_scheduler.hpp"
 
 namespace vostrel::testing {
 
 // The main program's controller on fakes of every port and a manual clock, launched with an
 // engine that has started: for looking at the views and testing them without a desktop.
-class FakeProgram {
+class FakeProgram : public FakeControllerPorts {
 public:
-    static constexpr int ownProcess = 4242;
-    static constexpr int engineProcess = 5151;
-
     explicit FakeProgram(Config config = Config{}) {
         preferences.values.clear();
-        controller = std::make_unique<Controller>(
-            ControllerPorts{scheduler, preferences, links, launcher, processes, devices, workspace,
-                            power, loginItem, dock, accessibility, dialogs, fileManager,
-                            "/opt/Vostrel.app", ownProcess},
-            std::move(config));
+        controller = std::make_unique<Controller>(ports(), std::move(config));
         controller->applicationDidFinishLaunching();
         if (!launcher.calls.empty()) launcher.calls.back().completion({engineProcess, {}});
         scheduler.drain();
@@ -55,20 +47,6 @@ public:
         return config;
     }
 
-    ManualScheduler scheduler;
-    Journal journal;
-    FakePreferences preferences{journal};
-    FakeLinks links{journal};
-    FakeLauncher launcher{journal};
-    FakeProcessWatch processes;
-    FakeDevices devices{journal};
-    FakeWorkspace workspace{journal};
-    FakeSleepWake power{journal};
-    FakeLoginItem loginItem{journal};
-    FakeDock dock{journal};
-    FakeAccessibility accessibility{journal};
-    FakeDialogs dialogs{journal};
-    FakeFileManager fileManager{journal};
     std::unique_ptr<Controller> controller;
 };
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "pointer_buttons.hpp"
 #include "tap_recorder.hpp"
 #include "test_window.hpp"
 #include "x11_session_test.hpp"
@@ -304,8 +305,9 @@ TEST_F(EventTapTest, TapStartedWhileAButtonIsHeldPassesWhatFollows) {
     EXPECT_EQ(received(Kind::buttonPress, 9), 0u);
 }
 
-// Fast bursts of kept and passed buttons, back to back: every passed press and release
-// reaches the window, nothing kept does, and the pointer never stays frozen.
+// Fast bursts of kept and passed buttons, back to back: the tap reports every press and
+// release once and in order, nothing kept reaches the window, and the pointer never stays
+// frozen nor holds a button once the burst is over.
 struct Burst {
     const char* name;
     std::vector<std::pair<std::uint8_t, bool>> steps;  // X button, down; one click of 2 each
@@ -320,39 +322,45 @@ protected:
         X11EventTap tap(session_->display());
         ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
         constexpr std::size_t rounds = 100;
-        std::size_t steps = 0;
+        std::vector<Reported> expected;
         for (std::size_t round = 0; round < rounds; ++round) {
             for (auto [button, down] : GetParam().steps) {
                 injector_.button(button, down);
-                ++steps;
+                const std::int64_t system = button == 2 ? 2 : button == 8 ? 3 : 4;
+                expected.push_back(
+                    {down ? MouseEventType::otherMouseDown : MouseEventType::otherMouseUp, system});
             }
             injector_.sync();
             if (paced) {
-                ASSERT_TRUE(recorder.waitFor(steps)) << "round " << round;
+                ASSERT_TRUE(recorder.waitFor(expected.size())) << "round " << round;
             }
         }
         marker();
+        expected.push_back({MouseEventType::leftMouseDown, 0});
+        expected.push_back({MouseEventType::leftMouseUp, 0});
+        EXPECT_TRUE(recorder.waitFor(expected.size()));
+        EXPECT_EQ(reported(recorder), expected);
+        const auto down = testing::pointerButtonsDown(injector_.connection());
+        ASSERT_TRUE(down.has_value());
+        EXPECT_EQ(down->count(), 0u) << "the pointer still holds a button";
+        if (!paced) return;
         EXPECT_EQ(received(Kind::buttonPress, 2), rounds);
         EXPECT_EQ(received(Kind::buttonRelease, 2), rounds);
         EXPECT_EQ(received(Kind::buttonPress, 8), 0u);
         EXPECT_EQ(received(Kind::buttonPress, 9), 0u);
-        EXPECT_TRUE(recorder.waitFor(steps + 2));
-        EXPECT_EQ(recorder.entries().size(), steps + 2);
     }
 };
 
-TEST_P(EventTapBurst, EveryPassedClickArrivesAndThePointerNeverStaysFrozen) {
+TEST_P(EventTapBurst, PacedEveryPassedClickArrives) {
     run(true);
 }
 
-// Open: unpaced, the injector runs whole rounds ahead while the pointer is frozen. The
-// server then drops a release of the core pointer while the injecting device already holds
-// the same button again (a later press of it, processed on that device but not yet on the
-// frozen pointer), and the pointer keeps that button down: the kept press's grab never ends,
-// or the window that got the replayed press keeps the pointer. Raw events, which the server
-// takes from the device ahead of the freeze, show both presses and releases. About one round
-// in a few hundred. Run with --gtest_also_run_disabled_tests.
-TEST_P(EventTapBurst, DISABLED_UnpacedEveryPassedClickArrivesAndThePointerNeverStaysFrozen) {
+// Unpaced, the injector runs whole rounds ahead while a grab keeps the pointer frozen, and
+// the server drops a release of the pointer whose device has pressed the same button again by
+// the time the pointer catches up (and the repeated press with it). The tap still reports
+// both, from raw events; the application misses that release and press, and while it holds
+// the pointer a kept button cannot be kept from it.
+TEST_P(EventTapBurst, UnpacedEveryEventIsReportedAndThePointerNeverStaysFrozen) {
     run(false);
 }
 

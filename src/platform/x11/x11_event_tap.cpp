@@ -59,29 +59,47 @@ MouseEventType releaseType(std::int64_t button) {
 }  // namespace
 
 struct X11EventTap::Session {
+    // Two connections: the grabs and their core events on one, raw events on the other. The
+    // server sends a client no raw events while its own grab is active, and while that grab
+    // keeps the pointer frozen it drops a release the device made if the device has pressed the
+    // same button again by the time the pointer catches up, and the repeated press with it. Raw
+    // events come from the device as it goes, so the second connection sees every press and
+    // release once and in order: they are what the handler hears. The core events only say
+    // which presses the grabs caught and how far each grab has come.
     std::unique_ptr<Display> display;
+    std::unique_ptr<Display> rawDisplay;
     Handler handler;
     int wake = -1;
     std::uint8_t xinput = 0;    // major opcode of XInput
-    std::uint8_t xkbEvent = 0;  // first event number of XKB
-    // The logical X buttons down, from raw events while no grab of ours is active and from
-    // the core events of our grabs (which then take the raw ones' place).
+    std::uint8_t xkbEvent = 0;  // first event number of XKB, on the raw connection
+    // The buttons down inside the grab of ours that is active, from its core events; empty
+    // when none is.
     std::bitset<256> held;
     // A release the tap took for the one ending its grab, left unanswered: the server does
     // not freeze after such a release, and an answer arriving once a new grab has started in
     // the same millisecond would act on that grab instead. Should the release not have ended
-    // the grab after all, nothing else comes: after unansweredBound the tap answers it then.
+    // the grab after all, nothing else comes: after unansweredBound the tap answers it then
+    // (an answer older than a grab begun since is ignored by the server).
     std::optional<xcb_timestamp_t> unanswered;
     std::chrono::steady_clock::time_point unansweredSince;
-    // The keyboard's modifier state as XKB last reported it, in order with the button events.
+    // The handler's answers to reported presses whose core event may still come through a
+    // grab, oldest first. A press the pointer dropped or no grab caught never comes: the
+    // oldest go once there are more than a few.
+    struct Decision {
+        std::uint32_t button;
+        xcb_timestamp_t time;
+        bool keep;
+    };
+    std::deque<Decision> decisions;
+    // The keyboard's modifier state as XKB last reported it, in order with the raw events.
     std::uint8_t mods = 0;
     std::vector<std::uint8_t> map;  // physical button → logical, index = physical − 1
-    std::deque<Reply<xcb_generic_event_t>> pending;
     ~Session() {
         if (wake >= 0) close(wake);
     }
 
     xcb_connection_t* c() const { return display->connection(); }
+    xcb_connection_t* rc() const { return rawDisplay->connection(); }
 
     void readMapping() {
         Reply<xcb_get_pointer_mapping_reply_t> reply(
@@ -98,130 +116,120 @@ struct X11EventTap::Session {
         return physical;
     }
 
-    // Moves what the socket already holds into pending, without waiting.
-    void readAvailable(bool queuedOnly) {
-        for (;;) {
-            xcb_generic_event_t* event =
-                queuedOnly ? xcb_poll_for_queued_event(c()) : xcb_poll_for_event(c());
-            if (!event) return;
-            pending.emplace_back(event);
-        }
-    }
-
-    bool isRaw(const xcb_generic_event_t& event) const {
-        if ((event.response_type & 0x7f) != XCB_GE_GENERIC) return false;
-        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
-        return generic.extension == xinput && (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS ||
-                                               generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE);
-    }
-
-    // Takes the core twin of a raw event out of pending: the core event of this type, button
-    // and time that the server queued right behind the raw one, before any later raw event.
-    Reply<xcb_button_press_event_t> takeTwin(std::uint8_t type, std::uint32_t button,
-                                             xcb_timestamp_t time) {
-        for (auto it = pending.begin(); it != pending.end(); ++it) {
-            if (isRaw(**it)) return nullptr;
-            if (((*it)->response_type & 0x7f) != type) continue;
-            // Press and release events share one layout.
-            auto* core = reinterpret_cast<xcb_button_press_event_t*>(it->get());
-            if (core->detail != button || core->time != time) continue;
-            Reply<xcb_button_press_event_t> found(
-                reinterpret_cast<xcb_button_press_event_t*>(it->release()));
-            pending.erase(it);
-            return found;
-        }
-        return nullptr;
-    }
-
     void allow(std::uint8_t mode, xcb_timestamp_t time) {
         xcb_allow_events(c(), mode, time);
         xcb_flush(c());
     }
 
-    // A press that arrived through one of the grabs: the pointer is frozen until answered.
-    void decideGrabbed(const xcb_button_press_event_t& press) {
-        auto button = systemButton(press.detail);
-        bool keep = false;
-        if (button) {
-            keep = handler(pressType(*button), MouseEvent{*button, flagsFromXState(press.state),
-                                                          steadyTimestamp(press.time)});
-        }
-        // The grab lasts until every button is up, those held before it included.
-        for (unsigned b = 1; b <= 5; ++b)
-            if (press.state & (XCB_BUTTON_MASK_1 << (b - 1))) held.set(b);
-        held.set(press.detail);
-        // Keeping thaws the pointer up to the next button event, which is then decided too.
-        // The server's own time: an event's time is at times refused as being ahead of it,
-        // which would leave the pointer frozen.
-        allow(keep ? XCB_ALLOW_SYNC_POINTER : XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
-    }
-
+    // Reports a press from the raw connection and keeps the answer for its core event.
     void rawPress(const xcb_input_raw_button_press_event_t& raw) {
         const std::uint32_t button = logical(raw.detail);
         if (isWheel(button)) return;
-        held.set(button);
-        readAvailable(false);
-        auto core = takeTwin(XCB_BUTTON_PRESS, button, raw.time);
-        if (!core) {
-            // A grab's press is queued before any reply to a later request: one round trip
-            // tells a grabbed press from one the grabs let through.
-            Reply<xcb_get_input_focus_reply_t> sync(
-                xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));
-            readAvailable(true);
-            core = takeTwin(XCB_BUTTON_PRESS, button, raw.time);
+        bool keep = false;
+        if (auto system = systemButton(button)) {
+            keep = handler(pressType(*system),
+                           MouseEvent{*system, flagsFromXState(mods), steadyTimestamp(raw.time)});
         }
-        if (core) {
-            // A passive grab starts only on a press with no other button down: whatever the
-            // tap took for held is up by now.
-            held.reset();
-            decideGrabbed(*core);
-            return;
-        }
-        auto system = systemButton(button);
-        if (!system) return;
-        const std::uint64_t flags = flagsFromXState(mods);
-        (void)handler(pressType(*system), MouseEvent{*system, flags, steadyTimestamp(raw.time)});
+        decisions.push_back({button, raw.time, keep});
+        constexpr std::size_t kept = 64;
+        if (decisions.size() > kept) decisions.pop_front();
     }
 
-    void release(std::uint32_t button, xcb_timestamp_t time, std::uint16_t state) {
+    void rawRelease(const xcb_input_raw_button_release_event_t& raw) {
+        const std::uint32_t button = logical(raw.detail);
         if (isWheel(button)) return;
         auto system = systemButton(button);
         if (!system) return;
         (void)handler(releaseType(*system),
-                      MouseEvent{*system, flagsFromXState(state), steadyTimestamp(time)});
+                      MouseEvent{*system, flagsFromXState(mods), steadyTimestamp(raw.time)});
+    }
+
+    void dispatchRaw(const xcb_generic_event_t& event) {
+        if (xkbEvent && event.response_type == xkbEvent) {
+            const auto& state = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
+            if (state.xkbType == XCB_XKB_STATE_NOTIFY) mods = state.mods;
+            return;
+        }
+        if ((event.response_type & 0x7f) != XCB_GE_GENERIC) return;
+        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+        if (generic.extension != xinput) return;
+        if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS)
+            rawPress(reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event));
+        else if (generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE)
+            rawRelease(reinterpret_cast<const xcb_input_raw_button_release_event_t&>(event));
+    }
+
+    // Handles what the raw connection holds, without waiting. queuedOnly: what xcb has
+    // already read from the socket.
+    void drainRaw(bool queuedOnly) {
+        for (;;) {
+            Reply<xcb_generic_event_t> event{queuedOnly ? xcb_poll_for_queued_event(rc())
+                                                        : xcb_poll_for_event(rc())};
+            if (!event) return;
+            dispatchRaw(*event);
+        }
+    }
+
+    std::optional<bool> takeDecision(std::uint32_t button, xcb_timestamp_t time) {
+        for (auto it = decisions.begin(); it != decisions.end(); ++it) {
+            if (it->button != button || it->time != time) continue;
+            const bool keep = it->keep;
+            // Core events come in the devices' order: nothing before this one will follow.
+            decisions.erase(decisions.begin(), it + 1);
+            return keep;
+        }
+        return std::nullopt;
+    }
+
+    // The answer given to a grabbed press's raw twin. The server sends the raw event before
+    // the core one it leads to, so a round trip on the raw connection brings it if it is late.
+    bool decision(const xcb_button_press_event_t& press) {
+        drainRaw(false);
+        if (auto keep = takeDecision(press.detail, press.time)) return *keep;
+        Reply<xcb_get_input_focus_reply_t> sync(
+            xcb_get_input_focus_reply(rc(), xcb_get_input_focus(rc()), nullptr));
+        drainRaw(true);
+        if (auto keep = takeDecision(press.detail, press.time)) return *keep;
+        // No raw twin (the raw connection failed): decide on the core event alone.
+        auto button = systemButton(press.detail);
+        if (!button) return false;
+        return handler(pressType(*button), MouseEvent{*button, flagsFromXState(press.state),
+                                                      steadyTimestamp(press.time)});
+    }
+
+    // A press that arrived through one of the grabs: the pointer is frozen until answered.
+    void decideGrabbed(const xcb_button_press_event_t& press) {
+        // A passive grab starts only with every button up; inside one, every event comes here.
+        if (held.none()) {
+            for (unsigned b = 1; b <= 5; ++b)
+                if (press.state & (XCB_BUTTON_MASK_1 << (b - 1))) held.set(b);
+        }
+        held.set(press.detail);
+        const bool keep = !isWheel(press.detail) && decision(press);
+        // Keeping thaws the pointer up to the next button event, which is then decided too.
+        // Replaying ends the grab and hands the press to the application under the pointer.
+        // The server's own time: an event's time is at times refused as being ahead of it,
+        // which would leave the pointer frozen.
+        allow(keep ? XCB_ALLOW_SYNC_POINTER : XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
+        if (!keep) held.reset();
     }
 
     // Inside a kept press's grab every button event freezes the pointer until answered, but
     // for the last release, which ends the grab and is not answered. The others are answered
     // with their own time, which no grab started before them can refuse.
-    void endOfGrabRelease(std::uint32_t button, xcb_timestamp_t time, std::uint16_t state) {
-        held.reset(button);
+    void coreRelease(const xcb_button_release_event_t& up) {
+        held.reset(up.detail);
         // The event's state holds the buttons down before it; the bitset the others.
         const std::uint16_t others =
-            state & 0x1f00 & ~(button >= 1 && button <= 5 ? XCB_BUTTON_MASK_1 << (button - 1) : 0);
+            up.state & 0x1f00 &
+            ~(up.detail >= 1 && up.detail <= 5 ? XCB_BUTTON_MASK_1 << (up.detail - 1) : 0);
         if (held.any() || others != 0) {
-            allow(XCB_ALLOW_SYNC_POINTER, time);
+            allow(XCB_ALLOW_SYNC_POINTER, up.time);
             return;
         }
-        unanswered = time;
+        held.reset();
+        unanswered = up.time;
         unansweredSince = std::chrono::steady_clock::now();
-    }
-
-    void coreRelease(const xcb_button_release_event_t& up) {
-        release(up.detail, up.time, up.state);
-        endOfGrabRelease(up.detail, up.time, up.state);
-    }
-
-    // The server sends this client no raw events while its own grab is active, and core
-    // events only then; should both ever come, the raw one reports and the twin only thaws.
-    void rawRelease(const xcb_input_raw_button_release_event_t& raw) {
-        const std::uint32_t button = logical(raw.detail);
-        release(button, raw.time, 0);
-        readAvailable(false);
-        if (auto twin = takeTwin(XCB_BUTTON_RELEASE, button, raw.time))
-            endOfGrabRelease(button, twin->time, twin->state);
-        else
-            held.reset(button);
     }
 
     // Answers the release left unanswered once it is clear nothing came after it.
@@ -231,29 +239,14 @@ struct X11EventTap::Session {
     }
 
     void dispatch(const xcb_generic_event_t& event) {
-        // A button event after the last release shows that release ended the grab: raw events
-        // come only while no grab of ours is active, and a new grab's press behind its raw one.
         switch (event.response_type & 0x7f) {
             case XCB_BUTTON_PRESS:
-            case XCB_BUTTON_RELEASE:
+                // A grab's event after the last release shows that release ended the grab.
                 unanswered.reset();
-                break;
-            case XCB_GE_GENERIC:
-                if (isRaw(event)) unanswered.reset();
-                break;
-            default:
-                break;
-        }
-        if (xkbEvent && event.response_type == xkbEvent) {
-            const auto& state = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
-            if (state.xkbType == XCB_XKB_STATE_NOTIFY) mods = state.mods;
-            return;
-        }
-        switch (event.response_type & 0x7f) {
-            case XCB_BUTTON_PRESS:
                 decideGrabbed(reinterpret_cast<const xcb_button_press_event_t&>(event));
                 return;
             case XCB_BUTTON_RELEASE:
+                unanswered.reset();
                 coreRelease(reinterpret_cast<const xcb_button_release_event_t&>(event));
                 return;
             case XCB_MAPPING_NOTIFY:
@@ -261,53 +254,60 @@ struct X11EventTap::Session {
                     XCB_MAPPING_POINTER)
                     readMapping();
                 return;
-            case XCB_GE_GENERIC: {
-                const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
-                if (generic.extension != xinput) return;
-                if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS)
-                    rawPress(reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event));
-                else if (generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE)
-                    rawRelease(
-                        reinterpret_cast<const xcb_input_raw_button_release_event_t&>(event));
-                return;
-            }
             default:
                 return;
         }
     }
 
-    // Sets up the grabs and the raw selection. Empty on success, else why not.
+    // Sets up the raw selection, then the grabs, so that no press is grabbed unreported.
+    // Empty on success, else why not.
     std::string setUp() {
-        const auto* extension = xcb_get_extension_data(c(), &xcb_input_id);
+        const auto* extension = xcb_get_extension_data(rc(), &xcb_input_id);
         if (!extension || !extension->present) return "The X display has no XInput extension.";
         xinput = extension->major_opcode;
-        Reply<xcb_input_xi_query_version_reply_t> version(
-            xcb_input_xi_query_version_reply(c(), xcb_input_xi_query_version(c(), 2, 2), nullptr));
+        Reply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
+            rc(), xcb_input_xi_query_version(rc(), 2, 2), nullptr));
         if (!version || version->major_version < 2 ||
             (version->major_version == 2 && version->minor_version < 2))
             return "The X display lacks XInput 2.2.";
         readMapping();
 
-        const auto* xkb = xcb_get_extension_data(c(), &xcb_xkb_id);
+        const auto* xkb = xcb_get_extension_data(rc(), &xcb_xkb_id);
         if (!xkb || !xkb->present) return "The X display has no XKB extension.";
         Reply<xcb_xkb_use_extension_reply_t> use(
-            xcb_xkb_use_extension_reply(c(), xcb_xkb_use_extension(c(), 1, 0), nullptr));
+            xcb_xkb_use_extension_reply(rc(), xcb_xkb_use_extension(rc(), 1, 0), nullptr));
         if (!use || !use->supported) return "The X display lacks XKB 1.0.";
         xkbEvent = xkb->first_event;
 
-        std::vector<xcb_void_cookie_t> cookies;
-        cookies.push_back(xcb_xkb_select_events_checked(
-            c(), XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0,
+        std::vector<xcb_void_cookie_t> selections;
+        selections.push_back(xcb_xkb_select_events_checked(
+            rc(), XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0,
             XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, nullptr));
-        Reply<xcb_xkb_get_state_reply_t> state(
-            xcb_xkb_get_state_reply(c(), xcb_xkb_get_state(c(), XCB_XKB_ID_USE_CORE_KBD), nullptr));
+        struct {
+            xcb_input_event_mask_t head;
+            std::uint32_t bits;
+        } selection{
+            {XCB_INPUT_DEVICE_ALL_MASTER, 1},
+            XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
+        selections.push_back(
+            xcb_input_xi_select_events_checked(rc(), rawDisplay->root(), 1, &selection.head));
+        bool refused = false;
+        for (auto cookie : selections) {
+            Reply<xcb_generic_error_t> failure(xcb_request_check(rc(), cookie));
+            if (failure) refused = true;
+        }
+        if (refused) return "The X display refused to report mouse buttons.";
+        Reply<xcb_xkb_get_state_reply_t> state(xcb_xkb_get_state_reply(
+            rc(), xcb_xkb_get_state(rc(), XCB_XKB_ID_USE_CORE_KBD), nullptr));
         if (state) mods = state->mods;
+
+        std::vector<xcb_void_cookie_t> grabs;
         const xcb_window_t root = display->root();
         const auto mask =
             static_cast<std::uint16_t>(XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE);
         for (std::uint32_t button = 2; button <= 255; ++button) {
             if (isWheel(button)) continue;
-            cookies.push_back(xcb_grab_button_checked(
+            grabs.push_back(xcb_grab_button_checked(
                 c(), 0, root, mask, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
                 static_cast<std::uint8_t>(button), XCB_MOD_MASK_ANY));
         }
@@ -316,21 +316,11 @@ struct X11EventTap::Session {
             std::uint16_t mods = emergencyMods;
             for (std::size_t bit = 0; bit < otherMods.size(); ++bit)
                 if (subset & (1u << bit)) mods |= otherMods[bit];
-            cookies.push_back(xcb_grab_button_checked(c(), 0, root, mask, XCB_GRAB_MODE_SYNC,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, 1,
-                                                      mods));
+            grabs.push_back(xcb_grab_button_checked(c(), 0, root, mask, XCB_GRAB_MODE_SYNC,
+                                                    XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, 1,
+                                                    mods));
         }
-
-        struct {
-            xcb_input_event_mask_t head;
-            std::uint32_t bits;
-        } selection{
-            {XCB_INPUT_DEVICE_ALL_MASTER, 1},
-            XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
-        cookies.push_back(xcb_input_xi_select_events_checked(c(), root, 1, &selection.head));
-
-        bool refused = false;
-        for (auto cookie : cookies) {
+        for (auto cookie : grabs) {
             Reply<xcb_generic_error_t> failure(xcb_request_check(c(), cookie));
             if (failure) refused = true;
         }
@@ -352,6 +342,11 @@ bool X11EventTap::start(Handler handler) {
     std::string failure;
     session->display = Display::open(display_, failure);
     if (!session->display) {
+        error_ = failure;
+        return false;
+    }
+    session->rawDisplay = Display::open(display_, failure);
+    if (!session->rawDisplay) {
         error_ = failure;
         return false;
     }
@@ -401,18 +396,18 @@ std::string X11EventTap::error() const {
 
 void X11EventTap::run(Session& session) {
     const int fd = xcb_get_file_descriptor(session.c());
+    const int rawFd = xcb_get_file_descriptor(session.rc());
     for (;;) {
-        if (!session.pending.empty()) {
-            auto event = std::move(session.pending.front());
-            session.pending.pop_front();
-            session.dispatch(*event);
-            continue;
-        }
+        // The grabs first: a frozen pointer waits for their answers.
         if (Reply<xcb_generic_event_t> event{xcb_poll_for_event(session.c())}) {
             session.dispatch(*event);
             continue;
         }
-        if (xcb_connection_has_error(session.c())) break;
+        if (Reply<xcb_generic_event_t> event{xcb_poll_for_event(session.rc())}) {
+            session.dispatchRaw(*event);
+            continue;
+        }
+        if (xcb_connection_has_error(session.c()) || xcb_connection_has_error(session.rc())) break;
         int timeout = -1;
         if (session.unanswered) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -423,9 +418,9 @@ void X11EventTap::run(Session& session) {
             }
             timeout = static_cast<int>(left.count()) + 1;
         }
-        pollfd fds[2] = {{fd, POLLIN, 0}, {session.wake, POLLIN, 0}};
-        if (poll(fds, 2, timeout) < 0 && errno != EINTR) break;
-        if (fds[1].revents & POLLIN) return;
+        pollfd fds[3] = {{fd, POLLIN, 0}, {rawFd, POLLIN, 0}, {session.wake, POLLIN, 0}};
+        if (poll(fds, 3, timeout) < 0 && errno != EINTR) break;
+        if (fds[2].revents & POLLIN) return;
     }
     // The display went away: no grab is left, and the tap no longer runs.
     running_ = false;

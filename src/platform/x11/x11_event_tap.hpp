@@ -17,12 +17,13 @@
 
 namespace vostrel::x11 {
 
-// The X11 event tap: a thread with its own X connection that holds synchronous passive grabs
-// on the root window (every button but the primary and the wheel, any modifiers; the primary
-// only with Shift, Control, Alt and Super held) and reads XInput 2 raw button events for what
-// those grabs do not catch. Every press and release goes to the handler once, on the tap
-// thread. For a grabbed press the handler's answer decides: true keeps the press, its motion
-// and its release from the applications; false replays it to the application under the pointer.
+// The X11 event tap: a thread with two X connections. One holds synchronous passive grabs on
+// the root window (every button but the primary and the wheel, any modifiers; the primary only
+// with Shift, Control, Alt and Super held); the other reads XInput 2 raw button events, which
+// report every press and release as the device makes it. Each goes to the handler once, in
+// order, on the tap thread. For a press a grab caught the handler's answer decides: true keeps
+// the press, its motion and its release from the applications; false replays it to the
+// application under the pointer.
 //
 // While a kept press is held the grab stays active and frozen after each further button
 // event, so each of those presses is decided too: one the handler passes (the primary above
@@ -36,7 +37,7 @@ public:
     ~X11EventTap() override;
 
     // Connects, grabs and starts the tap thread. False when the display is unreachable, lacks
-    // XInput 2.2, or a grab is refused (another client holds it). Reuses a running tap.
+    // XInput 2.2 or XKB, or a grab is refused (another client holds it). Reuses a running tap.
     [[nodiscard]] bool start(Handler handler) override;
     [[nodiscard]] bool running() const override;
     // The grabs never switch themselves off: nothing to turn on again.

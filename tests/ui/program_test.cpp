@@ -238,6 +238,16 @@ protected:
             << "the engine outlived the program";
     }
 
+    // The program with no tray host: its settings window opens and the engine runs.
+    void startWithoutTray() {
+        program = spawn({VOSTREL_PROGRAM});
+        ASSERT_GT(program, 0);
+        ASSERT_TRUE(eventually([&] {
+            return findVostrel(connection, screen, settingsWindow).has_value();
+        })) << "the settings window did not open";
+        expectEngineRunning();
+    }
+
     // trayer as the tray host, up once it owns the system tray selection.
     void startTrayHost() {
         tray = spawn({"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype",
@@ -305,12 +315,23 @@ protected:
 };
 
 TEST_F(ProgramTest, WithoutATrayTheWindowOpensAndSigtermStopsTheEngine) {
-    program = spawn({VOSTREL_PROGRAM});
-    ASSERT_GT(program, 0);
+    ASSERT_NO_FATAL_FAILURE(startWithoutTray());
+    expectCleanEndOnSigterm();
+}
+
+// At login the panel may come up after the program: the item joins the tray once it does.
+TEST_F(ProgramTest, ATrayThatAppearsLaterGetsTheItem) {
+    ASSERT_NO_FATAL_FAILURE(startWithoutTray());
+    ASSERT_FALSE(findVostrel(connection, screen, trayItem).has_value());
+
+    ASSERT_NO_FATAL_FAILURE(startTrayHost());
+    std::optional<Shown> item;
     ASSERT_TRUE(eventually([&] {
-        return findVostrel(connection, screen, settingsWindow).has_value();
-    })) << "the settings window did not open";
-    expectEngineRunning();
+        return (item = findVostrel(connection, screen, trayItem)).has_value();
+    })) << "the item did not join the tray";
+    click(item->x + item->width / 2, item->y + item->height / 2);
+    EXPECT_TRUE(eventually([&] { return findVostrel(connection, screen, trayPanel).has_value(); }))
+        << "the panel did not open";
     expectCleanEndOnSigterm();
 }
 

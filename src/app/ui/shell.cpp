@@ -10,6 +10,7 @@
 #include "app/controller/controller.hpp"
 #include "app/ui/app_bridge.hpp"
 #include "app/ui/icons.hpp"
+#include "app/ui/tray_watch.hpp"
 #include "app/ui/views.hpp"
 
 namespace vostrel {
@@ -24,30 +25,40 @@ Shell::~Shell() = default;
 
 void Shell::start() {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray_ = std::make_unique<QSystemTrayIcon>();
-        tray_->setToolTip(QStringLiteral("Vostrel"));
-        recolour();
-        // Every click opens the panel (there is no other menu) or closes it again. A click on
-        // the item while the panel is open first takes the focus from the panel, which hides
-        // it; that click must not open it again at once.
-        if (auto* panel = views_.trayWindow())
-            connect(panel, &QWindow::visibleChanged, this, [this](bool visible) {
-                if (!visible) hidden_.start();
-            });
-        connect(tray_.get(), &QSystemTrayIcon::activated, this, [this] {
-            auto* panel = views_.trayWindow();
-            if (!panel) return;
-            if (panel->isVisible())
-                panel->hide();
-            else if (!hidden_.isValid() || hidden_.elapsed() > 300)
-                showPanel();
-        });
-        qApp->installEventFilter(this);
-        tray_->show();
-    } else {
-        // Without a tray the window is the only way in.
-        showSettings();
+        showTray();
+        return;
     }
+    // Without a tray the window is the only way in, until a tray host comes.
+    showSettings();
+    trayWatch_ = std::make_unique<TrayWatch>();
+    connect(trayWatch_.get(), &TrayWatch::managerAnnounced, this, [this] {
+        if (tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+        showTray();
+        trayWatch_.release()->deleteLater();  // it is the sender
+    });
+}
+
+void Shell::showTray() {
+    tray_ = std::make_unique<QSystemTrayIcon>();
+    tray_->setToolTip(QStringLiteral("Vostrel"));
+    recolour();
+    // Every click opens the panel (there is no other menu) or closes it again. A click on
+    // the item while the panel is open first takes the focus from the panel, which hides
+    // it; that click must not open it again at once.
+    if (auto* panel = views_.trayWindow())
+        connect(panel, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible) hidden_.start();
+        });
+    connect(tray_.get(), &QSystemTrayIcon::activated, this, [this] {
+        auto* panel = views_.trayWindow();
+        if (!panel) return;
+        if (panel->isVisible())
+            panel->hide();
+        else if (!hidden_.isValid() || hidden_.elapsed() > 300)
+            showPanel();
+    });
+    qApp->installEventFilter(this);
+    tray_->show();
 }
 
 void Shell::showSettings() {

@@ -12,6 +12,7 @@ class QSystemTrayIcon;
 namespace vostrel {
 
 class Controller;
+class TrayWatch;
 class Views;
 
 // The program's frame: the tray item and its panel, the settings window brought forward on
@@ -23,7 +24,8 @@ public:
     Shell(Controller& controller, Views& views, QObject* parent = nullptr);
     ~Shell() override;
 
-    // Shows the tray item, or the settings window when there is no tray to show it in.
+    // Shows the tray item, or the settings window when there is no tray to show it in; the
+    // item follows once a tray appears (a panel started after the program at login).
     void start();
     [[nodiscard]] bool hasTray() const { return tray_ != nullptr; }
 
@@ -36,11 +38,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showTray();
     void recolour();
 
     Controller& controller_;
     Views& views_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<TrayWatch> trayWatch_;
     // Since the panel last went away.
     QElapsedTimer hidden_;
 };

@@ -1,0 +1,41 @@
+#include "app/ui/tray_watch.hpp"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMetaObject>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace vostrel {
+
+TrayWatch::TrayWatch(QObject* parent) : QObject(parent) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return;
+    xcb_connection_t* c = x11->connection();
+    constexpr char name[] = "MANAGER";
+    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    if (!reply) return;
+    manager_ = reply->atom;
+    std::free(reply);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+TrayWatch::~TrayWatch() {
+    if (manager_ && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool TrayWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+    const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+    // Qt's own tray tracking sees the same message; let it go first.
+    if (client->type == manager_)
+        QMetaObject::invokeMethod(this, &TrayWatch::managerAnnounced, Qt::QueuedConnection);
+    return false;
+}
+
+}  // namespace vostrel

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -200,10 +201,23 @@ TEST_F(TransferTest, AFileOfExactlyTheLimitIsRead) {
 }
 
 TEST_F(TransferTest, AnUnreadableFileIsShown) {
+    // A pipe would block the read until some other program wrote to it and closed it.
+    ASSERT_EQ(::mkfifo(file("pipe.json").c_str(), 0600), 0);
+    std::filesystem::create_directory(file("folder.json"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"absent.json", "Could not read “absent.json”: No such file or directory."},
+        {"pipe.json", "Could not read “pipe.json”: Not a regular file."},
+        {"folder.json", "Could not read “folder.json”: Is a directory."},
+    };
     Controller& c = make(ready());
-    dialogs.openAnswer = file("absent.json");
-    c.transfer(true);
-    EXPECT_EQ(c.message(), "Could not read “absent.json”: No such file or directory.");
+    const Config before = c.config();
+    for (const auto& [name, message] : cases) {
+        SCOPED_TRACE(name);
+        dialogs.openAnswer = file(name);
+        c.transfer(true);
+        EXPECT_EQ(c.message(), message);
+        EXPECT_EQ(c.config(), before);
+    }
 }
 
 TEST_F(TransferTest, AddingAnApplicationCreatesAnEmptyProfile) {

@@ -51,8 +51,16 @@ private:
 }  // namespace
 
 Result<std::string> readFile(const std::string& path, std::size_t limit) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking in open: a named pipe would wait there for a writer.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return failure("Could not read", path, errno);
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return failure("Could not read", path, errno);
+    if (S_ISDIR(status.st_mode)) return failure("Could not read", path, EISDIR);
+    if (!S_ISREG(status.st_mode)) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        return Error{"Could not read “" + name + "”: Not a regular file.", path};
+    }
     std::string bytes;
     char chunk[65536];
     while (bytes.size() < limit) {

@@ -91,6 +91,9 @@ struct X11EventTap::Session {
         bool keep;
     };
     std::deque<Decision> decisions;
+    // Buttons whose press had no raw twin and was reported from its core event: the core
+    // release reports the release too.
+    std::bitset<256> coreReported;
     // The keyboard's modifier state as XKB last reported it, in order with the raw events.
     std::uint8_t mods = 0;
     std::vector<std::uint8_t> map;  // physical button → logical, index = physical − 1
@@ -131,6 +134,7 @@ struct X11EventTap::Session {
                            MouseEvent{*system, flagsFromXState(mods), steadyTimestamp(raw.time)});
         }
         decisions.push_back({button, raw.time, keep});
+        coreReported.reset(button);
         constexpr std::size_t kept = 64;
         if (decisions.size() > kept) decisions.pop_front();
     }
@@ -190,9 +194,11 @@ struct X11EventTap::Session {
             xcb_get_input_focus_reply(rc(), xcb_get_input_focus(rc()), nullptr));
         drainRaw(true);
         if (auto keep = takeDecision(press.detail, press.time)) return *keep;
-        // No raw twin (the raw connection failed): decide on the core event alone.
+        // No raw twin came (as may be for a press emulated from a touch): the core events
+        // report this press and its release.
         auto button = systemButton(press.detail);
         if (!button) return false;
+        coreReported.set(press.detail);
         return handler(pressType(*button), MouseEvent{*button, flagsFromXState(press.state),
                                                       steadyTimestamp(press.time)});
     }
@@ -218,6 +224,12 @@ struct X11EventTap::Session {
     // for the last release, which ends the grab and is not answered. The others are answered
     // with their own time, which no grab started before them can refuse.
     void coreRelease(const xcb_button_release_event_t& up) {
+        if (coreReported.test(up.detail)) {
+            coreReported.reset(up.detail);
+            if (auto system = systemButton(up.detail))
+                (void)handler(releaseType(*system), MouseEvent{*system, flagsFromXState(up.state),
+                                                               steadyTimestamp(up.time)});
+        }
         held.reset(up.detail);
         // The event's state holds the buttons down before it; the bitset the others.
         const std::uint16_t others =

@@ -59,13 +59,12 @@ MouseEventType releaseType(std::int64_t button) {
 }  // namespace
 
 struct X11EventTap::Session {
-    // Two connections: the grabs and their core events on one, raw events on the other. The
-    // server sends a client no raw events while its own grab is active, and while that grab
-    // keeps the pointer frozen it drops a release the device made if the device has pressed the
-    // same button again by the time the pointer catches up, and the repeated press with it. Raw
-    // events come from the device as it goes, so the second connection sees every press and
-    // release once and in order: they are what the handler hears. The core events only say
-    // which presses the grabs caught and how far each grab has come.
+    // Two connections. A client gets no raw events while its own grab is active, and a frozen
+    // pointer drops a release (and the press after it) when its device has pressed the same
+    // button again before the pointer catches up. Raw events on a second connection come from
+    // the devices as they act, so they report every press and release once and in order: the
+    // handler hears those. The core events of the grabs only say which presses a grab caught
+    // and how far each grab has come.
     std::unique_ptr<Display> display;
     std::unique_ptr<Display> rawDisplay;
     Handler handler;

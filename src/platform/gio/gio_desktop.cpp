@@ -37,19 +37,21 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-// Calls one method on the session bus; nothing on success, else the error's message.
+// Calls one method on the session bus; nothing on success, else the error's message, or
+// `failure` when the call failed without one.
 std::optional<std::string> call(const char* service, const char* path, const char* interface,
-                                const char* method, GVariant* parameters) {
+                                const char* method, GVariant* parameters, GDBusCallFlags flags,
+                                const char* failure) {
     GError* error = nullptr;
     Ref<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
     if (!bus) {
         if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
         return take(error, "The session bus can’t be reached.");
     }
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus.get(), service, path, interface, method, parameters, nullptr,
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, &error);
-    if (!reply) return take(error, "The desktop did not answer.");
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus.get(), service, path, interface, method, parameters,
+                                    nullptr, flags, 1000, nullptr, &error);
+    if (!reply) return take(error, failure);
     g_variant_unref(reply);
     return std::nullopt;
 }
@@ -109,24 +111,17 @@ std::optional<std::string> launchDesktopEntry(const std::string& location) {
 std::optional<std::string> showOverview(WindowOverview overview) {
     if (hasOwner("org.gnome.Shell")) {
         // GNOME Shell shows one overview for both.
-        GError* error = nullptr;
-        Ref<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
-        if (!bus) return take(error, "The session bus can’t be reached.");
-        GVariant* reply =
-            g_dbus_connection_call_sync(bus.get(), "org.gnome.Shell", "/org/gnome/Shell",
-                                        "org.freedesktop.DBus.Properties", "Set",
-                                        g_variant_new("(ssv)", "org.gnome.Shell", "OverviewActive",
-                                                      g_variant_new_boolean(TRUE)),
-                                        nullptr, G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, &error);
-        if (!reply) return take(error, "GNOME Shell did not show its overview.");
-        g_variant_unref(reply);
-        return std::nullopt;
+        return call("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Set",
+                    g_variant_new("(ssv)", "org.gnome.Shell", "OverviewActive",
+                                  g_variant_new_boolean(TRUE)),
+                    G_DBUS_CALL_FLAGS_NONE, "GNOME Shell did not show its overview.");
     }
     if (hasOwner("org.kde.kglobalaccel")) {
         const char* shortcut =
             overview == WindowOverview::missionControl ? "Overview" : "ExposeClass";
         return call("org.kde.kglobalaccel", "/component/kwin", "org.kde.kglobalaccel.Component",
-                    "invokeShortcut", g_variant_new("(s)", shortcut));
+                    "invokeShortcut", g_variant_new("(s)", shortcut),
+                    G_DBUS_CALL_FLAGS_NO_AUTO_START, "The desktop did not answer.");
     }
     return "This desktop has no window overview to show.";
 }

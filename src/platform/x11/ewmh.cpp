@@ -20,8 +20,7 @@ Ewmh::Ewmh(const Display& display)
       wmState_(display.atom("_NET_WM_STATE")),
       fullscreen_(display.atom("_NET_WM_STATE_FULLSCREEN")),
       gtkApplicationId_(display.atom("_GTK_APPLICATION_ID")),
-      kdeDesktopFile_(display.atom("_KDE_NET_WM_DESKTOP_FILE")),
-      utf8_(display.atom("UTF8_STRING")) {}
+      kdeDesktopFile_(display.atom("_KDE_NET_WM_DESKTOP_FILE")) {}
 
 std::optional<std::uint32_t> Ewmh::cardinal(xcb_window_t window, xcb_atom_t property,
                                             xcb_atom_t type) const {

@@ -53,7 +53,7 @@ private:
 
     const Display& display_;
     xcb_atom_t activeWindow_, currentDesktop_, numberOfDesktops_, showingDesktop_, closeWindow_,
-        changeState_, wmState_, fullscreen_, gtkApplicationId_, kdeDesktopFile_, utf8_;
+        changeState_, wmState_, fullscreen_, gtkApplicationId_, kdeDesktopFile_;
 };
 
 }  // namespace vostrel::x11

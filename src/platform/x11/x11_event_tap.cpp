@@ -11,10 +11,13 @@
 #include <bitset>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <optional>
+#include <vector>
 
 #include "model/keycodes.hpp"
 #include "platform/x11/button_mapping.hpp"
+#include "platform/x11/xcb_handles.hpp"
 
 namespace vostrel::x11 {
 namespace {
@@ -72,7 +75,7 @@ struct X11EventTap::Session {
     std::uint8_t xinput = 0;    // major opcode of XInput
     std::uint8_t xkbEvent = 0;  // first event number of XKB, on the raw connection
     // The buttons down inside the grab of ours that is active, from its core events; empty
-    // when none is.
+    // when none is. The events' state carries buttons 1 to 5 too, but none above.
     std::bitset<256> held;
     // A release the tap took for the one ending its grab, left unanswered: the server does
     // not freeze after such a release, and an answer arriving once a new grab has started in
@@ -139,9 +142,7 @@ struct X11EventTap::Session {
     }
 
     void rawRelease(const xcb_input_raw_button_release_event_t& raw) {
-        const std::uint32_t button = logical(raw.detail);
-        if (isWheel(button)) return;
-        auto system = systemButton(button);
+        auto system = systemButton(logical(raw.detail));
         if (!system) return;
         (void)handler(releaseType(*system),
                       MouseEvent{*system, flagsFromXState(mods), steadyTimestamp(raw.time)});
@@ -204,11 +205,6 @@ struct X11EventTap::Session {
 
     // A press that arrived through one of the grabs: the pointer is frozen until answered.
     void decideGrabbed(const xcb_button_press_event_t& press) {
-        // A passive grab starts only with every button up; inside one, every event comes here.
-        if (held.none()) {
-            for (unsigned b = 1; b <= 5; ++b)
-                if (press.state & (XCB_BUTTON_MASK_1 << (b - 1))) held.set(b);
-        }
         held.set(press.detail);
         const bool keep = !isWheel(press.detail) && decision(press);
         // Keeping thaws the pointer up to the next button event, which is then decided too.
@@ -238,7 +234,6 @@ struct X11EventTap::Session {
             allow(XCB_ALLOW_SYNC_POINTER, up.time);
             return;
         }
-        held.reset();
         unanswered = up.time;
         unansweredSince = std::chrono::steady_clock::now();
     }

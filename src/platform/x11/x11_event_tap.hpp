@@ -1,19 +1,12 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
-
-#include <xcb/xcb.h>
 
 #include "platform/event_tap.hpp"
-#include "platform/x11/xcb_handles.hpp"
 
 namespace vostrel::x11 {
 

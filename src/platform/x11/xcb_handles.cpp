@@ -15,7 +15,7 @@ std::unique_ptr<Display> Display::open(const std::string& name, std::string& err
         error = "The X display has no screen.";
         return nullptr;
     }
-    return std::unique_ptr<Display>(new Display(std::move(connection), iterator.data));
+    return std::unique_ptr<Display>(new Display(std::move(connection), iterator.data->root));
 }
 
 xcb_atom_t Display::atom(std::string_view name) const {

@@ -30,18 +30,16 @@ public:
 
     [[nodiscard]] xcb_connection_t* connection() const { return connection_.get(); }
     [[nodiscard]] xcb_window_t root() const { return root_; }
-    [[nodiscard]] const xcb_screen_t* screen() const { return screen_; }
     [[nodiscard]] bool broken() const { return xcb_connection_has_error(connection_.get()) != 0; }
     // The atom of a name, interned on first use (0 when the request fails).
     [[nodiscard]] xcb_atom_t atom(std::string_view name) const;
     void flush() const { xcb_flush(connection_.get()); }
 
 private:
-    Display(ConnectionPtr connection, xcb_screen_t* screen)
-        : connection_(std::move(connection)), screen_(screen), root_(screen->root) {}
+    Display(ConnectionPtr connection, xcb_window_t root)
+        : connection_(std::move(connection)), root_(root) {}
 
     ConnectionPtr connection_;
-    xcb_screen_t* screen_;
     xcb_window_t root_;
 };
 

@@ -24,7 +24,7 @@
 #include "platform/runtime/link_folder.hpp"
 #include "platform/x11/ewmh.hpp"
 #include "test_window.hpp"
-#include "x11_session_test.hpp"
+#include "window_test.hpp"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -64,22 +64,8 @@ std::string key(std::int64_t button, Trigger trigger) {
     return ruleKey(button, trigger);
 }
 
-class EngineTest : public testing::X11SessionTest {
+class EngineTest : public WindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_NE(session_, nullptr);
-        std::string error;
-        ASSERT_TRUE(window_.open(session_->display(), error)) << error;
-        ASSERT_TRUE(injector_.open(session_->display(), error)) << error;
-        const auto deadline = Clock::now() + wait;
-        do {
-            auto [cx, cy] = window_.centre();
-            injector_.move(cx, cy);
-            injector_.sync();
-        } while (!window_.pointerInside() && Clock::now() < deadline);
-        ASSERT_TRUE(window_.pointerInside());
-    }
-
     void TearDown() override { host_.shutdown(); }
 
     // Starts the engine with the configuration and waits for its first status.
@@ -92,17 +78,6 @@ protected:
             << "no status from the engine";
     }
 
-    // A primary click; once the window has its release, everything injected before it has
-    // been delivered or kept.
-    void marker() {
-        injector_.click(1);
-        ASSERT_TRUE(window_.waitFor(
-            [](const TestWindow::Event& e) {
-                return e.kind == Kind::buttonRelease && e.detail == 1;
-            },
-            wait));
-    }
-
     bool keyArrives(std::uint32_t keycode, std::chrono::milliseconds timeout = wait) {
         return window_.waitFor(
             [&](const TestWindow::Event& e) {
@@ -111,19 +86,11 @@ protected:
             timeout);
     }
 
-    std::size_t received(Kind kind, std::uint32_t detail) const {
-        return static_cast<std::size_t>(
-            std::count_if(window_.events().begin(), window_.events().end(),
-                          [&](const auto& e) { return e.kind == kind && e.detail == detail; }));
-    }
-
     std::size_t count(const EngineMessage& message) const {
         return static_cast<std::size_t>(
             std::count(host_.received().begin(), host_.received().end(), message));
     }
 
-    TestWindow window_;
-    Injector injector_;
     EngineHost host_;
 };
 

@@ -12,58 +12,16 @@
 #include "pointer_buttons.hpp"
 #include "tap_recorder.hpp"
 #include "test_window.hpp"
-#include "x11_session_test.hpp"
+#include "window_test.hpp"
 
 namespace vostrel::x11 {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Injector;
 using testing::TapRecorder;
 using testing::TestWindow;
-using Kind = TestWindow::Event::Kind;
 
-constexpr auto wait = 5000ms;
-
-class EventTapTest : public testing::X11SessionTest {
-protected:
-    void SetUp() override {
-        ASSERT_NE(session_, nullptr);
-        std::string error;
-        ASSERT_TRUE(window_.open(session_->display(), error)) << error;
-        ASSERT_TRUE(injector_.open(session_->display(), error)) << error;
-        // The window manager may still be placing the window: follow it until the pointer is in.
-        const auto deadline = std::chrono::steady_clock::now() + wait;
-        do {
-            auto [x, y] = window_.centre();
-            injector_.move(x, y);
-            injector_.sync();
-        } while (!window_.pointerInside() && std::chrono::steady_clock::now() < deadline);
-        ASSERT_TRUE(window_.pointerInside());
-    }
-
-    // Clicks the primary button as a marker: once the window has it, everything injected
-    // before it has been delivered or kept.
-    // nth counts the primary releases not yet waited for, the marker's included.
-    void marker(int nth = 1) {
-        injector_.click(1);
-        int seen = 0;
-        ASSERT_TRUE(window_.waitFor(
-            [&](const TestWindow::Event& e) {
-                return e.kind == Kind::buttonRelease && e.detail == 1 && ++seen == nth;
-            },
-            wait));
-    }
-
-    std::size_t received(Kind kind, std::uint32_t detail) const {
-        return static_cast<std::size_t>(
-            std::count_if(window_.events().begin(), window_.events().end(),
-                          [&](const auto& e) { return e.kind == kind && e.detail == detail; }));
-    }
-
-    TestWindow window_;
-    Injector injector_;
-};
+using EventTapTest = testing::WindowTest;
 
 struct Reported {
     MouseEventType type;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
 
 #include "model/json.hpp"
@@ -54,6 +55,18 @@ bool migrate(Config& config) {
     }
 }
 
+// Store::read, also telling the version the bytes were written with, so that load need not
+// decode them a second time to learn whether they were migrated.
+Result<Config> readMigrating(std::string_view bytes, std::int64_t& storedVersion) {
+    if (bytes.size() > Store::maxBytes) return Store::error(Store::Invalid::configuration);
+    auto decoded = decodeConfig(bytes);
+    if (!decoded.ok()) return decoded.error();
+    Config config = std::move(decoded).value();
+    storedVersion = config.version;
+    if (!migrate(config) || !config.valid()) return Store::error(Store::Invalid::configuration);
+    return config;
+}
+
 }  // namespace
 
 Error Store::error(Invalid invalid) {
@@ -69,19 +82,16 @@ bool Store::isInvalid(const Error& error) {
 }
 
 Result<Config> Store::read(std::string_view bytes) {
-    if (bytes.size() > maxBytes) return error(Invalid::configuration);
-    auto decoded = decodeConfig(bytes);
-    if (!decoded.ok()) return decoded.error();
-    Config config = std::move(decoded).value();
-    if (!migrate(config) || !config.valid()) return error(Invalid::configuration);
-    return config;
+    std::int64_t storedVersion = 0;
+    return readMigrating(bytes, storedVersion);
 }
 
 Config Store::load(Preferences& preferences) {
     const auto stored = preferences.data(settingsKey);
     if (!stored) return Config{};
 
-    auto read = Store::read(*stored);
+    std::int64_t storedVersion = 0;
+    auto read = readMigrating(*stored, storedVersion);
     if (!read.ok()) {
         (void)preferences.set(unreadableBackupKey, *stored);
         (void)preferences.flush();
@@ -89,8 +99,7 @@ Config Store::load(Preferences& preferences) {
     }
     Config config = std::move(read).value();
 
-    const auto original = decodeConfig(*stored);
-    if (original.ok() && original.value().version == config.version) return config;
+    if (storedVersion == config.version) return config;
 
     auto encoded = encode(config, JsonLayout::compact);
     if (!encoded.ok()) {

@@ -4,7 +4,6 @@
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 #include "model/text.hpp"
 
@@ -15,22 +14,6 @@ namespace {
 constexpr std::uint16_t showDesktopCode = 103;
 constexpr std::string_view showDesktopName = "Show Desktop";
 constexpr std::size_t maxNameLength = 64;  // exclusive
-
-bool ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-bool validUtf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
 
 // Unicode text equality: canonically equivalent spellings (precomposed or not) are equal.
 bool sameText(std::string_view a, std::string_view b) {

@@ -49,8 +49,7 @@ struct Want {
 };
 
 // Action cases by bit.
-constexpr std::array<std::string_view, 5> actionCases{"preset", "open", "keys", "native",
-                                                      "disabled"};
+using json_support::actionCases;
 
 struct Frame {
     Frame(Kind kind, std::string name, bool array)
@@ -70,7 +69,6 @@ struct Frame {
     Profile profile;
     Action action;
     Chord chord;
-    std::string text;
     std::vector<Chord> chords;
     std::vector<std::int64_t> sides;
     std::map<std::string, Profile> profiles;

@@ -7,10 +7,9 @@
 #include <optional>
 #include <type_traits>
 
-#include <unicode/utf8.h>
-
 #include <nlohmann/json.hpp>
 #include "model/json_support.hpp"
+#include "model/text.hpp"
 
 namespace vostrel {
 
@@ -23,8 +22,7 @@ using json_support::element;
 using json_support::exactInteger;
 using json_support::mismatch;
 
-constexpr std::array<std::string_view, 5> actionCases{"preset", "open", "keys", "native",
-                                                      "disabled"};
+using json_support::actionCases;
 
 // Reads members of objects, keeping the first failure.
 class Reader {
@@ -36,7 +34,7 @@ public:
         return false;
     }
 
-    json* member(json& object, std::string_view name, const std::string& location) {
+    const json* member(const json& object, std::string_view name, const std::string& location) {
         auto found = object.find(name);
         if (found == object.end()) {
             fail(json_support::missing(child(location, name)));
@@ -49,16 +47,18 @@ public:
         return value.is_object() || fail(mismatch(location, "an object"));
     }
 
-    bool boolean(json& object, std::string_view name, const std::string& location, bool& out) {
-        json* value = member(object, name, location);
+    bool boolean(const json& object, std::string_view name, const std::string& location,
+                 bool& out) {
+        const json* value = member(object, name, location);
         if (value == nullptr) return false;
         if (!value->is_boolean()) return fail(mismatch(child(location, name), "true or false"));
         out = value->get<bool>();
         return true;
     }
 
-    bool number(json& object, std::string_view name, const std::string& location, double& out) {
-        json* value = member(object, name, location);
+    bool number(const json& object, std::string_view name, const std::string& location,
+                double& out) {
+        const json* value = member(object, name, location);
         if (value == nullptr) return false;
         if (!value->is_number()) return fail(mismatch(child(location, name), "a number"));
         out = value->get<double>();
@@ -66,7 +66,7 @@ public:
     }
 
     template <class T>
-    bool integer(json& value, const std::string& location, T& out) {
+    bool integer(const json& value, const std::string& location, T& out) {
         const auto number = exactInteger<T>(value);
         if (!number) return fail(mismatch(location, json_support::integerRange<T>()));
         out = *number;
@@ -74,23 +74,24 @@ public:
     }
 
     template <class T>
-    bool integer(json& object, std::string_view name, const std::string& location, T& out) {
-        json* value = member(object, name, location);
+    bool integer(const json& object, std::string_view name, const std::string& location, T& out) {
+        const json* value = member(object, name, location);
         return value != nullptr && integer(*value, child(location, name), out);
     }
 
-    bool string(json& object, std::string_view name, const std::string& location,
+    bool string(const json& object, std::string_view name, const std::string& location,
                 std::string& out) {
-        json* value = member(object, name, location);
+        const json* value = member(object, name, location);
         if (value == nullptr) return false;
         if (!value->is_string()) return fail(mismatch(child(location, name), "a string"));
-        out = std::move(value->get_ref<std::string&>());
+        out = value->get_ref<const std::string&>();
         return true;
     }
 
     // The member as an object or array, for the caller to read further.
-    json* container(json& object, std::string_view name, const std::string& location, bool array) {
-        json* value = member(object, name, location);
+    const json* container(const json& object, std::string_view name, const std::string& location,
+                          bool array) {
+        const json* value = member(object, name, location);
         if (value == nullptr) return nullptr;
         if (array ? !value->is_array() : !value->is_object()) {
             fail(mismatch(child(location, name), array ? "an array" : "an object"));
@@ -103,14 +104,14 @@ private:
     std::optional<Error> error_;
 };
 
-bool readChord(Reader& reader, json& value, const std::string& location, Chord& chord) {
+bool readChord(Reader& reader, const json& value, const std::string& location, Chord& chord) {
     return reader.object(value, location) && reader.integer(value, "code", location, chord.code) &&
            reader.integer(value, "flags", location, chord.flags) &&
            reader.string(value, "name", location, chord.name);
 }
 
-bool readKeys(Reader& reader, json& payload, const std::string& location, Action& action) {
-    json* list = reader.container(payload, "_0", location, true);
+bool readKeys(Reader& reader, const json& payload, const std::string& location, Action& action) {
+    const json* list = reader.container(payload, "_0", location, true);
     if (list == nullptr) return false;
     const std::string path = child(location, "_0");
     std::vector<Chord> chords;
@@ -124,7 +125,7 @@ bool readKeys(Reader& reader, json& payload, const std::string& location, Action
     return true;
 }
 
-bool readAction(Reader& reader, json& value, const std::string& location, Action& action) {
+bool readAction(Reader& reader, const json& value, const std::string& location, Action& action) {
     if (!reader.object(value, location)) return false;
     // Only the recognised members count; any others are ignored.
     std::string_view name;
@@ -136,7 +137,7 @@ bool readAction(Reader& reader, json& value, const std::string& location, Action
         }
     }
     if (found != 1) return reader.fail({std::string(invalidCaseCount), location});
-    json* payload = reader.container(value, name, location, false);
+    const json* payload = reader.container(value, name, location, false);
     if (payload == nullptr) return false;
     const std::string path = child(location, name);
     if (name == "preset") {
@@ -159,11 +160,11 @@ bool readAction(Reader& reader, json& value, const std::string& location, Action
     return true;
 }
 
-bool readProfile(Reader& reader, json& value, const std::string& location, Profile& profile) {
+bool readProfile(Reader& reader, const json& value, const std::string& location, Profile& profile) {
     if (!reader.object(value, location) || !reader.string(value, "name", location, profile.name)) {
         return false;
     }
-    json* rules = reader.container(value, "rules", location, false);
+    const json* rules = reader.container(value, "rules", location, false);
     if (rules == nullptr) return false;
     const std::string path = child(location, "rules");
     for (auto& [key, rule] : rules->items()) {
@@ -175,9 +176,9 @@ bool readProfile(Reader& reader, json& value, const std::string& location, Profi
     return true;
 }
 
-bool readSides(Reader& reader, json& object, const std::string& location,
+bool readSides(Reader& reader, const json& object, const std::string& location,
                std::vector<std::int64_t>& sides) {
-    json* list = reader.container(object, "sides", location, true);
+    const json* list = reader.container(object, "sides", location, true);
     if (list == nullptr) return false;
     const std::string path = child(location, "sides");
     sides.clear();
@@ -189,9 +190,9 @@ bool readSides(Reader& reader, json& object, const std::string& location,
     return true;
 }
 
-bool readProfiles(Reader& reader, json& object, const std::string& location,
+bool readProfiles(Reader& reader, const json& object, const std::string& location,
                   std::map<std::string, Profile>& profiles) {
-    json* map = reader.container(object, "profiles", location, false);
+    const json* map = reader.container(object, "profiles", location, false);
     if (map == nullptr) return false;
     const std::string path = child(location, "profiles");
     profiles.clear();
@@ -203,7 +204,7 @@ bool readProfiles(Reader& reader, json& object, const std::string& location,
     return true;
 }
 
-Result<Config> readConfig(json& value, const std::string& location) {
+Result<Config> readConfig(const json& value, const std::string& location) {
     Reader reader;
     Config config;
     const bool read = reader.object(value, location) &&
@@ -223,13 +224,7 @@ Result<Config> readConfig(json& value, const std::string& location) {
 // std::to_chars does.
 
 bool appendString(std::string& out, const std::string& text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
+    if (!validUtf8(text)) return false;
     out += '"';
     for (char c : text) {
         switch (c) {
@@ -419,23 +414,20 @@ Result<std::string> encode(const Config& config, JsonLayout layout) {
 }
 
 Result<Config> configFrom(const json& value, std::string_view location) {
-    json copy = value;
-    return readConfig(copy, std::string(location));
+    return readConfig(value, std::string(location));
 }
 
 Result<Action> actionFrom(const json& value, std::string_view location) {
-    json copy = value;
     Reader reader;
     Action action;
-    if (!readAction(reader, copy, std::string(location), action)) return reader.error();
+    if (!readAction(reader, value, std::string(location), action)) return reader.error();
     return action;
 }
 
 Result<Chord> chordFrom(const json& value, std::string_view location) {
-    json copy = value;
     Reader reader;
     Chord chord;
-    if (!readChord(reader, copy, std::string(location), chord)) return reader.error();
+    if (!readChord(reader, value, std::string(location), chord)) return reader.error();
     return chord;
 }
 

@@ -3,6 +3,7 @@
 // Pieces shared by the two configuration readers (the document one and the streaming one), so
 // that both describe and locate failures in the same words.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -36,6 +37,10 @@ inline Error mismatch(const std::string& location, std::string_view expected) {
 inline Error missing(const std::string& path) {
     return {"The member \"" + path + "\" is missing.", path};
 }
+
+// The cases an action may hold, in the order both readers try them.
+inline constexpr std::array<std::string_view, 5> actionCases{"preset", "open", "keys", "native",
+                                                             "disabled"};
 
 inline Error notJson(std::size_t byte) {
     return {"The data is not valid JSON.", "byte " + std::to_string(byte)};

@@ -79,7 +79,8 @@ bool Config::valid() const {
     if (profiles.empty() || profiles.size() > maxProfiles) return false;
     if (!profiles.contains(std::string(globalProfileKey))) return false;
     if (!sidesValid(sides)) return false;
-    if (!within(duration, 0.2, 2.0) || !within(interval, 0.15, 0.7)) return false;
+    if (!within(duration, minDuration, maxDuration) || !within(interval, minInterval, maxInterval))
+        return false;
     return std::all_of(profiles.begin(), profiles.end(),
                        [](const auto& entry) { return profileValid(entry.first, entry.second); });
 }

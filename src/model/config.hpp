@@ -20,6 +20,9 @@ struct Config {
     static constexpr std::size_t maxProfiles = 256;
     static constexpr std::size_t maxProfileNameLength = 256;
     static constexpr std::size_t maxChords = 16;
+    // Timing ranges, seconds.
+    static constexpr double minDuration = 0.2, maxDuration = 2.0;
+    static constexpr double minInterval = 0.15, maxInterval = 0.7;
 
     std::int64_t version = currentVersion;
     bool enabled = true;
@@ -40,6 +43,10 @@ struct Config {
     // the global ones trigger by trigger. Never holds native; empty for button < 1.
     [[nodiscard]] std::map<Trigger, Action> rules(std::string_view profile,
                                                   std::int64_t button) const;
+
+    // The rule stored under a rule key in one profile, without falling back to the global one;
+    // null when the profile or the rule is missing.
+    [[nodiscard]] const Action* rule(std::string_view profile, const std::string& key) const;
 
     // Every validity rule of a stored or imported configuration.
     [[nodiscard]] bool valid() const;

@@ -2,16 +2,12 @@
 
 namespace vostrel {
 
-namespace {
-
-const Action* find(const Config& config, std::string_view profile, const std::string& key) {
-    auto found = config.profiles.find(std::string(profile));
-    if (found == config.profiles.end()) return nullptr;
+const Action* Config::rule(std::string_view profile, const std::string& key) const {
+    auto found = profiles.find(std::string(profile));
+    if (found == profiles.end()) return nullptr;
     auto rule = found->second.rules.find(key);
     return rule == found->second.rules.end() ? nullptr : &rule->second;
 }
-
-}  // namespace
 
 std::map<Trigger, Action> Config::rules(std::string_view profile, std::int64_t button) const {
     std::map<Trigger, Action> result;
@@ -20,8 +16,8 @@ std::map<Trigger, Action> Config::rules(std::string_view profile, std::int64_t b
     for (Trigger trigger : allTriggers) {
         const std::string key = ruleKey(button, trigger);
         // An application's rule, native included, hides the global one for this trigger only.
-        const Action* candidate = find(*this, profile, key);
-        if (candidate == nullptr) candidate = find(*this, globalProfileKey, key);
+        const Action* candidate = rule(profile, key);
+        if (candidate == nullptr) candidate = rule(globalProfileKey, key);
         if (candidate == nullptr || candidate->is<Action::Native>()) continue;
         result.emplace(trigger, *candidate);
     }

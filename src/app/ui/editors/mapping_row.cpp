@@ -2,25 +2,14 @@
 
 namespace vostrel {
 
-namespace {
-
-std::optional<Action> ruleOf(const Config& config, std::string_view profile,
-                             const std::string& key) {
-    const auto found = config.profiles.find(std::string(profile));
-    if (found == config.profiles.end()) return std::nullopt;
-    const auto rule = found->second.rules.find(key);
-    if (rule == found->second.rules.end()) return std::nullopt;
-    return rule->second;
-}
-
-}  // namespace
-
 MappingState mappingState(const Config& config, std::string_view editing, std::int64_t button,
                           Trigger trigger) {
     const std::string key = ruleKey(button, trigger);
     MappingState state;
-    state.own = ruleOf(config, editing, key);
-    state.shown = state.own ? state.own : ruleOf(config, globalProfileKey, key);
+    const Action* own = config.rule(editing, key);
+    state.own = own ? std::optional<Action>(*own) : std::nullopt;
+    const Action* shown = own ? own : config.rule(globalProfileKey, key);
+    state.shown = shown ? std::optional<Action>(*shown) : std::nullopt;
     state.inherit = editing != globalProfileKey && !state.own;
     if (state.shown) {
         state.title = state.shown->mappingTitle();

@@ -27,16 +27,13 @@ struct ControllerRig : ControllerTest {
     using ControllerTest::deliver;
     using ControllerTest::journal;
     using ControllerTest::make;
-    using ControllerTest::ready;
     using ControllerTest::running;
-    using ControllerTest::scheduler;
 };
 
 // One editor view in a window of its own, on the controller of a rig.
 class ViewHost {
 public:
     explicit ViewHost(Controller& controller) {
-        addEditors(engine);
         setEditorController(engine, &controller);
         window.setColor(QColor(236, 236, 236));
     }
@@ -102,6 +99,15 @@ public:
         for (QObject* child : root->children())
             if (T* hit = findIn<T>(child, name)) return hit;
         return nullptr;
+    }
+
+    // The Accessible object attached to the item (the last one, should there be more).
+    static QObject* accessible(QObject* item) {
+        QObject* attached = nullptr;
+        for (QObject* child : item->children())
+            if (QString::fromLatin1(child->metaObject()->className()).contains("Accessible"))
+                attached = child;
+        return attached;
     }
 
     // Presses a button as a click would, wherever it is scrolled to.

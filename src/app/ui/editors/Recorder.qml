@@ -9,11 +9,6 @@ Item {
 
     // Called once with the chord or undefined.
     property var finish: null
-    readonly property alias text: capture.text
-    readonly property alias done: capture.done
-
-    signal finished(var chord)
-    signal refused()
 
     implicitWidth: label.implicitWidth
     implicitHeight: 24
@@ -30,9 +25,7 @@ Item {
         onFinished: (chord) => {
             if (typeof recorder.finish === "function")
                 recorder.finish(chord)
-            recorder.finished(chord)
         }
-        onRefused: recorder.refused()
     }
 
     Label {

@@ -18,8 +18,7 @@ void MappingModel::setTrigger(const QString& value) {
 }
 
 QString MappingModel::triggerText() const {
-    const std::string_view text = rawValue(trigger_);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromUtf8(rawValue(trigger_));
 }
 
 bool MappingModel::application() const {

@@ -5,14 +5,6 @@
 
 namespace vostrel {
 
-namespace {
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 QVariant ActionPickerModel::current() const {
     return toVariant(current_);
 }
@@ -58,9 +50,9 @@ void ActionPickerModel::setRecording(bool value) {
 QVariantList ActionPickerModel::windows() const {
     QVariantList out;
     for (const WindowShortcut& w : sections_.windows)
-        out.append(QVariantMap{{QStringLiteral("id"), qt(w.id)},
-                               {QStringLiteral("title"), qt(w.title)},
-                               {QStringLiteral("symbol"), qt(w.symbol)},
+        out.append(QVariantMap{{QStringLiteral("id"), QString::fromUtf8(w.id)},
+                               {QStringLiteral("title"), QString::fromUtf8(w.title)},
+                               {QStringLiteral("symbol"), QString::fromUtf8(w.symbol)},
                                {QStringLiteral("checked"), checked(current_, w)}});
     return out;
 }
@@ -68,9 +60,9 @@ QVariantList ActionPickerModel::windows() const {
 QVariantList ActionPickerModel::directions() const {
     QVariantList out;
     for (SpaceDirection d : sections_.directions)
-        out.append(QVariantMap{{QStringLiteral("name"), qt(rawValue(d))},
-                               {QStringLiteral("title"), qt(title(d))},
-                               {QStringLiteral("icon"), qt(icon(d))}});
+        out.append(QVariantMap{{QStringLiteral("name"), QString::fromUtf8(rawValue(d))},
+                               {QStringLiteral("title"), QString::fromUtf8(title(d))},
+                               {QStringLiteral("icon"), QString::fromUtf8(icon(d))}});
     return out;
 }
 
@@ -99,7 +91,7 @@ QVariantList ActionPickerModel::groups() const {
 
 QStringList ActionPickerModel::systemShortcuts() const {
     QStringList out;
-    for (const WindowShortcut& w : WindowShortcut::all()) out << qt(w.title);
+    for (const WindowShortcut& w : WindowShortcut::all()) out << QString::fromUtf8(w.title);
     return out;
 }
 

@@ -10,10 +10,6 @@ namespace vostrel {
 
 namespace {
 
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 bool anyMatch(const QString& search, std::initializer_list<std::string_view> texts) {
     return std::any_of(texts.begin(), texts.end(),
                        [&](std::string_view text) { return matches(search, text); });
@@ -38,7 +34,7 @@ bool matches(const QString& search, const QString& text) {
 }
 
 bool matches(const QString& search, std::string_view text) {
-    return matches(search, qt(text));
+    return matches(search, QString::fromUtf8(text));
 }
 
 PickerSections pickerSections(const QString& search) {
@@ -55,7 +51,8 @@ PickerSections pickerSections(const QString& search) {
             out.browser.emplace_back(name);
     out.fixed = search.isEmpty();
     for (std::string_view kind : fileKinds)
-        if (matches(search, QStringLiteral("Open ") + qt(kind))) out.openKinds.emplace_back(kind);
+        if (matches(search, QStringLiteral("Open ") + QString::fromUtf8(kind)))
+            out.openKinds.emplace_back(kind);
     out.address = matches(search, QStringLiteral("Open URL"));
     for (const PresetGroup& group : groups()) {
         PickerSections::Group visible{std::string(group.name), {}};

@@ -1,15 +1,15 @@
 #include "app/ui/editors/walkthrough.hpp"
 
 #include <string>
+#include <utility>
+
+#include "app/ui/editors/mapping_row.hpp"
 
 namespace vostrel {
 
 Config withGlobalClick(Config config, std::int64_t button, std::string_view preset) {
-    const auto global = config.profiles.find(std::string(globalProfileKey));
-    if (global == config.profiles.end()) return config;
-    global->second.rules.insert_or_assign(ruleKey(button, Trigger::click),
-                                          Action::preset(std::string(preset)));
-    return config;
+    return savedMapping(std::move(config), globalProfileKey, button, Trigger::click,
+                        Action::preset(std::string(preset)));
 }
 
 Config withSides(Config config, const std::vector<std::int64_t>& found) {

@@ -88,8 +88,8 @@ void WalkthroughModel::useBackAndForward() {
     Controller& c = *controller();
     const std::vector<std::int64_t> sides = c.config().sides;
     if (sides.size() < 2) return;
-    c.setConfig(withGlobalClick(c.config(), sides[0], "Back"));
-    c.setConfig(withGlobalClick(c.config(), sides[1], "Forward"));
+    c.setConfig(
+        withGlobalClick(withGlobalClick(c.config(), sides[0], "Back"), sides[1], "Forward"));
 }
 
 void WalkthroughModel::finishSetup() {

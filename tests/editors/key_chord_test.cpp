@@ -2,13 +2,12 @@
 #include <linux/input-event-codes.h>
 
 #include "app/ui/editors/key_chord.hpp"
+#include "key_codes.hpp"
 
 namespace vostrel {
 namespace {
 
-constexpr std::uint32_t x(int evdev) {
-    return static_cast<std::uint32_t>(evdev + 8);
-}
+using testing::xKeyCode;
 
 struct KeyCase {
     const char* what;
@@ -44,70 +43,79 @@ const auto super = Qt::MetaModifier;
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyChordTest,
     ::testing::Values(
-        KeyCase{"bare letter", {x(KEY_K), {}, Qt::Key_K, "k"}, KeyOutcome::refuse},
+        KeyCase{"bare letter", {xKeyCode(KEY_K), {}, Qt::Key_K, "k"}, KeyOutcome::refuse},
         KeyCase{"shifted letter",
-                {x(KEY_K), shift, Qt::Key_K, "K"},
+                {xKeyCode(KEY_K), shift, Qt::Key_K, "K"},
                 KeyOutcome::record,
                 40,
                 0x20000,
                 "⇧K"},
         KeyCase{"control K",
-                {x(KEY_K), ctrl, Qt::Key_K, "\x0b"},
+                {xKeyCode(KEY_K), ctrl, Qt::Key_K, "\x0b"},
                 KeyOutcome::record,
                 40,
                 0x40000,
                 "⌃K"},
+        KeyCase{"super K",
+                {xKeyCode(KEY_K), super, Qt::Key_K, "k"},
+                KeyOutcome::record,
+                40,
+                0x100000,
+                "⌘K"},
         KeyCase{
-            "super K", {x(KEY_K), super, Qt::Key_K, "k"}, KeyOutcome::record, 40, 0x100000, "⌘K"},
-        KeyCase{"alt K", {x(KEY_K), alt, Qt::Key_K, "k"}, KeyOutcome::record, 40, 0x80000, "⌥K"},
+            "alt K", {xKeyCode(KEY_K), alt, Qt::Key_K, "k"}, KeyOutcome::record, 40, 0x80000, "⌥K"},
         KeyCase{"every modifier",
-                {x(KEY_K), ctrl | alt | shift | super, Qt::Key_K, QString()},
+                {xKeyCode(KEY_K), ctrl | alt | shift | super, Qt::Key_K, QString()},
                 KeyOutcome::record,
                 40,
                 0x1E0000,
                 "⌃⌥⇧⌘K"},
         KeyCase{"control shift 1 names the shifted text",
-                {x(KEY_1), ctrl | shift, Qt::Key_Exclam, QString()},
+                {xKeyCode(KEY_1), ctrl | shift, Qt::Key_Exclam, QString()},
                 KeyOutcome::record,
                 18,
                 0x60000,
                 "⌃⇧!"},
         KeyCase{"control shift space",
-                {x(KEY_SPACE), ctrl | shift, Qt::Key_Space, " "},
+                {xKeyCode(KEY_SPACE), ctrl | shift, Qt::Key_Space, " "},
                 KeyOutcome::record,
                 49,
                 0x60000,
                 "⌃⇧Space"},
-        KeyCase{
-            "F5 alone", {x(KEY_F5), {}, Qt::Key_F5, QString()}, KeyOutcome::record, 96, 0, "F5"},
+        KeyCase{"F5 alone",
+                {xKeyCode(KEY_F5), {}, Qt::Key_F5, QString()},
+                KeyOutcome::record,
+                96,
+                0,
+                "F5"},
         KeyCase{"right arrow alone",
-                {x(KEY_RIGHT), {}, Qt::Key_Right, QString()},
+                {xKeyCode(KEY_RIGHT), {}, Qt::Key_Right, QString()},
                 KeyOutcome::record,
                 124,
                 0,
                 "→"},
         KeyCase{"keypad arrow keeps only real modifiers",
-                {x(KEY_RIGHT), Qt::KeypadModifier, Qt::Key_Right, QString()},
+                {xKeyCode(KEY_RIGHT), Qt::KeypadModifier, Qt::Key_Right, QString()},
                 KeyOutcome::record,
                 124,
                 0,
                 "→"},
-        KeyCase{"escape", {x(KEY_ESC), {}, Qt::Key_Escape, "\x1b"}, KeyOutcome::cancel},
+        KeyCase{"escape", {xKeyCode(KEY_ESC), {}, Qt::Key_Escape, "\x1b"}, KeyOutcome::cancel},
         KeyCase{"escape with a modifier",
-                {x(KEY_ESC), super, Qt::Key_Escape, QString()},
+                {xKeyCode(KEY_ESC), super, Qt::Key_Escape, QString()},
                 KeyOutcome::cancel},
-        KeyCase{"repeat", {x(KEY_K), ctrl, Qt::Key_K, "\x0b", true}, KeyOutcome::ignore},
+        KeyCase{"repeat", {xKeyCode(KEY_K), ctrl, Qt::Key_K, "\x0b", true}, KeyOutcome::ignore},
         KeyCase{"control key alone",
-                {x(KEY_LEFTCTRL), ctrl, Qt::Key_Control, QString()},
+                {xKeyCode(KEY_LEFTCTRL), ctrl, Qt::Key_Control, QString()},
                 KeyOutcome::ignore},
         KeyCase{"super key alone",
-                {x(KEY_LEFTMETA), super, Qt::Key_Super_L, QString()},
+                {xKeyCode(KEY_LEFTMETA), super, Qt::Key_Super_L, QString()},
                 KeyOutcome::ignore},
         KeyCase{"shift key alone",
-                {x(KEY_RIGHTSHIFT), shift, Qt::Key_Shift, QString()},
+                {xKeyCode(KEY_RIGHTSHIFT), shift, Qt::Key_Shift, QString()},
                 KeyOutcome::ignore},
         KeyCase{"no key code", {0, ctrl, Qt::Key_K, QString()}, KeyOutcome::refuse},
-        KeyCase{"bare digit", {x(KEY_5), {}, Qt::Key_5, "5"}, KeyOutcome::refuse}),
+        KeyCase{"bare digit", {xKeyCode(KEY_5), {}, Qt::Key_5, "5"}, KeyOutcome::refuse}),
     [](const ::testing::TestParamInfo<KeyCase>& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p)
@@ -125,22 +133,23 @@ TEST(KeyChord, ModifiersToFlags) {
 }
 
 TEST(KeyChord, KeyCodesByUsPosition) {
-    EXPECT_EQ(macKeyCode(x(KEY_A)), 0);
-    EXPECT_EQ(macKeyCode(x(KEY_GRAVE)), 50);
-    EXPECT_EQ(macKeyCode(x(KEY_F11)), 103);
-    EXPECT_EQ(macKeyCode(x(KEY_ESC)), 53);
+    EXPECT_EQ(macKeyCode(xKeyCode(KEY_A)), 0);
+    EXPECT_EQ(macKeyCode(xKeyCode(KEY_GRAVE)), 50);
+    EXPECT_EQ(macKeyCode(xKeyCode(KEY_F11)), 103);
+    EXPECT_EQ(macKeyCode(xKeyCode(KEY_ESC)), 53);
     EXPECT_FALSE(macKeyCode(0));
     EXPECT_FALSE(macKeyCode(8));
 }
 
 TEST(KeyChord, TextWithoutModifiersOtherThanShift) {
-    EXPECT_EQ(unmodifiedText({x(KEY_K), {}, Qt::Key_K, "k"}), QStringLiteral("k"));
-    EXPECT_EQ(unmodifiedText({x(KEY_K), Qt::ControlModifier, Qt::Key_K, "\x0b"}),
+    EXPECT_EQ(unmodifiedText({xKeyCode(KEY_K), {}, Qt::Key_K, "k"}), QStringLiteral("k"));
+    EXPECT_EQ(unmodifiedText({xKeyCode(KEY_K), Qt::ControlModifier, Qt::Key_K, "\x0b"}),
               QStringLiteral("k"));
-    EXPECT_EQ(unmodifiedText({x(KEY_K), Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_K, ""}),
-              QStringLiteral("K"));
-    EXPECT_FALSE(unmodifiedText({x(KEY_F5), Qt::ControlModifier, Qt::Key_F5, ""}));
-    EXPECT_FALSE(unmodifiedText({x(KEY_ENTER), {}, Qt::Key_Return, "\r"}));
+    EXPECT_EQ(
+        unmodifiedText({xKeyCode(KEY_K), Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_K, ""}),
+        QStringLiteral("K"));
+    EXPECT_FALSE(unmodifiedText({xKeyCode(KEY_F5), Qt::ControlModifier, Qt::Key_F5, ""}));
+    EXPECT_FALSE(unmodifiedText({xKeyCode(KEY_ENTER), {}, Qt::Key_Return, "\r"}));
 }
 
 }  // namespace

@@ -170,10 +170,7 @@ TEST_F(MappingView, SaveAfterTheProfileWasDeletedChangesNothing) {
 TEST_F(MappingView, PushButtonIsLabelledForAccessibility) {
     ASSERT_TRUE(row("Long press", app));
     QQuickItem* push = host->find(QStringLiteral("mappingButton"));
-    QObject* attached = nullptr;
-    for (QObject* child : push->children())
-        if (QString::fromLatin1(child->metaObject()->className()).contains("Accessible"))
-            attached = child;
+    QObject* attached = ViewHost::accessible(push);
     ASSERT_TRUE(attached);
     EXPECT_EQ(attached->property("name").toString(), QStringLiteral("Long press, ⌘K → ⌃L"));
 }

@@ -158,10 +158,7 @@ TEST_F(MouseView, KeysAreNamedForAccessibility) {
                  {"upperSide", "Button 5"},
                  {"lowerSide", "Button 4"}};
     for (const auto& c : cases) {
-        QObject* attached = nullptr;
-        for (QObject* child : key(c.key)->children())
-            if (QString::fromLatin1(child->metaObject()->className()).contains("Accessible"))
-                attached = child;
+        QObject* attached = ViewHost::accessible(key(c.key));
         ASSERT_TRUE(attached) << c.key;
         EXPECT_EQ(attached->property("name").toString(), QString::fromUtf8(c.name)) << c.key;
     }

@@ -4,15 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/editors/action_value.hpp"
+#include "key_codes.hpp"
 #include "model/presets.hpp"
 #include "view_host.hpp"
 
 namespace vostrel::testing {
 namespace {
-
-constexpr quint32 x(int evdev) {
-    return static_cast<quint32>(evdev + 8);
-}
 
 class PickerView : public ::testing::Test {
 protected:
@@ -119,7 +116,7 @@ TEST_F(PickerView, FifteenChordsAllowOneMoreSixteenHideBothWaysOfAdding) {
     QQuickItem* capture = find(QStringLiteral("capture"));
     ASSERT_TRUE(capture);
     EXPECT_TRUE(capture->hasActiveFocus());
-    host->key(Qt::Key_L, Qt::ControlModifier, x(KEY_L), QStringLiteral("\x0c"));
+    host->key(Qt::Key_L, Qt::ControlModifier, xKeyCode(KEY_L), QStringLiteral("\x0c"));
     EXPECT_EQ(count(), 16);
     EXPECT_FALSE(find(QStringLiteral("record"))->isEnabled());
     EXPECT_FALSE(shown(QStringLiteral("addSystem")));
@@ -178,7 +175,7 @@ TEST_F(PickerView, ClearWhileRecordingStopsAndEmpties) {
 TEST_F(PickerView, RecordingEndedWithEscLeavesTheSequence) {
     open(Action::keys({Chord{40, Chord::command, "⌘K"}}));
     ViewHost::press(find(QStringLiteral("record")));
-    host->key(Qt::Key_Escape, {}, x(KEY_ESC), QStringLiteral("\x1b"));
+    host->key(Qt::Key_Escape, {}, xKeyCode(KEY_ESC), QStringLiteral("\x1b"));
     EXPECT_FALSE(choices->property("recording").toBool());
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(chosen->count(), 0);

@@ -5,14 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/editors/action_value.hpp"
+#include "key_codes.hpp"
 #include "view_host.hpp"
 
 namespace vostrel::testing {
 namespace {
-
-constexpr quint32 x(int evdev) {
-    return static_cast<quint32>(evdev + 8);
-}
 
 // The recorder beside another focusable field and a window shortcut on Ctrl+K.
 const char* const scene = R"(
@@ -63,31 +60,31 @@ TEST_F(RecorderView, TakesTheFocusWhenItAppears) {
 }
 
 TEST_F(RecorderView, BareLetterIsRefusedThenRecordedWithAModifier) {
-    host->key(Qt::Key_K, {}, x(KEY_K), QStringLiteral("k"));
+    host->key(Qt::Key_K, {}, xKeyCode(KEY_K), QStringLiteral("k"));
     EXPECT_EQ(text(), QStringLiteral("Add a modifier or press Esc"));
     EXPECT_EQ(refused->count(), 1);
     EXPECT_EQ(finished->count(), 0);
     EXPECT_TRUE(capture->hasActiveFocus());
 
-    host->key(Qt::Key_K, Qt::ControlModifier, x(KEY_K), QStringLiteral("\x0b"));
+    host->key(Qt::Key_K, Qt::ControlModifier, xKeyCode(KEY_K), QStringLiteral("\x0b"));
     const std::optional<Chord> chord = result();
     ASSERT_TRUE(chord);
     EXPECT_EQ(*chord, (Chord{40, Chord::control, "⌃K"}));
 }
 
 TEST_F(RecorderView, FunctionKeyAlone) {
-    host->key(Qt::Key_F5, {}, x(KEY_F5));
+    host->key(Qt::Key_F5, {}, xKeyCode(KEY_F5));
     const std::optional<Chord> chord = result();
     ASSERT_TRUE(chord);
     EXPECT_EQ(*chord, (Chord{96, 0, "F5"}));
 }
 
 TEST_F(RecorderView, EscFinishesWithNoneAndLaterKeysDoNothing) {
-    host->key(Qt::Key_Escape, {}, x(KEY_ESC), QStringLiteral("\x1b"));
+    host->key(Qt::Key_Escape, {}, xKeyCode(KEY_ESC), QStringLiteral("\x1b"));
     ASSERT_EQ(finished->count(), 1);
     EXPECT_FALSE(finished->first().first().isValid());
-    host->key(Qt::Key_K, Qt::MetaModifier, x(KEY_K), QStringLiteral("k"));
-    host->key(Qt::Key_Escape, {}, x(KEY_ESC), QStringLiteral("\x1b"));
+    host->key(Qt::Key_K, Qt::MetaModifier, xKeyCode(KEY_K), QStringLiteral("k"));
+    host->key(Qt::Key_Escape, {}, xKeyCode(KEY_ESC), QStringLiteral("\x1b"));
     EXPECT_EQ(finished->count(), 1);
     EXPECT_TRUE(capture->property("done").toBool());
 }
@@ -100,7 +97,7 @@ TEST_F(RecorderView, LosingTheFocusFinishesWithNoneOnce) {
     ASSERT_EQ(finished->count(), 1);
     EXPECT_FALSE(finished->first().first().isValid());
     capture->forceActiveFocus();
-    host->key(Qt::Key_K, Qt::ControlModifier, x(KEY_K));
+    host->key(Qt::Key_K, Qt::ControlModifier, xKeyCode(KEY_K));
     host->find(QStringLiteral("other"))->forceActiveFocus();
     ViewHost::settle();
     EXPECT_EQ(finished->count(), 1);
@@ -113,24 +110,24 @@ TEST_F(RecorderView, ClickingElsewhereInTheWindowFinishesWithNone) {
     ViewHost::settle();
     ASSERT_EQ(finished->count(), 1);
     EXPECT_FALSE(finished->first().first().isValid());
-    host->key(Qt::Key_K, Qt::MetaModifier, x(KEY_K), QStringLiteral("k"));
+    host->key(Qt::Key_K, Qt::MetaModifier, xKeyCode(KEY_K), QStringLiteral("k"));
     EXPECT_EQ(finished->count(), 1);
 }
 
 TEST_F(RecorderView, KeyRepeatsAreIgnored) {
-    host->key(Qt::Key_K, {}, x(KEY_K), QStringLiteral("k"), true);
-    host->key(Qt::Key_K, Qt::ControlModifier, x(KEY_K), QString(), true);
+    host->key(Qt::Key_K, {}, xKeyCode(KEY_K), QStringLiteral("k"), true);
+    host->key(Qt::Key_K, Qt::ControlModifier, xKeyCode(KEY_K), QString(), true);
     EXPECT_EQ(refused->count(), 0);
     EXPECT_EQ(finished->count(), 0);
     EXPECT_EQ(text(), QStringLiteral("Press keys · Esc cancels"));
 }
 
 TEST_F(RecorderView, ModifierKeysAloneWaitForTheKey) {
-    host->key(Qt::Key_Control, Qt::ControlModifier, x(KEY_LEFTCTRL));
-    host->key(Qt::Key_Super_L, Qt::MetaModifier, x(KEY_LEFTMETA));
+    host->key(Qt::Key_Control, Qt::ControlModifier, xKeyCode(KEY_LEFTCTRL));
+    host->key(Qt::Key_Super_L, Qt::MetaModifier, xKeyCode(KEY_LEFTMETA));
     EXPECT_EQ(refused->count(), 0);
     EXPECT_EQ(finished->count(), 0);
-    host->key(Qt::Key_K, Qt::MetaModifier, x(KEY_K), QStringLiteral("k"));
+    host->key(Qt::Key_K, Qt::MetaModifier, xKeyCode(KEY_K), QStringLiteral("k"));
     const std::optional<Chord> chord = result();
     ASSERT_TRUE(chord);
     EXPECT_EQ(chord->name, "⌘K");
@@ -142,7 +139,8 @@ TEST_F(RecorderView, WindowShortcutsReachTheRecorderInstead) {
     const auto type = [&] {
         const bool taken =
             qt_sendShortcutOverrideEvent(&host->window, 0, Qt::Key_K, Qt::ControlModifier);
-        if (!taken) host->key(Qt::Key_K, Qt::ControlModifier, x(KEY_K), QStringLiteral("\x0b"));
+        if (!taken)
+            host->key(Qt::Key_K, Qt::ControlModifier, xKeyCode(KEY_K), QStringLiteral("\x0b"));
         ViewHost::settle();
     };
     type();

@@ -19,6 +19,7 @@
 #include <linux/input-event-codes.h>
 
 #include "engine_host.hpp"
+#include "key_codes.hpp"
 #include "model/chord.hpp"
 #include "model/trigger.hpp"
 #include "platform/runtime/link_folder.hpp"
@@ -41,10 +42,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto wait = 5000ms;
 constexpr std::uint32_t controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, superL = 0xffeb;
-
-std::uint32_t x(int evdev) {
-    return static_cast<std::uint32_t>(evdev + 8);
-}
 
 Chord chord(std::uint16_t code, std::uint64_t flags) {
     return Chord{code, flags, "test"};
@@ -122,11 +119,11 @@ TEST_F(EngineTest, MappedClickTypesItsChordAndTheButtonNeverArrives) {
     for (const auto& e : window_.events())
         if (e.kind == Kind::keyPress || e.kind == Kind::keyRelease)
             keys.emplace_back(e.kind, e.detail);
-    EXPECT_EQ(keys,
-              (std::vector<std::pair<Kind, std::uint32_t>>{{Kind::keyPress, x(KEY_LEFTCTRL)},
-                                                           {Kind::keyPress, x(KEY_B)},
-                                                           {Kind::keyRelease, x(KEY_B)},
-                                                           {Kind::keyRelease, x(KEY_LEFTCTRL)}}));
+    EXPECT_EQ(keys, (std::vector<std::pair<Kind, std::uint32_t>>{
+                        {Kind::keyPress, xKeyCode(KEY_LEFTCTRL)},
+                        {Kind::keyPress, xKeyCode(KEY_B)},
+                        {Kind::keyRelease, xKeyCode(KEY_B)},
+                        {Kind::keyRelease, xKeyCode(KEY_LEFTCTRL)}}));
     EXPECT_EQ(received(Kind::buttonPress, 8), 0u);
     EXPECT_EQ(received(Kind::buttonRelease, 8), 0u);
 }
@@ -164,20 +161,20 @@ TEST_F(EngineTest, DoubleClickLongPressAndHoldGiveTheirActions) {
     }));
     injector_.click(8);
     injector_.click(8);
-    EXPECT_TRUE(keyArrives(x(KEY_B)));
+    EXPECT_TRUE(keyArrives(xKeyCode(KEY_B)));
     // The long press fires at the threshold, while the button is still down.
     injector_.button(9, true);
-    EXPECT_TRUE(keyArrives(x(KEY_C)));
+    EXPECT_TRUE(keyArrives(xKeyCode(KEY_C)));
     injector_.button(9, false);
     // Click and hold fires at a release after the threshold.
     injector_.button(10, true);
     std::this_thread::sleep_for(400ms);  // the user holds the button past the threshold
-    EXPECT_EQ(received(Kind::keyPress, x(KEY_D)), 0u);
+    EXPECT_EQ(received(Kind::keyPress, xKeyCode(KEY_D)), 0u);
     injector_.button(10, false);
-    EXPECT_TRUE(keyArrives(x(KEY_D)));
+    EXPECT_TRUE(keyArrives(xKeyCode(KEY_D)));
     marker();
-    EXPECT_EQ(received(Kind::keyPress, x(KEY_A)), 0u);
-    EXPECT_EQ(received(Kind::keyPress, x(KEY_B)), 1u);
+    EXPECT_EQ(received(Kind::keyPress, xKeyCode(KEY_A)), 0u);
+    EXPECT_EQ(received(Kind::keyPress, xKeyCode(KEY_B)), 1u);
     for (std::uint32_t button : {8u, 9u, 10u}) EXPECT_EQ(received(Kind::buttonPress, button), 0u);
 }
 
@@ -196,7 +193,7 @@ TEST_F(EngineTest, EmergencyClickPausesAndLaterPressesPass) {
     injector_.click(8);
     marker();
     EXPECT_EQ(received(Kind::buttonPress, 8), 1u);
-    EXPECT_EQ(received(Kind::keyPress, x(KEY_B)), 0u);
+    EXPECT_EQ(received(Kind::keyPress, xKeyCode(KEY_B)), 0u);
     host_.pump(50ms);
     EXPECT_EQ(count(EngineMessage::paused()), 1u);
 }
@@ -220,7 +217,7 @@ TEST_F(EngineTest, DetectionReportsEverythingAndSwallowsNothing) {
                            EngineMessage::button(1, true), EngineMessage::button(1, false),
                            EngineMessage::button(0, true), EngineMessage::button(0, false)}));
     EXPECT_EQ(received(Kind::buttonPress, 8), 1u);
-    EXPECT_EQ(received(Kind::keyPress, x(KEY_B)), 0u);
+    EXPECT_EQ(received(Kind::keyPress, xKeyCode(KEY_B)), 0u);
 }
 
 TEST_F(EngineTest, ApplicationProfileOverridesTheGlobalRule) {
@@ -230,9 +227,9 @@ TEST_F(EngineTest, ApplicationProfileOverridesTheGlobalRule) {
         Profile{"Test", {{key(3, Trigger::click), Action::keys({chord(0x0B, Chord::control)})}}};
     start(config);
     injector_.click(8);
-    EXPECT_TRUE(keyArrives(x(KEY_B)));
+    EXPECT_TRUE(keyArrives(xKeyCode(KEY_B)));
     marker();
-    EXPECT_EQ(received(Kind::keyPress, x(KEY_A)), 0u);
+    EXPECT_EQ(received(Kind::keyPress, xKeyCode(KEY_A)), 0u);
 }
 
 TEST_F(EngineTest, NextDesktopAnnouncesThenSwitches) {
@@ -442,7 +439,7 @@ TEST_F(EngineTest, DISABLED_LatencyOfTheTap) {
     start(mapped({{key(4, Trigger::click), Action::preset("Copy")}}));
     auto passed = measure(8, false, 0);
     ASSERT_EQ(passed.size(), static_cast<std::size_t>(presses));
-    auto kept = measure(9, true, x(KEY_LEFTCTRL));
+    auto kept = measure(9, true, xKeyCode(KEY_LEFTCTRL));
     ASSERT_EQ(kept.size(), static_cast<std::size_t>(presses));
     const auto b = percentiles(bare), p = percentiles(passed), k = percentiles(kept);
     std::printf(

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "key_codes.hpp"
 #include "model/keycodes.hpp"
 #include "model/presets.hpp"
 #include "platform/x11/ewmh.hpp"
@@ -19,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::Injector;
 using testing::TestWindow;
+using testing::xKeyCode;
 using Kind = TestWindow::Event::Kind;
 
 constexpr auto wait = 5000ms;
@@ -64,8 +66,6 @@ protected:
         return true;
     }
 
-    static std::uint32_t x(int evdev) { return static_cast<std::uint32_t>(evdev + 8); }
-
     TestWindow window_;
     Injector injector_;
     std::unique_ptr<X11EventSink> sink_;
@@ -95,7 +95,7 @@ TEST_F(EventSinkTest, KeyPositionsCarryTheirUsSymbols) {
         EXPECT_TRUE(sink_->makes(c.mac)) << c.mac;
         auto code = sink_->keycode(c.keysym);
         ASSERT_TRUE(code) << std::hex << c.keysym;
-        EXPECT_EQ(*code, x(*evdev)) << "mac " << c.mac;
+        EXPECT_EQ(*code, xKeyCode(*evdev)) << "mac " << c.mac;
     }
 }
 
@@ -114,7 +114,7 @@ TEST_F(EventSinkTest, EveryKeyPositionHasAKeyOnTheServer) {
     const std::set<std::uint16_t> unlabelled = {80, 93, 94, 95};
     for (const auto& position : keyPositions()) {
         EXPECT_TRUE(sink_->makes(position.mac)) << position.mac;
-        const int code = position.evdev + 8;
+        const int code = static_cast<int>(xKeyCode(position.evdev));
         ASSERT_GE(code, first);
         ASSERT_LE(code, setup->max_keycode);
         if (unlabelled.count(position.mac)) continue;
@@ -140,13 +140,13 @@ TEST_F(EventSinkTest, RecordedChordIsSentExactlyAsGiven) {
                       {56, false, 0x100000},
                       {55, false, 0}},
                      std::nullopt);
-    auto keys = keysUntilRelease(x(KEY_LEFTMETA));
-    EXPECT_EQ(keys, (std::vector<std::pair<bool, std::uint32_t>>{{true, x(KEY_LEFTMETA)},
-                                                                 {true, x(KEY_LEFTSHIFT)},
-                                                                 {true, x(KEY_T)},
-                                                                 {false, x(KEY_T)},
-                                                                 {false, x(KEY_LEFTSHIFT)},
-                                                                 {false, x(KEY_LEFTMETA)}}));
+    auto keys = keysUntilRelease(xKeyCode(KEY_LEFTMETA));
+    EXPECT_EQ(keys, (std::vector<std::pair<bool, std::uint32_t>>{{true, xKeyCode(KEY_LEFTMETA)},
+                                                                 {true, xKeyCode(KEY_LEFTSHIFT)},
+                                                                 {true, xKeyCode(KEY_T)},
+                                                                 {false, xKeyCode(KEY_T)},
+                                                                 {false, xKeyCode(KEY_LEFTSHIFT)},
+                                                                 {false, xKeyCode(KEY_LEFTMETA)}}));
 }
 
 struct EquivalentCase {
@@ -170,22 +170,22 @@ TEST_F(EventSinkTest, PresetsTypeTheDesktopsOwnChords) {
         // The catalogue's chord is given too; the equivalent replaces it.
         sink_->postChord({{8, true, 0x100000}, {8, false, 0x100000}}, std::string(c.preset));
         const int last = c.modifiers.empty() ? c.key : c.modifiers.front();
-        auto keys = keysUntilRelease(x(last));
+        auto keys = keysUntilRelease(xKeyCode(last));
         std::vector<std::pair<bool, std::uint32_t>> expected;
-        for (int m : c.modifiers) expected.emplace_back(true, x(m));
-        expected.emplace_back(true, x(c.key));
-        expected.emplace_back(false, x(c.key));
+        for (int m : c.modifiers) expected.emplace_back(true, xKeyCode(m));
+        expected.emplace_back(true, xKeyCode(c.key));
+        expected.emplace_back(false, xKeyCode(c.key));
         for (auto it = c.modifiers.rbegin(); it != c.modifiers.rend(); ++it)
-            expected.emplace_back(false, x(*it));
+            expected.emplace_back(false, xKeyCode(*it));
         EXPECT_EQ(keys, expected) << c.preset;
     }
 }
 
 TEST_F(EventSinkTest, ChordWithoutEquivalentIsSentAsGiven) {
     sink_->postChord({{0x2D, true, 0}, {0x2D, false, 0}}, std::string("Not a preset"));
-    auto keys = keysUntilRelease(x(KEY_N));
-    EXPECT_EQ(keys,
-              (std::vector<std::pair<bool, std::uint32_t>>{{true, x(KEY_N)}, {false, x(KEY_N)}}));
+    auto keys = keysUntilRelease(xKeyCode(KEY_N));
+    EXPECT_EQ(keys, (std::vector<std::pair<bool, std::uint32_t>>{{true, xKeyCode(KEY_N)},
+                                                                 {false, xKeyCode(KEY_N)}}));
 }
 
 TEST_F(EventSinkTest, ModifierTheUserHoldsIsNeitherPressedNorReleased) {
@@ -194,11 +194,11 @@ TEST_F(EventSinkTest, ModifierTheUserHoldsIsNeitherPressedNorReleased) {
     injector_.sync();
     EXPECT_EQ(sink_->held(), 0x40000u);
     sink_->postChord({}, std::string("Copy"));
-    auto keys = keysUntilRelease(x(KEY_C));
+    auto keys = keysUntilRelease(xKeyCode(KEY_C));
     injector_.key(control, false);
     injector_.sync();
     EXPECT_EQ(keys, (std::vector<std::pair<bool, std::uint32_t>>{
-                        {true, control}, {true, x(KEY_C)}, {false, x(KEY_C)}}));
+                        {true, control}, {true, xKeyCode(KEY_C)}, {false, xKeyCode(KEY_C)}}));
     EXPECT_EQ(sink_->held(), 0u);
 }
 

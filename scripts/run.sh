@@ -5,8 +5,4 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/deps.sh
 cmake --preset default
 cmake --build --preset default
-main="build/default/Vostrel.app/Contents/MacOS/Vostrel"
-if [ -x "$main" ]; then
-  exec "$main" "$@"
-fi
-echo "Built. The main program is not part of this build yet."
+exec build/default/Vostrel.app/Contents/MacOS/Vostrel "$@"

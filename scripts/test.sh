@@ -7,7 +7,7 @@ bash scripts/deps.sh
 
 echo "== Sanitizers: model, link, engine and tools suites"
 cmake --preset asan >/dev/null
-cmake --build --preset asan --target model_tests link_tests link_test_peer engine_tests tools_tests
+cmake --build --preset asan --target model_tests link_tests engine_tests tools_tests
 ctest --preset asan -R '^(model|link|engine|tools)_'
 
 echo "== Fuzzing"

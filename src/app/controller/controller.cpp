@@ -193,6 +193,10 @@ void Controller::send(const EngineMessage& message) {
 }
 
 void Controller::setConfig(Config value) {
+    (void)commit(std::move(value));
+}
+
+bool Controller::commit(Config value) {
     const bool dockChanged = value.dock != config_.dock;
     const bool changed = !(value == config_);
     keepingButtons([&] { config_ = std::move(value); });
@@ -200,9 +204,10 @@ void Controller::setConfig(Config value) {
 
     if (!config_.enabled || !config_.setup) cancel();
     if (dockChanged) setDock();
-    saved_ = save();
+    const bool saved = save();
     send(EngineMessage::settings());
     sync();
+    return saved;
 }
 
 bool Controller::save() {

@@ -208,6 +208,8 @@ private:
     void setSeen(std::set<int> value);
     // Stores the configuration; false when it did not reach the disk (the message says why).
     bool save();
+    // The body of setConfig; false when the save did not reach the disk.
+    bool commit(Config value);
     void engineStarted(unsigned start, std::optional<int> process,
                        std::optional<std::string> error);
     void devicesChanged(const std::string& line);
@@ -253,8 +255,6 @@ private:
     unsigned spaceRequests_ = 0;
     bool launched_ = false;
     bool terminated_ = false;
-    // Whether the last change action's save reached the disk.
-    bool saved_ = true;
 };
 
 }  // namespace vostrel

@@ -2,8 +2,8 @@
 #include <limits>
 
 #include "app/controller/controller.hpp"
+#include "app/controller/weakly.hpp"
 #include "model/names.hpp"
-#include "platform/runtime/uuid.hpp"
 
 namespace vostrel {
 
@@ -17,8 +17,7 @@ void Controller::setDetecting(bool value) {
         emit detectingChanged();
     }
     send(EngineMessage::detect(value));
-    send(EngineMessage::reset());
-    setPressed({});
+    cancel();
     sync();
 }
 
@@ -65,22 +64,17 @@ void Controller::spaceRequested(int code) {
     const QString direction =
         code == 123 ? QStringLiteral("Previous Space") : QStringLiteral("Next Space");
     // Only the newest request may time out; a token tells them apart.
-    auto uuid = Uuid::random();
-    const std::string token =
-        uuid ? uuid.value().text() : "request-" + std::to_string(++spaceRequests_);
+    const std::string token = "request-" + std::to_string(++spaceRequests_);
     pendingSpace_ = token;
     setSpaceDiagnostic(direction + QStringLiteral(" requested…"));
-    std::weak_ptr<Controller*> weak = self_;
-    (void)ports_.scheduler.after(spaceCheckDelay, [weak, token, direction] {
-        auto held = weak.lock();
-        if (!held) return;
-        Controller& c = **held;
-        if (c.pendingSpace_ != token) return;
-        c.pendingSpace_.reset();
-        c.setSpaceDiagnostic(direction +
-                             QStringLiteral(" sent. No Space change detected. Check for an "
-                                            "adjacent desktop and the Mission Control shortcuts."));
-    });
+    (void)ports_.scheduler.after(
+        spaceCheckDelay, weakly(self_, [token, direction](Controller& c) {
+            if (c.pendingSpace_ != token) return;
+            c.pendingSpace_.reset();
+            c.setSpaceDiagnostic(
+                direction + QStringLiteral(" sent. No Space change detected. Check for an "
+                                           "adjacent desktop and the Mission Control shortcuts."));
+        }));
 }
 
 void Controller::spaceChanged() {

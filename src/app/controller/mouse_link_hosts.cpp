@@ -1,7 +1,5 @@
 #include "app/controller/mouse_link_hosts.hpp"
 
-#include <unistd.h>
-
 #include "link/mouse_link.hpp"
 #include "platform/runtime/link_folder.hpp"
 #include "platform/runtime/temporary_directory.hpp"
@@ -30,13 +28,7 @@ Result<EngineLinks::Opened> MouseLinkHosts::open(Received received) {
     auto folder = createLinkFolder(parent.value());
     if (!folder) return folder.error();
     auto link = MouseLink::open(folder.value().path, true, scheduler_);
-    if (!link) {
-        // A pipe made before the failure goes with the folder.
-        for (auto name : {MouseLink::controlName, MouseLink::statusName})
-            ::unlink((folder.value().path / name).c_str());
-        ::rmdir(folder.value().path.c_str());
-        return link.error();
-    }
+    if (!link) return link.error();
     link.value()->onMessage = std::move(received);
     return Opened{std::make_unique<PipeHostLink>(std::move(link).value()),
                   folder.value().uuid.text()};

@@ -4,6 +4,7 @@
 
 #include "app/controller/controller.hpp"
 #include "app/controller/engine_links.hpp"
+#include "app/controller/weakly.hpp"
 #include "platform/accessibility_settings.hpp"
 #include "platform/devices.hpp"
 #include "platform/engine_launcher.hpp"
@@ -18,14 +19,6 @@ namespace {
 constexpr const char* stoppedDuringStartup = "Vostrel Mouse stopped during startup.";
 constexpr const char* stopped = "Vostrel Mouse stopped. Click Check Again to restart it.";
 constexpr int retryRounds = 30;
-
-// A member call through a weak handle: nothing once the controller is gone.
-template <class F>
-auto weakly(const std::shared_ptr<Controller*>& self, F f) {
-    return [weak = std::weak_ptr<Controller*>(self), f = std::move(f)](auto&&... args) {
-        if (auto held = weak.lock()) f(**held, std::forward<decltype(args)>(args)...);
-    };
-}
 
 }  // namespace
 
@@ -48,9 +41,7 @@ void Controller::applicationDidFinishLaunching() {
     ports_.power.setHandlers(weakly(self_, [](Controller& c) { c.sleeping(); }),
                              weakly(self_, [](Controller& c) { c.wake(); }));
     ports_.power.start();
-    setLaunchFromStatus();
-    send(EngineMessage::check());
-    sync();
+    refresh();
 }
 
 void Controller::applicationWillTerminate() {
@@ -129,7 +120,6 @@ void Controller::reap(int process) {
 }
 
 void Controller::stopEngine() {
-    if (engineMonitor_) engineMonitor_->cancel();
     engineMonitor_.reset();
     if (link_) link_->closeHost();
     link_.reset();
@@ -167,11 +157,8 @@ void Controller::handleEngine(const EngineMessage& message) {
 
 void Controller::checkAgain() {
     if (access_ == AccessState::offline) startEngine();
-    setLaunchFromStatus();
-    send(EngineMessage::check());
-    sync();
+    refresh();
     accessRetry_.cancel();
-    accessRetry_ = Timer();
     if (access_ == AccessState::active) return;
     scheduleRetry(retryRounds);
 }
@@ -183,9 +170,7 @@ void Controller::scheduleRetry(int remaining) {
 
 void Controller::retry(int remaining) {
     if (access_ == AccessState::active || !showing_) return;
-    setLaunchFromStatus();
-    send(EngineMessage::check());
-    sync();
+    refresh();
     if (remaining > 1) scheduleRetry(remaining - 1);
 }
 
@@ -203,15 +188,12 @@ void Controller::refresh() {
 
 void Controller::sleeping() {
     send(EngineMessage::sleep());
-    send(EngineMessage::reset());
-    setPressed({});
+    cancel();
 }
 
 void Controller::wake() {
     send(EngineMessage::wake());
-    setLaunchFromStatus();
-    send(EngineMessage::check());
-    sync();
+    refresh();
 }
 
 void Controller::revealEngine() {

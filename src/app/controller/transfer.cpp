@@ -45,9 +45,8 @@ void Controller::transfer(bool importing) {
     next.dock = config_.dock;
     setEditing(QStringLiteral("*"));
     if (!next.sides.empty()) setSelected(static_cast<int>(next.sides.front()));
-    setConfig(std::move(next));
     // An import that did not reach the disk keeps the save's failure in view.
-    if (!saved_) return;
+    if (!commit(std::move(next))) return;
     setMessage(
         QStringLiteral("Imported with remapping paused. Review all actions before enabling."));
 }

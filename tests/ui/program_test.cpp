@@ -4,7 +4,6 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "test_window.hpp"
 #include "x11_session.hpp"
 
 extern char** environ;
@@ -53,15 +53,29 @@ std::string property(xcb_connection_t* connection, xcb_window_t window, xcb_atom
     return value;
 }
 
+// The atom of a name on the connection's server, 0 when the server does not answer.
+xcb_atom_t intern(xcb_connection_t* connection, const std::string& name) {
+    auto reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, name.size(), name.c_str()), nullptr);
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    if (reply) atom = reply->atom;
+    free(reply);
+    return atom;
+}
+
+// The connection to the test's X server, its root window and its _NET_WM_NAME atom, which
+// stay the same for the whole test.
+struct Screen {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t netName = XCB_ATOM_NONE;
+};
+
 // _NET_WM_NAME, else WM_NAME (which Qt may leave empty without a locale).
-std::string windowName(xcb_connection_t* connection, xcb_window_t window) {
-    static const std::string netName = "_NET_WM_NAME";
-    auto atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, netName.size(), netName.c_str()), nullptr);
+std::string windowName(const Screen& screen, xcb_window_t window) {
     std::string name;
-    if (atom) name = property(connection, window, atom->atom);
-    free(atom);
-    return name.empty() ? property(connection, window, XCB_ATOM_WM_NAME) : name;
+    if (screen.netName != XCB_ATOM_NONE) name = property(screen.connection, window, screen.netName);
+    return name.empty() ? property(screen.connection, window, XCB_ATOM_WM_NAME) : name;
 }
 
 struct Shown {
@@ -73,8 +87,9 @@ struct Shown {
 };
 
 // Every viewable window named `name` anywhere under `parent`, with its place on the screen.
-void findWindows(xcb_connection_t* connection, xcb_window_t root, xcb_window_t parent,
-                 const std::string& name, std::vector<Shown>& found) {
+void findWindows(const Screen& screen, xcb_window_t parent, const std::string& name,
+                 std::vector<Shown>& found) {
+    xcb_connection_t* connection = screen.connection;
     auto tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr);
     if (!tree) return;
     const xcb_window_t* children = xcb_query_tree_children(tree);
@@ -85,11 +100,11 @@ void findWindows(xcb_connection_t* connection, xcb_window_t root, xcb_window_t p
         const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         free(attributes);
         if (!viewable) continue;
-        if (windowName(connection, children[i]) == name) {
+        if (windowName(screen, children[i]) == name) {
             auto geometry = xcb_get_geometry_reply(
                 connection, xcb_get_geometry(connection, children[i]), nullptr);
             auto place = xcb_translate_coordinates_reply(
-                connection, xcb_translate_coordinates(connection, children[i], root, 0, 0),
+                connection, xcb_translate_coordinates(connection, children[i], screen.root, 0, 0),
                 nullptr);
             if (geometry && place)
                 found.push_back(Shown{children[i], place->dst_x, place->dst_y, geometry->width,
@@ -97,16 +112,16 @@ void findWindows(xcb_connection_t* connection, xcb_window_t root, xcb_window_t p
             free(geometry);
             free(place);
         }
-        findWindows(connection, root, children[i], name, found);
+        findWindows(screen, children[i], name, found);
     }
     free(tree);
 }
 
 // A window named "Vostrel" of a width the predicate accepts.
 template <class Accept>
-std::optional<Shown> findVostrel(xcb_connection_t* connection, xcb_window_t root, Accept accept) {
+std::optional<Shown> findVostrel(const Screen& screen, Accept accept) {
     std::vector<Shown> found;
-    findWindows(connection, root, root, "Vostrel", found);
+    findWindows(screen, screen.root, "Vostrel", found);
     for (const Shown& shown : found)
         if (accept(shown)) return shown;
     return std::nullopt;
@@ -161,9 +176,10 @@ protected:
         fs::create_directories(root / "config");
         fs::create_directories(root / "runtime");
         ::chmod((root / "runtime").c_str(), 0700);
-        connection = xcb_connect(session.display().c_str(), nullptr);
-        ASSERT_EQ(xcb_connection_has_error(connection), 0);
-        screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        std::string error;
+        ASSERT_TRUE(input.open(session.display(), error)) << error;
+        screen =
+            Screen{input.connection(), input.root(), intern(input.connection(), "_NET_WM_NAME")};
     }
 
     void TearDown() override {
@@ -176,7 +192,6 @@ protected:
             ::kill(tray, SIGTERM);
             ::waitpid(tray, nullptr, 0);
         }
-        if (connection) xcb_disconnect(connection);
         std::error_code error;
         fs::remove_all(root, error);
     }
@@ -242,9 +257,8 @@ protected:
     void startWithoutTray() {
         program = spawn({VOSTREL_PROGRAM});
         ASSERT_GT(program, 0);
-        ASSERT_TRUE(eventually([&] {
-            return findVostrel(connection, screen, settingsWindow).has_value();
-        })) << "the settings window did not open";
+        ASSERT_TRUE(eventually([&] { return findVostrel(screen, settingsWindow).has_value(); }))
+            << "the settings window did not open";
         expectEngineRunning();
     }
 
@@ -254,6 +268,7 @@ protected:
                       "pixel", "--width", "120", "--heighttype", "pixel", "--height", "24"});
         ASSERT_GT(tray, 0);
         // The tray host owns the system tray selection once it is up.
+        xcb_connection_t* connection = input.connection();
         const std::string selection = "_NET_SYSTEM_TRAY_S0";
         auto atom = xcb_intern_atom_reply(
             connection, xcb_intern_atom(connection, 0, selection.size(), selection.c_str()),
@@ -271,45 +286,20 @@ protected:
     }
 
     void click(int x, int y) {
-        xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen, x, y, 0);
-        xcb_test_fake_input(connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(connection);
-    }
-
-    // The first key code that carries the symbol, from the server's keyboard mapping.
-    xcb_keycode_t keycode(xcb_keysym_t symbol) {
-        const xcb_setup_t* setup = xcb_get_setup(connection);
-        const int first = setup->min_keycode;
-        const int count = setup->max_keycode - first + 1;
-        auto reply = xcb_get_keyboard_mapping_reply(
-            connection, xcb_get_keyboard_mapping(connection, first, count), nullptr);
-        if (!reply) return 0;
-        const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(reply);
-        const int per = reply->keysyms_per_keycode;
-        xcb_keycode_t found = 0;
-        for (int code = 0; code < count && !found; ++code)
-            for (int i = 0; i < per; ++i)
-                if (symbols[code * per + i] == symbol) {
-                    found = static_cast<xcb_keycode_t>(first + code);
-                    break;
-                }
-        free(reply);
-        return found;
+        input.move(x, y);
+        input.click(1);
     }
 
     void key(xcb_keysym_t symbol, bool down) {
-        const xcb_keycode_t code = keycode(symbol);
+        const auto code = input.keycode(symbol);
         ASSERT_NE(code, 0);
-        xcb_test_fake_input(connection, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code,
-                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(connection);
+        input.key(code, down);
     }
 
     X11Session session;
+    Injector input;
+    Screen screen;
     fs::path root;
-    xcb_connection_t* connection = nullptr;
-    xcb_window_t screen = 0;
     pid_t program = -1;
     pid_t tray = -1;
 };
@@ -322,15 +312,14 @@ TEST_F(ProgramTest, WithoutATrayTheWindowOpensAndSigtermStopsTheEngine) {
 // At login the panel may come up after the program: the item joins the tray once it does.
 TEST_F(ProgramTest, ATrayThatAppearsLaterGetsTheItem) {
     ASSERT_NO_FATAL_FAILURE(startWithoutTray());
-    ASSERT_FALSE(findVostrel(connection, screen, trayItem).has_value());
+    ASSERT_FALSE(findVostrel(screen, trayItem).has_value());
 
     ASSERT_NO_FATAL_FAILURE(startTrayHost());
     std::optional<Shown> item;
-    ASSERT_TRUE(eventually([&] {
-        return (item = findVostrel(connection, screen, trayItem)).has_value();
-    })) << "the item did not join the tray";
+    ASSERT_TRUE(eventually([&] { return (item = findVostrel(screen, trayItem)).has_value(); }))
+        << "the item did not join the tray";
     click(item->x + item->width / 2, item->y + item->height / 2);
-    EXPECT_TRUE(eventually([&] { return findVostrel(connection, screen, trayPanel).has_value(); }))
+    EXPECT_TRUE(eventually([&] { return findVostrel(screen, trayPanel).has_value(); }))
         << "the panel did not open";
     expectCleanEndOnSigterm();
 }
@@ -342,28 +331,26 @@ TEST_F(ProgramTest, WithATrayTheItemOpensThePanelAndCtrlQQuits) {
     ASSERT_GT(program, 0);
     expectEngineRunning();
     std::optional<Shown> item;
-    ASSERT_TRUE(eventually([&] {
-        return (item = findVostrel(connection, screen, trayItem)).has_value();
-    })) << "no tray item";
+    ASSERT_TRUE(eventually([&] { return (item = findVostrel(screen, trayItem)).has_value(); }))
+        << "no tray item";
     // Give the settings window every chance to appear: with a tray it must not.
-    EXPECT_FALSE(eventually(
-        [&] { return findVostrel(connection, screen, settingsWindow).has_value(); }, 1000ms));
+    EXPECT_FALSE(
+        eventually([&] { return findVostrel(screen, settingsWindow).has_value(); }, 1000ms));
 
     // A click on the item drops the panel down.
     click(item->x + item->width / 2, item->y + item->height / 2);
     std::optional<Shown> panel;
-    ASSERT_TRUE(eventually([&] {
-        return (panel = findVostrel(connection, screen, trayPanel)).has_value();
-    })) << "the panel did not open";
+    ASSERT_TRUE(eventually([&] { return (panel = findVostrel(screen, trayPanel)).has_value(); }))
+        << "the panel did not open";
     EXPECT_GE(panel->y, item->y + item->height) << "the panel is not below the item";
 
     // A second click closes it, a third opens it again.
     click(item->x + item->width / 2, item->y + item->height / 2);
-    EXPECT_TRUE(eventually([&] { return !findVostrel(connection, screen, trayPanel).has_value(); }))
+    EXPECT_TRUE(eventually([&] { return !findVostrel(screen, trayPanel).has_value(); }))
         << "a click on the item did not close the panel";
     std::this_thread::sleep_for(400ms);  // past the guard against the closing click
     click(item->x + item->width / 2, item->y + item->height / 2);
-    ASSERT_TRUE(eventually([&] { return findVostrel(connection, screen, trayPanel).has_value(); }))
+    ASSERT_TRUE(eventually([&] { return findVostrel(screen, trayPanel).has_value(); }))
         << "the panel did not open again";
 
     // Ctrl+Q in the panel quits the way SIGTERM does.
@@ -386,8 +373,8 @@ TEST_F(ProgramTest, ASecondLaunchBringsTheRunningWindowForwardAndEnds) {
     program = spawn({VOSTREL_PROGRAM});
     ASSERT_GT(program, 0);
     expectEngineRunning();
-    ASSERT_TRUE(eventually([&] { return findVostrel(connection, screen, trayItem).has_value(); }));
-    ASSERT_FALSE(findVostrel(connection, screen, settingsWindow).has_value());
+    ASSERT_TRUE(eventually([&] { return findVostrel(screen, trayItem).has_value(); }));
+    ASSERT_FALSE(findVostrel(screen, settingsWindow).has_value());
 
     const pid_t second = spawn({VOSTREL_PROGRAM});
     ASSERT_GT(second, 0);
@@ -396,9 +383,8 @@ TEST_F(ProgramTest, ASecondLaunchBringsTheRunningWindowForwardAndEnds) {
         << "the second launch kept running";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(engines(second).empty());
-    EXPECT_TRUE(eventually([&] {
-        return findVostrel(connection, screen, settingsWindow).has_value();
-    })) << "the running program did not show its window";
+    EXPECT_TRUE(eventually([&] { return findVostrel(screen, settingsWindow).has_value(); }))
+        << "the running program did not show its window";
     EXPECT_EQ(engines(program).size(), 1u);
     expectCleanEndOnSigterm();
 }

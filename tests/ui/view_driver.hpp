@@ -32,18 +32,11 @@ protected:
 
     Controller& controller() { return *program->controller; }
 
-    QQuickWindow* openSettings() {
-        QQuickWindow* window = views->settingsWindow();
-        EXPECT_NE(window, nullptr);
-        if (!window) return nullptr;
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        settle(window);
-        return window;
-    }
+    QQuickWindow* openSettings() { return open(views->settingsWindow()); }
+    QQuickWindow* openTray() { return open(views->trayWindow()); }
 
-    QQuickWindow* openTray() {
-        QQuickWindow* window = views->trayWindow();
+    // Shows a window of the views and waits until it is on screen and settled.
+    static QQuickWindow* open(QQuickWindow* window) {
         EXPECT_NE(window, nullptr);
         if (!window) return nullptr;
         window->show();

@@ -23,6 +23,11 @@ double stepped(double value, double low, double high) {
     return std::clamp(std::round(value * 100.0) / 100.0, low, high);
 }
 
+// A button number for people: "Primary click", "Button 4", ...
+QString buttonName(int button) {
+    return QString::fromStdString(label(button));
+}
+
 }  // namespace
 
 AppBridge::AppBridge(Controller& controller, QObject* parent)
@@ -85,7 +90,7 @@ QString AppBridge::digitsFont() const {
     return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
 }
 
-bool AppBridge::editors() const {
+bool AppBridge::editors() {
 #ifdef VOSTREL_HAVE_EDITORS
     return true;
 #else
@@ -112,10 +117,6 @@ QQmlComponent* AppBridge::editor(const QString& name) {
     return cached;
 }
 
-QString AppBridge::label(int button) {
-    return QString::fromStdString(vostrel::label(button));
-}
-
 void AppBridge::setEnabled(bool value) {
     Config config = controller_.config();
     config.enabled = value;
@@ -130,13 +131,13 @@ void AppBridge::setDock(bool value) {
 
 void AppBridge::setDuration(double value) {
     Config config = controller_.config();
-    config.duration = stepped(value, 0.2, 2.0);
+    config.duration = stepped(value, Config::minDuration, Config::maxDuration);
     controller_.setConfig(std::move(config));
 }
 
 void AppBridge::setInterval(double value) {
     Config config = controller_.config();
-    config.interval = stepped(value, 0.15, 0.7);
+    config.interval = stepped(value, Config::minInterval, Config::maxInterval);
     controller_.setConfig(std::move(config));
 }
 
@@ -215,7 +216,7 @@ void AppBridge::updateButtonChoices() {
     QVariantList list;
     for (const int button : controller_.buttons())
         list << QVariantMap{{QStringLiteral("button"), button},
-                            {QStringLiteral("name"), label(button)}};
+                            {QStringLiteral("name"), buttonName(button)}};
     if (list == buttonChoices_) return;
     buttonChoices_ = std::move(list);
     emit buttonChoicesChanged();
@@ -233,7 +234,7 @@ void AppBridge::updateMappingSections() {
             if (trigger == Trigger::click || rules.contains(trigger))
                 shown << QString::fromUtf8(rawValue(trigger));
         list << QVariantMap{{QStringLiteral("button"), button},
-                            {QStringLiteral("name"), label(button)},
+                            {QStringLiteral("name"), buttonName(button)},
                             {QStringLiteral("triggers"), shown}};
     }
     if (list == mappingSections_) return;

@@ -24,6 +24,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "model/config.hpp"
+
 class QJSEngine;
 class QQmlEngine;
 
@@ -56,8 +58,11 @@ class AppBridge : public QObject {
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     // A font family whose digits all have the same width.
     Q_PROPERTY(QString digitsFont READ digitsFont CONSTANT)
-    // Whether the Vostrel.Editors module is built in.
-    Q_PROPERTY(bool editors READ editors CONSTANT)
+    // The ranges of the timing sliders, the ones Config accepts.
+    Q_PROPERTY(double durationFrom READ durationFrom CONSTANT)
+    Q_PROPERTY(double durationTo READ durationTo CONSTANT)
+    Q_PROPERTY(double intervalFrom READ intervalFrom CONSTANT)
+    Q_PROPERTY(double intervalTo READ intervalTo CONSTANT)
 
 public:
     explicit AppBridge(Controller& controller, QObject* parent = nullptr);
@@ -68,7 +73,6 @@ public:
     // Used by the QML engine to find the singleton.
     static AppBridge* create(QQmlEngine* qml, QJSEngine* js);
 
-    [[nodiscard]] Controller& controller() const { return controller_; }
     [[nodiscard]] QObject* controllerObject() const;
     [[nodiscard]] bool enabled() const;
     [[nodiscard]] bool setup() const;
@@ -81,13 +85,14 @@ public:
     [[nodiscard]] QStringList triggers() const;
     [[nodiscard]] QString status() const { return status_; }
     [[nodiscard]] QString digitsFont() const;
-    [[nodiscard]] bool editors() const;
+    [[nodiscard]] static double durationFrom() { return Config::minDuration; }
+    [[nodiscard]] static double durationTo() { return Config::maxDuration; }
+    [[nodiscard]] static double intervalFrom() { return Config::minInterval; }
+    [[nodiscard]] static double intervalTo() { return Config::maxInterval; }
 
     // The component of a view of the Vostrel.Editors module ("Mouse", "Mapping", "Welcome",
     // "Access"), or null when the module is absent or has no such view.
     Q_INVOKABLE QQmlComponent* editor(const QString& name);
-    // A button number for people: "Primary click", "Button 4", ...
-    Q_INVOKABLE static QString label(int button);
 
     // Configuration edits, each one assignment of Controller.config.
     Q_INVOKABLE void setEnabled(bool value);
@@ -126,6 +131,8 @@ signals:
     void quitRequested();
 
 private:
+    // Whether the Vostrel.Editors module is built in.
+    [[nodiscard]] static bool editors();
     void updateProfiles();
     void updateButtonChoices();
     void updateMappingSections();

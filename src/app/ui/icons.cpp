@@ -140,20 +140,26 @@ void infoSymbol(QPainter& p, const QColor& c) {
     p.drawEllipse(QPointF(8, 4.9), 0.95, 0.95);
 }
 
-}  // namespace
-
-void paintTrayMouse(QPainter& painter, const QColor& color) {
+// The mouse of the tray item: body outline, wheel and the two thumb buttons.
+void paintMouse(QPainter& painter, const QColor& color, const QBrush& bodyFill,
+                double thumbRadius) {
     painter.save();
     painter.setPen(QPen(color, 1.5));
-    painter.setBrush(Qt::NoBrush);
+    painter.setBrush(bodyFill);
     // The outline is stroked on the rectangle's edge, as a path stroke is.
     painter.drawRoundedRect(fromBottom(4, 1.5, 12, 16), 6, 6);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.drawRoundedRect(fromBottom(9, 11, 2, 4), 1, 1);
-    painter.drawRoundedRect(fromBottom(1, 6, 1.5, 3), 1, 1);
-    painter.drawRoundedRect(fromBottom(1, 10, 1.5, 3), 1, 1);
+    painter.drawRoundedRect(fromBottom(1, 6, 1.5, 3), thumbRadius, thumbRadius);
+    painter.drawRoundedRect(fromBottom(1, 10, 1.5, 3), thumbRadius, thumbRadius);
     painter.restore();
+}
+
+}  // namespace
+
+void paintTrayMouse(QPainter& painter, const QColor& color) {
+    paintMouse(painter, color, Qt::NoBrush, 1.0);
 }
 
 QIcon trayIcon(const QColor& color) {
@@ -180,14 +186,7 @@ QImage applicationIcon(int size) {
     // The tray mouse, scaled up and centred, in white.
     p.translate(64 - 9.5 * 4.4, 64 - 9.5 * 4.4);
     p.scale(4.4, 4.4);
-    p.setPen(QPen(Qt::white, 1.5));
-    p.setBrush(QColor(255, 255, 255, 40));
-    p.drawRoundedRect(fromBottom(4, 1.5, 12, 16), 6, 6);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(fromBottom(9, 11, 2, 4), 1, 1);
-    p.drawRoundedRect(fromBottom(1, 6, 1.5, 3), 0.75, 0.75);
-    p.drawRoundedRect(fromBottom(1, 10, 1.5, 3), 0.75, 0.75);
+    paintMouse(p, Qt::white, QColor(255, 255, 255, 40), 0.75);
     return image;
 }
 

@@ -2,8 +2,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QGuiApplication>
-#include <QWindow>
 
 namespace vostrel {
 namespace {
@@ -15,6 +13,19 @@ std::optional<std::string> chosen(const QString& path) {
     return QDir::cleanPath(path).toStdString();
 }
 
+std::optional<std::string> run(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return chosen(dialog.selectedFiles().constFirst());
+}
+
+// A dialog choosing one existing file.
+std::optional<std::string> open(const QString& folder, const QString& filter) {
+    QFileDialog dialog(nullptr, QString(), folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return run(dialog);
+}
+
 }  // namespace
 
 std::optional<std::string> QtFileDialogs::saveJson(const std::string& name) {
@@ -24,25 +35,15 @@ std::optional<std::string> QtFileDialogs::saveJson(const std::string& name) {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("json"));
     dialog.selectFile(QString::fromStdString(name));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return chosen(dialog.selectedFiles().constFirst());
+    return run(dialog);
 }
 
 std::optional<std::string> QtFileDialogs::openJson() {
-    QFileDialog dialog(nullptr, QString(), QDir::homePath(), jsonFilter);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return chosen(dialog.selectedFiles().constFirst());
+    return open(QDir::homePath(), jsonFilter);
 }
 
 std::optional<std::string> QtFileDialogs::openApplication(const std::string& folder) {
-    QFileDialog dialog(nullptr, QString(), QString::fromStdString(folder),
-                       QStringLiteral("Applications (*.desktop)"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return chosen(dialog.selectedFiles().constFirst());
+    return open(QString::fromStdString(folder), QStringLiteral("Applications (*.desktop)"));
 }
 
 }  // namespace vostrel

@@ -3,6 +3,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QUrl>
 
 #include "app/ui/app_bridge.hpp"
 #include "app/ui/icon_provider.hpp"
@@ -11,6 +12,14 @@
 #endif
 
 namespace vostrel {
+namespace {
+
+// A view of the module by its file name.
+QUrl view(const char* file) {
+    return QUrl(QStringLiteral("qrc:/Vostrel/App/%1").arg(QLatin1String(file)));
+}
+
+}  // namespace
 
 Views::Views(Controller& controller, QObject* parent)
     : QObject(parent),
@@ -18,7 +27,6 @@ Views::Views(Controller& controller, QObject* parent)
       engine_(std::make_unique<QQmlEngine>()) {
     app_->attach(*engine_);
 #ifdef VOSTREL_HAVE_EDITORS
-    addEditors(*engine_);
     setEditorController(*engine_, app_->controllerObject());
 #endif
     engine_->addImageProvider(QStringLiteral("vostrel"), new IconProvider);
@@ -28,10 +36,6 @@ Views::~Views() {
     delete settings_;
     delete tray_;
     engine_.reset();
-}
-
-QUrl Views::view(const char* file) {
-    return QUrl(QStringLiteral("qrc:/Vostrel/App/%1").arg(QLatin1String(file)));
 }
 
 QQuickWindow* Views::settingsWindow() {

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QUrl>
 
 #include <memory>
 
@@ -24,16 +23,12 @@ public:
     explicit Views(Controller& controller, QObject* parent = nullptr);
     ~Views() override;
 
-    [[nodiscard]] QQmlEngine& engine() { return *engine_; }
     [[nodiscard]] AppBridge& app() { return *app_; }
 
     // Null only when the view fails to load, which the build rules out; the errors then go to
     // the standard error output.
     [[nodiscard]] QQuickWindow* settingsWindow();
     [[nodiscard]] QQuickWindow* trayWindow();
-
-    // A view of the module by its file name, for tests and screenshots.
-    [[nodiscard]] static QUrl view(const char* file);
 
 private:
     QQuickWindow* load(const char* file);

@@ -1,8 +1,6 @@
 #include "app/ui/vostrel_app.hpp"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickWindow>
 
@@ -23,20 +21,13 @@
 #include "platform/desktop/spawn_engine_launcher.hpp"
 #include "platform/desktop/udev_devices.hpp"
 #include "platform/prefs/file_preferences.hpp"
+#include "platform/proc/proc_process.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
 #include "platform/workspace.hpp"
 #include "platform/x11/x11_workspace.hpp"
 
 namespace vostrel {
 namespace {
-
-// The application folder is the executable's folder without "Contents/MacOS".
-std::string bundleOfExecutable() {
-    QDir folder = QFileInfo(QCoreApplication::applicationFilePath()).absoluteDir();
-    folder.cdUp();
-    folder.cdUp();
-    return folder.absolutePath().toStdString();
-}
 
 // Where the X display cannot be reached there is no frontmost application: the global profile
 // is shown as the one in effect, and nothing else changes.
@@ -79,7 +70,7 @@ struct VostrelApp::Parts {
     Controller controller{
         ControllerPorts{scheduler, preferences, links, launcher, processes, devices, *workspace,
                         power, loginItem, dock, accessibility, dialogs, fileManager,
-                        bundleOfExecutable(), static_cast<int>(::getpid())},
+                        ProcProcess().bundle().string(), static_cast<int>(::getpid())},
         Store::load(preferences)};
     Views views{controller};
     Shell shell{controller, views};

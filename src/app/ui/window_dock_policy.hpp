@@ -14,7 +14,6 @@ public:
     void apply(bool regular) override;
     // The settings window once it exists; the current policy is applied to it at once.
     void setWindow(QQuickWindow* window);
-    [[nodiscard]] bool regular() const { return regular_; }
 
 private:
     void update();

@@ -123,6 +123,6 @@ ColumnLayout {
 
     Component { id: mousePage; MousePanel {} }
     Component { id: allMappings; AllMappings {} }
-    // A new form for each page, so its confirmation starts empty.
-    Component { id: preferences; Preferences { objectName: "preferences"; confirmation: "" } }
+    // The form stays across its four pages; its onPageChanged clears a waiting confirmation.
+    Component { id: preferences; Preferences { objectName: "preferences" } }
 }

@@ -34,8 +34,8 @@ Flickable {
                 objectName: "longPress"
                 title: "Long press"
                 value: App.duration
-                from: 0.2
-                to: 2.0
+                from: App.durationFrom
+                to: App.durationTo
                 step: 0.01
                 unit: "s"
                 onMoved: v => App.setDuration(v)
@@ -44,8 +44,8 @@ Flickable {
                 objectName: "doubleClick"
                 title: "Double click"
                 value: App.interval
-                from: 0.15
-                to: 0.7
+                from: App.intervalFrom
+                to: App.intervalTo
                 step: 0.01
                 unit: "s"
                 onMoved: v => App.setInterval(v)

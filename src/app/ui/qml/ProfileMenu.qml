@@ -6,7 +6,6 @@ import QtQuick.Layouts
 // The profile chooser: "*" first, then the application profiles by key, shown by name.
 RowLayout {
     id: menu
-    property alias combo: combo
     spacing: 8
     Layout.maximumWidth: 300
 

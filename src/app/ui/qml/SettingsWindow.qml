@@ -12,8 +12,6 @@ ThemedWindow {
     minimumHeight: 520
     color: Theme.window
 
-    property alias panel: panel
-
     SettingsPanel {
         id: panel
         anchors.fill: parent

@@ -76,12 +76,9 @@ Rectangle {
                 id: remap
                 objectName: "sidebarEnabled"
                 Accessible.name: "Remapping"
-                checked: App.enabled
+                value: App.enabled
                 small: true
-                onToggled: {
-                    App.setEnabled(checked);
-                    checked = Qt.binding(() => App.enabled);
-                }
+                onFlipped: on => App.setEnabled(on)
             }
         }
     }

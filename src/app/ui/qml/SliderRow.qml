@@ -12,7 +12,6 @@ RowLayout {
     property real to: 1
     property real step: 0.01
     property string unit: "s"
-    property alias slider: slider
     signal moved(real value)
 
     Layout.fillWidth: true

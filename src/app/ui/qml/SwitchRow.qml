@@ -9,7 +9,6 @@ RowLayout {
     id: row
     property string text: ""
     property bool value: false
-    property alias control: toggle
     signal flipped(bool on)
 
     Layout.fillWidth: true
@@ -24,11 +23,8 @@ RowLayout {
     Toggle {
         id: toggle
         objectName: row.objectName + "Switch"
-        checked: row.value
+        value: row.value
         Accessible.name: row.text
-        onToggled: {
-            row.flipped(checked);
-            checked = Qt.binding(() => row.value);
-        }
+        onFlipped: on => row.flipped(on)
     }
 }

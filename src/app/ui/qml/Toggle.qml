@@ -1,10 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 
-// A switch drawn as a rounded track with a sliding knob.
+// A switch drawn as a rounded track with a sliding knob. It shows `value`; flipping it reports
+// the wish through `flipped` and it goes back to following `value`, so it shows the real state.
 Switch {
     id: toggle
     property bool small: false
+    property bool value: false
+    signal flipped(bool on)
     readonly property int trackWidth: small ? 26 : 34
     readonly property int trackHeight: small ? 15 : 20
 
@@ -12,6 +15,11 @@ Switch {
     spacing: 0
     implicitWidth: trackWidth
     implicitHeight: trackHeight
+    checked: value
+    onToggled: {
+        toggle.flipped(toggle.checked);
+        toggle.checked = Qt.binding(() => toggle.value);
+    }
 
     indicator: Rectangle {
         width: toggle.trackWidth

@@ -33,11 +33,8 @@ Pane {
                 id: remap
                 objectName: "trayEnabled"
                 Accessible.name: "Enable remapping"
-                checked: App.enabled
-                onToggled: {
-                    App.setEnabled(checked);
-                    checked = Qt.binding(() => App.enabled);
-                }
+                value: App.enabled
+                onFlipped: on => App.setEnabled(on)
             }
         }
 

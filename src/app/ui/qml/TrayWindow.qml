@@ -11,8 +11,6 @@ ThemedWindow {
     height: tray.implicitHeight
     title: "Vostrel"
 
-    property alias tray: tray
-
     Tray {
         id: tray
     }

@@ -26,6 +26,7 @@
 #include "platform/desktop/pidfd_process_watch.hpp"
 #include "platform/desktop/spawn_engine_launcher.hpp"
 #include "platform/desktop/udev_devices.hpp"
+#include "temporary_folder.hpp"
 
 namespace vostrel::testing {
 namespace {
@@ -42,16 +43,6 @@ bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) {
     }
     return true;
 }
-
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "controller-desktop-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-    }
-    ~TemporaryFolder() { fs::remove_all(path); }
-    fs::path path;
-};
 
 // ---- mice on udev, under umockdev
 
@@ -165,8 +156,8 @@ TEST(DeviceLine, FollowsItsTable) {
 
 TEST(AutostartLoginItem, EnablesWritesAndDisablesTheEntry) {
     TemporaryFolder home;
-    AutostartLoginItem item("/opt/Vostrel.app/Contents/MacOS/Vostrel", home.path);
-    EXPECT_EQ(item.entry(), home.path / "autostart/local.vostrel.Vostrel.desktop");
+    AutostartLoginItem item("/opt/Vostrel.app/Contents/MacOS/Vostrel", home.path());
+    EXPECT_EQ(item.entry(), home.path() / "autostart/local.vostrel.Vostrel.desktop");
     EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
     EXPECT_EQ(item.enable(), std::nullopt);
     EXPECT_EQ(item.status(), LoginItem::Status::enabled);
@@ -182,7 +173,7 @@ TEST(AutostartLoginItem, EnablesWritesAndDisablesTheEntry) {
 
 TEST(AutostartLoginItem, AHiddenEntryIsNotEnabled) {
     TemporaryFolder home;
-    AutostartLoginItem item("/usr/bin/vostrel", home.path);
+    AutostartLoginItem item("/usr/bin/vostrel", home.path());
     fs::create_directories(item.entry().parent_path());
     std::ofstream(item.entry()) << "[Desktop Entry]\nType=Application\nHidden = true\n";
     EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
@@ -192,8 +183,8 @@ TEST(AutostartLoginItem, AHiddenEntryIsNotEnabled) {
 
 TEST(AutostartLoginItem, AFailureIsDescribed) {
     TemporaryFolder home;
-    std::ofstream(home.path / "autostart") << "not a folder";
-    AutostartLoginItem item("/usr/bin/vostrel", home.path);
+    std::ofstream(home.path() / "autostart") << "not a folder";
+    AutostartLoginItem item("/usr/bin/vostrel", home.path());
     const auto failure = item.enable();
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->rfind("Could not ", 0), 0u) << *failure;
@@ -216,10 +207,10 @@ TEST(AutostartLoginItem, ExecQuotesEveryReservedCharacter) {
 class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        bundle = folder.path / "Probe.app";
+        bundle = folder.path() / "Probe.app";
         fs::create_directories(bundle / "Contents/MacOS");
         fs::copy_file(probeExecutable, bundle / "Contents/MacOS/Probe");
-        output = (folder.path / "probe.txt").string();
+        output = (folder.path() / "probe.txt").string();
     }
 
     EngineLauncher::Outcome launch(const std::vector<std::string>& arguments) {

@@ -2,10 +2,6 @@
 #include "engine/engine_link.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <condition_variable>
-#include <mutex>
 
 #include "engine/mouse_engine.hpp"
 #include "fakes/fake_accessibility.hpp"
@@ -15,69 +11,28 @@
 #include "fakes/fake_tap.hpp"
 #include "fakes/fake_workspace.hpp"
 #include "link/mouse_link.hpp"
-#include "manual_scheduler.hpp"
 #include "platform/runtime/link_folder.hpp"
+#include "temporary_folder.hpp"
+#include "waiting_scheduler.hpp"
 
 namespace vostrel {
 namespace {
 
-// A manual scheduler that lets the test wait for the posts of the links' reading threads.
-class WaitingScheduler final : public Scheduler {
-public:
-    void post(Task task) override {
-        inner_.post(std::move(task));
-        std::lock_guard lock(mutex_);
-        ++posts_;
-        arrived_.notify_all();
-    }
-    Timer after(Duration delay, Task task) override { return inner_.after(delay, std::move(task)); }
-    TimePoint now() const override { return inner_.now(); }
-
-    // Runs posted tasks until `done` holds; false after five seconds without it.
-    template <class Done>
-    bool runUntil(Done done) {
-        for (;;) {
-            inner_.drain();
-            if (done()) return true;
-            std::unique_lock lock(mutex_);
-            const auto seen = posts_;
-            if (!arrived_.wait_for(lock, std::chrono::seconds(5), [&] { return posts_ > seen; }))
-                return false;
-        }
-    }
-
-private:
-    testing::ManualScheduler inner_;
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::size_t posts_ = 0;
-};
-
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "engine-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
+using testing::TemporaryFolder;
+using testing::WaitingScheduler;
 
 TEST(EngineLink, FolderWithoutPipesCannotBeOpened) {
     WaitingScheduler scheduler;
     TemporaryFolder folder;
-    ASSERT_FALSE(folder.path.empty());
-    EXPECT_EQ(pipeLinkOpener(scheduler)(folder.path), nullptr);
+    ASSERT_FALSE(folder.path().empty());
+    EXPECT_EQ(pipeLinkOpener(scheduler)(folder.path()), nullptr);
 }
 
 TEST(EngineLink, EngineStartsOverRealPipesAndAnswersItsHost) {
     WaitingScheduler scheduler;
     TemporaryFolder temporary;
-    ASSERT_FALSE(temporary.path.empty());
-    auto folder = createLinkFolder(temporary.path);
+    ASSERT_FALSE(temporary.path().empty());
+    auto folder = createLinkFolder(temporary.path());
     ASSERT_TRUE(folder.ok()) << folder.error().description;
     auto host = MouseLink::open(folder.value().path, true, scheduler);
     ASSERT_TRUE(host.ok()) << host.error().description;
@@ -92,7 +47,7 @@ TEST(EngineLink, EngineStartsOverRealPipesAndAnswersItsHost) {
     testing::FakeWatch watch;
     testing::FakePreferences preferences;
     process.applications[77] = RunningApplication{"/opt/Vostrel.app", false};
-    process.temporary = temporary.path;
+    process.temporary = temporary.path();
     auto engine = MouseEngine::create(MouseEngine::Ports{scheduler, tap, sink, workspace,
                                                          accessibility, process, watch, preferences,
                                                          pipeLinkOpener(scheduler)});

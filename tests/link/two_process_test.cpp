@@ -77,12 +77,7 @@ TEST(LinkTwoProcesses, MessagesFlowBothWaysAndCloseHostStopsThePeer) {
     ASSERT_TRUE(peer.started());
     // Runs what the reading thread posts until `count` messages are in.
     const auto await = [&](std::size_t count) {
-        for (;;) {
-            const std::size_t posted = scheduler.posts();
-            scheduler.drain();
-            if (received.size() >= count) return true;
-            if (!scheduler.waitForPosts(posted + 1)) return false;
-        }
+        return scheduler.runUntil([&] { return received.size() >= count; });
     };
 
     // The peer opened its side and said so.

@@ -7,7 +7,6 @@ namespace vostrel {
 
 namespace {
 
-constexpr std::uint16_t controlKey = 59;
 constexpr std::uint64_t mediaDown = 0xA00;
 constexpr std::uint64_t mediaUp = 0xB00;
 
@@ -226,11 +225,11 @@ std::vector<KeyEvent> Executor::spaceEvents(std::uint16_t code, std::uint64_t ph
     if (!sink_.switchesSpaces() || !sink_.makes(code)) return {};
     std::vector<KeyEvent> arrow{{code, true, arrowFlags}, {code, false, arrowFlags}};
     if ((physical & Chord::control) != 0) return arrow;
-    if (!sink_.makes(controlKey)) return {};
-    return {{controlKey, true, physical | Chord::control},
+    if (!sink_.makes(controlCode)) return {};
+    return {{controlCode, true, physical | Chord::control},
             arrow[0],
             arrow[1],
-            {controlKey, false, physical}};
+            {controlCode, false, physical}};
 }
 
 }  // namespace vostrel

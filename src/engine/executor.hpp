@@ -34,7 +34,11 @@ public:
     static constexpr std::uint16_t downArrow = 125;
     static constexpr std::uint16_t upArrow = 126;
     // What the system marks arrow keys with besides control: numeric pad and function.
-    static constexpr std::uint64_t arrowFlags = 0xA40000;
+    static constexpr std::uint64_t arrowFlags =
+        Chord::control | Chord::numericPad | Chord::secondaryFunction;
+
+    // The control key, also pressed around an arrow to switch spaces.
+    static constexpr std::uint16_t controlCode = 59;
 
     struct Modifier {
         std::uint64_t flag;
@@ -42,7 +46,7 @@ public:
     };
     // Pressed around a chord's key in this order and released in reverse.
     static constexpr Modifier modifiers[] = {
-        {Chord::control, 59},
+        {Chord::control, controlCode},
         {Chord::option, 58},
         {Chord::shift, 56},
         {Chord::command, 55},

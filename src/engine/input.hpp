@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/press.hpp"
+#include "model/chord.hpp"
 #include "model/config.hpp"
 #include "platform/event_tap.hpp"
 #include "platform/scheduler.hpp"
@@ -27,7 +28,8 @@ public:
     using Reset = std::function<void()>;
 
     // Flags that make a press the emergency pause: shift, control, option and command.
-    static constexpr std::uint64_t emergencyMask = 0x1E0000;
+    static constexpr std::uint64_t emergencyMask =
+        Chord::shift | Chord::control | Chord::option | Chord::command;
     static constexpr std::int64_t maxButton = 255;
 
     // Both ports must outlive the Input.

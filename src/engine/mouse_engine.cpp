@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 #include <utility>
 
 #include "model/store.hpp"
@@ -12,11 +11,6 @@
 namespace vostrel {
 
 namespace {
-
-bool isPressType(MouseEventType type) {
-    return type == MouseEventType::leftMouseDown || type == MouseEventType::rightMouseDown ||
-           type == MouseEventType::otherMouseDown;
-}
 
 std::filesystem::path hostOf(std::filesystem::path bundle) {
     if (!bundle.has_filename()) bundle = bundle.parent_path();
@@ -42,23 +36,12 @@ MouseEngine::~MouseEngine() {
 }
 
 std::optional<std::int32_t> MouseEngine::processNumber(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::uint64_t magnitude = 0;
-    auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    // from_chars takes a "-" but not a "+"; a "+" may stand only before a digit.
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+    std::int32_t value = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (failure != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    const std::uint64_t limit =
-        negative ? std::uint64_t{1} << 31 : std::uint64_t{std::numeric_limits<std::int32_t>::max()};
-    if (magnitude > limit) return std::nullopt;
-    const std::int64_t value =
-        negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-    return static_cast<std::int32_t>(value);
+    return value;
 }
 
 void MouseEngine::launch(const std::vector<std::string>& arguments) {
@@ -155,16 +138,16 @@ void MouseEngine::receive(const EngineMessage& message) {
 
 void MouseEngine::press(const Press& press, MouseEventType type, double time) {
     if (ended_) return;
-    const bool isPress = isPressType(type);
+    const bool down = isPress(type);
     // The release of an emergency press carries the same press; the pause happens once.
-    if (press.emergency && isPress) {
+    if (press.emergency && down) {
         // Only the engine's own copy: the main program stores the change when told `paused`.
         config_.enabled = false;
         cancelBoth();
         send(EngineMessage::paused());
     }
-    if (visible_ || detecting_) send(EngineMessage::button(press.button, isPress));
-    if (!isPress)
+    if (visible_ || detecting_) send(EngineMessage::button(press.button, down));
+    if (!down)
         gestures_->up(press.button, time);
     else if (config_.enabled && !detecting_)
         gestures_->down(press);

@@ -15,36 +15,11 @@
 #include <thread>
 
 #include "link/line_splitter.hpp"
+#include "platform/runtime/descriptor.hpp"
 
 namespace vostrel {
 
 namespace {
-
-// Owns one descriptor and closes it when released.
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Descriptor() { reset(); }
-
-    [[nodiscard]] int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 Error failure(const std::filesystem::path& path) {
     return Error{std::string(MouseLink::failureDescription), path.string()};

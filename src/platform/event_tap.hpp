@@ -20,6 +20,12 @@ enum class MouseEventType : std::uint32_t {
     tapDisabledByUserInput = 0xFFFFFFFF,
 };
 
+// A button went down.
+[[nodiscard]] inline bool isPress(MouseEventType type) {
+    return type == MouseEventType::leftMouseDown || type == MouseEventType::rightMouseDown ||
+           type == MouseEventType::otherMouseDown;
+}
+
 // What the decision needs of one mouse event. For a tap notice only the type counts.
 struct MouseEvent {
     // 0 primary, 1 secondary, 2 middle, 3 and up the extra buttons; anything may arrive.

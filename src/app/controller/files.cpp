@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/runtime/descriptor.hpp"
+
 namespace vostrel {
 
 namespace {
@@ -27,26 +29,6 @@ mode_t currentUmask() {
             return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
     return 022;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-    // Closes now and tells whether that worked.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -97,7 +79,7 @@ Result<void> writeFileAtomically(const std::string& path, std::string_view bytes
         written += static_cast<std::size_t>(n);
     }
     if (::fsync(fd.get()) != 0) return abandon(errno);
-    if (!fd.close()) return abandon(errno);
+    if (fd.close() != 0) return abandon(errno);
     if (::rename(temporary.c_str(), path.c_str()) != 0) return abandon(errno);
 
     // The rename itself lasts once the folder is flushed.

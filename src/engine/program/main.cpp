@@ -58,6 +58,5 @@ int main(int argc, char** argv) {
                                       exitWatch, preferences, vostrel::pipeLinkOpener(scheduler)});
     engine->launch(arguments);
     if (!engine->ended()) QCoreApplication::exec();
-    engine->shutdown();
     return 0;
 }

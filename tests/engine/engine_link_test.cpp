@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/mouse_engine.hpp"
+#include "fake_preferences.hpp"
 #include "fakes/fake_accessibility.hpp"
-#include "fakes/fake_preferences.hpp"
 #include "fakes/fake_process.hpp"
 #include "fakes/fake_sink.hpp"
 #include "fakes/fake_tap.hpp"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine_script.hpp"
+#include "fake_preferences.hpp"
 #include "fakes/fake_accessibility.hpp"
 #include "fakes/fake_link.hpp"
-#include "fakes/fake_preferences.hpp"
 #include "fakes/fake_process.hpp"
 #include "fakes/fake_sink.hpp"
 #include "fakes/fake_tap.hpp"

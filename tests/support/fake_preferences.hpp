@@ -10,13 +10,14 @@
 
 namespace vostrel::testing {
 
-// Preferences in memory that record every write and can be told to refuse them.
+// Preferences in memory that record every write and refresh and can be told to refuse writes.
 class FakePreferences final : public Preferences {
 public:
     std::map<std::string, std::string, std::less<>> values;
     std::vector<std::string> writes;  // keys, in order
     std::optional<std::string> refusedKey;
     int flushes = 0;
+    int refreshes = 0;
 
     std::optional<std::string> data(std::string_view key) const override {
         auto found = values.find(key);
@@ -38,7 +39,7 @@ public:
         ++flushes;
         return {};
     }
-    void refresh() override {}
+    void refresh() override { ++refreshes; }
 };
 
 }  // namespace vostrel::testing

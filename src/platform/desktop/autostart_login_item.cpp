@@ -10,6 +10,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/runtime/descriptor.hpp"
+
 namespace vostrel {
 
 namespace {
@@ -110,30 +112,22 @@ std::optional<std::string> AutostartLoginItem::enable() {
 
     // Written beside the entry and renamed over it, so a half-written entry never exists.
     const std::filesystem::path temporary = entry().string() + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return failure("Could not write the autostart entry", errno);
+    Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd) return failure("Could not write the autostart entry", errno);
+    auto abandon = [&](int error) {
+        ::unlink(temporary.c_str());
+        return failure("Could not write the autostart entry", error);
+    };
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int saved = errno;
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return failure("Could not write the autostart entry", saved);
-        }
+        if (n <= 0) return abandon(errno);
         written += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int saved = errno;
-        ::unlink(temporary.c_str());
-        return failure("Could not write the autostart entry", saved);
-    }
-    if (::rename(temporary.c_str(), entry().c_str()) != 0) {
-        const int saved = errno;
-        ::unlink(temporary.c_str());
-        return failure("Could not write the autostart entry", saved);
-    }
+    if (::fsync(fd.get()) != 0) return abandon(errno);
+    if (fd.close() != 0) return abandon(errno);
+    if (::rename(temporary.c_str(), entry().c_str()) != 0) return abandon(errno);
     return std::nullopt;
 }
 

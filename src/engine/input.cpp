@@ -1,10 +1,31 @@
 #include "engine/input.hpp"
 
+#include <charconv>
 #include <utility>
 
 namespace vostrel {
 
 namespace {
+
+// The buttons a press of which some profile could keep: every button with a rule other than
+// native in any profile. Grabbing them all means an application switch never changes the grabs.
+ButtonSet keepableButtons(const Config& config, bool detecting) {
+    ButtonSet buttons;
+    if (!config.enabled || !config.setup || detecting) return buttons;
+    for (const auto& [key, profile] : config.profiles) {
+        for (const auto& [rule, action] : profile.rules) {
+            if (action.is<Action::Native>()) continue;
+            std::int64_t button = 0;
+            const char* end = rule.data() + rule.size();
+            const auto parsed = std::from_chars(rule.data(), end, button);
+            if (parsed.ec != std::errc{} || parsed.ptr == end || *parsed.ptr != '/') continue;
+            // The primary button is never remapped.
+            if (button >= 1 && button <= Input::maxButton)
+                buttons.set(static_cast<std::size_t>(button));
+        }
+    }
+    return buttons;
+}
 
 std::shared_ptr<const Config> pausedCopy(const std::shared_ptr<const Config>& config) {
     if (!config->enabled) return config;
@@ -47,6 +68,9 @@ void Input::stop() {
 }
 
 void Input::update(Config config, std::string profile, bool detecting) {
+    // Grabbed before the rules change, so a press the new rules keep can be kept; one the old
+    // grabs caught and the new rules pass is replayed.
+    tap_.grab(keepableButtons(config, detecting));
     auto shared = std::make_shared<const Config>(std::move(config));
     auto paused = pausedCopy(shared);
     auto table = std::make_shared<Table>();
@@ -96,7 +120,8 @@ std::shared_ptr<const Press> Input::record(MouseEventType type, const MouseEvent
         // Every later press resolves nothing until the next update brings a configuration.
         config_ = paused_;
     } else if (config_->enabled && config_->setup && type != MouseEventType::leftMouseDown &&
-               !detecting_) {
+               !detecting_ && event.keepable) {
+        // A press the tap cannot keep reaches the applications: it must not also be remapped.
         press.rules = (*table_)[static_cast<std::size_t>(event.button)];
     }
     press.config = config_;

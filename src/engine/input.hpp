@@ -45,6 +45,8 @@ public:
     // Starts the tap, or turns an existing one on again. False when the platform refuses.
     // Main thread.
     [[nodiscard]] bool start();
+    // The tap runs. False once it ended by itself, until the next start.
+    [[nodiscard]] bool listening() const { return tap_.running(); }
     // Stops the tap and forgets every held press. Safe when nothing runs. Main thread.
     void stop();
     // Replaces the configuration, the profile key and the detection flag together; affects

@@ -97,7 +97,7 @@ void MouseEngine::wire() {
         if (auto self = weak.lock()) self->executor_->run(action);
     };
     input_->reset = [weak] {
-        if (auto self = weak.lock()) self->cancelBoth();
+        if (auto self = weak.lock()) self->tapReset();
     };
     input_->receive = [weak](const Press& press, MouseEventType type, double time) {
         if (auto self = weak.lock()) self->press(press, type, time);
@@ -178,6 +178,14 @@ void MouseEngine::sync() {
     std::string profile =
         frontmost && !frontmost->empty() ? std::move(*frontmost) : std::string(globalProfileKey);
     input_->update(config_, std::move(profile), detecting_);
+}
+
+void MouseEngine::tapReset() {
+    cancelBoth();
+    // A tap that ended by itself no longer listens: say so now rather than at the next check,
+    // which starts a fresh one.
+    if (!ended_ && !input_->listening() && ports_.workspace.trusted())
+        send(EngineMessage::status(true, false));
 }
 
 void MouseEngine::cancelBoth() {

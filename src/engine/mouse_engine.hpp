@@ -80,6 +80,8 @@ private:
     void press(const Press& press, MouseEventType type, double time);
     void settings();
     void check();
+    // The tap was switched off, or ended by itself.
+    void tapReset();
     void cancelBoth();
     void send(const EngineMessage& message);
     void terminate();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 
@@ -35,12 +36,20 @@ struct MouseEvent {
     std::uint64_t flags = 0;
     // Nanoseconds on the same monotonic clock as the scheduler's `now`.
     std::uint64_t timestamp = 0;
+    // For a press: the tap can keep it from the applications. A press it cannot keep (no grab
+    // caught it) reaches them whatever the handler answers.
+    bool keepable = true;
 };
+
+// System button numbers, 0 to 255.
+using ButtonSet = std::bitset<256>;
 
 // A system-wide, active mouse button tap. Every press, release and drag of a button other than
 // the primary one, and every press and release of the primary one, reaches the handler once, on
 // the tap's own thread; the handler's answer decides at once whether the event is swallowed
 // (true) or passes on unchanged (false). Left-button drags, motion and wheel never arrive.
+// Should the tap end by itself (its display went away), the handler is given one tap notice
+// and running() is false from then on.
 class EventTap {
 public:
     using Handler = std::function<bool(MouseEventType type, const MouseEvent& event)>;
@@ -57,6 +66,9 @@ public:
     // Turns an existing tap on again (after a tap notice or on a repeated start). Any thread,
     // the tap thread included, from inside the handler; never waits for the tap thread.
     virtual void enable() = 0;
+    // The buttons whose presses the tap is to be able to keep; the others are only reported,
+    // never held up. Kept across stop and start; applied at once to a running tap. Main thread.
+    virtual void grab(const ButtonSet& buttons) = 0;
     // Ends the tap thread and removes the tap; no handler call happens after it returns.
     // Safe when nothing runs. Main thread; the caller never holds a lock the handler takes.
     virtual void stop() = 0;

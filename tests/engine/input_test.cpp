@@ -290,6 +290,51 @@ TEST(Input, ReleaseFollowsTheDecisionOfItsPress) {
     EXPECT_TRUE(run.send(Type::otherMouseDown, 8));
 }
 
+// The tap grabs every button some profile maps, and nothing while remapping cannot happen.
+TEST(Input, GrabsTheButtonsAnyProfileCanKeep) {
+    struct Row {
+        const char* name;
+        bool enabled, setup, detecting;
+        std::vector<std::size_t> grabbed;
+    };
+    const Row rows[] = {
+        // 6 is only native; 4 is native in the application but mapped globally; 7 only in
+        // the application.
+        {"Mapped", true, true, false, {1, 4, 5, 7}},
+        {"Off", false, true, false, {}},
+        {"NotSetUp", true, false, false, {}},
+        {"Detecting", true, true, true, {}},
+    };
+    for (const auto& row : rows) {
+        InputRun run;
+        Config config = mapped();
+        config.enabled = row.enabled;
+        config.setup = row.setup;
+        // The primary button is never grabbed, whatever is stored for it.
+        config.profiles.at("*").rules["0/Single click"] = Action::preset("Copy");
+        run.input->update(config, "org.example.app", row.detecting);
+        ButtonSet expected;
+        for (auto button : row.grabbed) expected.set(button);
+        EXPECT_EQ(run.tap.grabbed, expected) << row.name;
+    }
+}
+
+// A press the tap could not keep reaches the application, so it must not be remapped too;
+// the next keepable press of the same button is.
+TEST(Input, PressTheTapCannotKeepIsNotRemapped) {
+    InputRun run;
+    run.input->update(mapped(), "*", false);
+    ASSERT_TRUE(run.input->start());
+    MouseEvent unkept{4, 0, 0};
+    unkept.keepable = false;
+    EXPECT_FALSE(*run.tap.deliver(Type::otherMouseDown, unkept));
+    EXPECT_FALSE(*run.tap.deliver(Type::otherMouseUp, MouseEvent{4, 0, 0}));
+    EXPECT_TRUE(run.send(Type::otherMouseDown, 4));
+    EXPECT_TRUE(run.send(Type::otherMouseUp, 4));
+    run.scheduler.drain();
+    EXPECT_EQ(run.told, (std::vector<std::string>{"4 25 0", "4 26 0", "4 25 2", "4 26 2"}));
+}
+
 TEST(Input, TapNoticeDropsHeldPressesAndResetsOnce) {
     for (const Type notice : {Type::tapDisabledByTimeout, Type::tapDisabledByUserInput}) {
         InputRun run;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -42,12 +43,20 @@ void PrintTo(const Reported& r, std::ostream* os) {
     *os << "{" << static_cast<std::uint32_t>(r.type) << ", " << r.button << "}";
 }
 
+// How many of each kind of event, whatever their order.
+std::map<std::pair<std::uint32_t, std::int64_t>, int> tally(const std::vector<Reported>& events) {
+    std::map<std::pair<std::uint32_t, std::int64_t>, int> counts;
+    for (const auto& e : events) ++counts[{static_cast<std::uint32_t>(e.type), e.button}];
+    return counts;
+}
+
 constexpr auto down = MouseEventType::otherMouseDown;
 constexpr auto up = MouseEventType::otherMouseUp;
 
 TEST_F(EventTapTest, PassedPressReachesTheWindowAndIsReportedOnce) {
     TapRecorder recorder;
     X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     injector_.click(8);
     marker();
@@ -63,6 +72,7 @@ TEST_F(EventTapTest, PassedPressReachesTheWindowAndIsReportedOnce) {
 TEST_F(EventTapTest, KeptPressAndReleaseNeverReachTheWindow) {
     TapRecorder recorder({3});
     X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     injector_.button(8, true);
     injector_.move(window_.centre().first + 5, window_.centre().second + 5);
@@ -96,6 +106,7 @@ TEST_F(EventTapTest, ReportsEveryButtonWithItsSystemNumber) {
     };
     TapRecorder recorder;
     X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     std::vector<Reported> expected;
     for (const auto& c : cases) {
@@ -117,6 +128,7 @@ TEST_F(EventTapTest, ReportsEveryButtonWithItsSystemNumber) {
 TEST_F(EventTapTest, WheelIsNeverReportedAndAlwaysPasses) {
     TapRecorder recorder({0, 1, 2, 3, 4});
     X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     for (std::uint8_t wheel = 4; wheel <= 7; ++wheel) injector_.click(wheel);
     injector_.sync();
@@ -132,6 +144,7 @@ TEST_F(EventTapTest, WheelIsNeverReportedAndAlwaysPasses) {
 TEST_F(EventTapTest, PrimaryClickDuringAKeptHoldReachesTheWindow) {
     TapRecorder recorder({3});
     X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     injector_.button(8, true);
     injector_.click(1);
@@ -153,6 +166,7 @@ TEST_F(EventTapTest, PrimaryClickDuringAKeptHoldReachesTheWindow) {
 TEST_F(EventTapTest, PrimaryPressedAndReleasedAcrossTheKeptRelease) {
     TapRecorder recorder({3});
     X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     injector_.button(8, true);
     injector_.button(1, true);
@@ -174,6 +188,7 @@ TEST_F(EventTapTest, PrimaryPressedAndReleasedAcrossTheKeptRelease) {
 TEST_F(EventTapTest, SecondKeptButtonDuringAHoldIsKeptToo) {
     TapRecorder recorder({3, 4});
     X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     injector_.button(8, true);
     injector_.click(9);
@@ -192,13 +207,19 @@ TEST_F(EventTapTest, SecondKeptButtonDuringAHoldIsKeptToo) {
     }
 }
 
-TEST_F(EventTapTest, PassedButtonDuringAKeptHoldIsReplayed) {
+// Replaying it would end the grab and give the window the held button's release without its
+// press: the passed click is kept and clicked again once the hold is over.
+TEST_F(EventTapTest, PassedButtonDuringAKeptHoldArrivesOnceTheHoldEnds) {
     TapRecorder recorder({3});
     X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     injector_.button(8, true);
     injector_.click(2);
     injector_.button(8, false);
+    ASSERT_TRUE(window_.waitFor(
+        [](const TestWindow::Event& e) { return e.kind == Kind::buttonRelease && e.detail == 2; },
+        wait));
     marker();
     EXPECT_TRUE(recorder.waitFor(6));
     EXPECT_EQ(reported(recorder), (std::vector<Reported>{{down, 3},
@@ -210,6 +231,7 @@ TEST_F(EventTapTest, PassedButtonDuringAKeptHoldIsReplayed) {
     EXPECT_EQ(received(Kind::buttonPress, 2), 1u);
     EXPECT_EQ(received(Kind::buttonRelease, 2), 1u);
     EXPECT_EQ(received(Kind::buttonPress, 8), 0u);
+    EXPECT_EQ(received(Kind::buttonRelease, 8), 0u);
 }
 
 // A kept click's release ends its grab; a press right behind it starts a new one, which must
@@ -217,6 +239,7 @@ TEST_F(EventTapTest, PassedButtonDuringAKeptHoldIsReplayed) {
 TEST_F(EventTapTest, PressRightAfterAKeptClickReachesTheWindow) {
     TapRecorder recorder({3});
     X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     constexpr int rounds = 20;
     for (int round = 0; round < rounds; ++round) {
@@ -237,6 +260,7 @@ TEST_F(EventTapTest, TapStartedWhileAButtonIsHeldPassesWhatFollows) {
     {
         TapRecorder first({4});  // X button 9
         X11EventTap tap(session_->display());
+        tap.grab(first.grabs());
         ASSERT_TRUE(tap.start(first.handler())) << tap.error();
         injector_.button(9, true);
         ASSERT_TRUE(first.waitFor(1));
@@ -244,6 +268,7 @@ TEST_F(EventTapTest, TapStartedWhileAButtonIsHeldPassesWhatFollows) {
     }
     TapRecorder recorder({3, 4});
     X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     injector_.click(8);
     injector_.button(9, false);
@@ -275,9 +300,19 @@ class EventTapBurst : public EventTapTest, public ::testing::WithParamInterface<
 protected:
     // Paced: each round is injected once the tap has reported the one before, so the
     // injection never runs more than a round ahead of the tap's answers.
+    bool passesInsideAHold() const {
+        int kept = 0;
+        for (auto [button, down] : GetParam().steps) {
+            if (button == 2 && down && kept > 0) return true;
+            if (button != 2) kept += down ? 1 : -1;
+        }
+        return false;
+    }
+
     void run(bool paced) {
         TapRecorder recorder({3, 4});  // X buttons 8 and 9
         X11EventTap tap(session_->display());
+        tap.grab(recorder.grabs());
         ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
         constexpr std::size_t rounds = 100;
         std::vector<Reported> expected;
@@ -297,7 +332,13 @@ protected:
         expected.push_back({MouseEventType::leftMouseDown, 0});
         expected.push_back({MouseEventType::leftMouseUp, 0});
         EXPECT_TRUE(recorder.waitFor(expected.size()));
-        EXPECT_EQ(reported(recorder), expected);
+        if (paced && !passesInsideAHold()) {
+            EXPECT_EQ(reported(recorder), expected);
+        } else {
+            // The clicks passed inside a hold are clicked again through XTest, the injector's
+            // own device, so which of the two clicks is reported as the injector's may shift.
+            EXPECT_EQ(tally(reported(recorder)), tally(expected));
+        }
         const auto down = testing::pointerButtonsDown(injector_.connection());
         ASSERT_TRUE(down.has_value());
         EXPECT_EQ(down->count(), 0u) << "the pointer still holds a button";
@@ -337,6 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EventTapTest, ButtonPressedWhileTheApplicationHoldsThePointerIsReportedAndPasses) {
     TapRecorder recorder({3});
     X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     injector_.button(2, true);
     injector_.click(8);
@@ -374,6 +416,7 @@ TEST_P(EventTapModifiers, PressCarriesTheHeldModifiers) {
     const auto& c = GetParam();
     TapRecorder recorder;
     X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     std::vector<std::uint8_t> keys;
     for (auto sym : c.keysyms) {
@@ -426,6 +469,7 @@ TEST_F(EventTapTest, EmergencyPrimaryPressComesThroughTheGrab) {
     // window.
     TapRecorder recorder({0});
     X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     std::vector<std::uint8_t> keys;
     for (auto sym : {numLock, controlL, altL, shiftL, superL})
@@ -451,8 +495,9 @@ TEST_F(EventTapTest, StartFailsWhileAnotherClientHoldsAGrab) {
         connection, 0, injector_.root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
         XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, 9, XCB_MOD_MASK_ANY);
     ASSERT_EQ(xcb_request_check(connection, cookie), nullptr);
-    TapRecorder recorder;
+    TapRecorder recorder({4});  // X button 9
     X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
     EXPECT_FALSE(tap.start(recorder.handler()));
     EXPECT_FALSE(tap.running());
     EXPECT_FALSE(tap.error().empty());
@@ -466,6 +511,7 @@ TEST_F(EventTapTest, StartFailsWhileAnotherClientHoldsAGrab) {
 TEST_F(EventTapTest, StopReleasesEveryGrab) {
     TapRecorder recorder({3});
     X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     tap.stop();
     EXPECT_FALSE(tap.running());
@@ -486,6 +532,7 @@ TEST_F(EventTapTest, StopReleasesEveryGrab) {
 TEST_F(EventTapTest, StartTwiceKeepsOneTap) {
     TapRecorder recorder;
     X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     injector_.click(8);
@@ -500,6 +547,7 @@ TEST_F(EventTapTest, EndsWhenTheDisplayGoesAway) {
     ASSERT_TRUE(own.start({false, 1})) << own.error();
     TapRecorder recorder;
     X11EventTap tap(own.display());
+    tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     own.stop();
     const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -519,6 +567,7 @@ TEST_F(EventTapTest, DeathInsideTheDecisionThawsThePointer) {
     if (child == 0) {
         close(ready[0]);
         X11EventTap tap(display);
+        tap.grab(ButtonSet().set(3));  // X button 8
         const bool started = tap.start([](MouseEventType, const MouseEvent&) -> bool { _exit(0); });
         char byte = started ? 1 : 0;
         (void)!write(ready[1], &byte, 1);

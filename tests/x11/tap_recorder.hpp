@@ -33,6 +33,14 @@ public:
         };
     }
 
+    // The buttons it keeps, as the tap is to grab them.
+    ButtonSet grabs() {
+        std::lock_guard lock(mutex_);
+        ButtonSet buttons;
+        for (auto button : kept_) buttons.set(static_cast<std::size_t>(button));
+        return buttons;
+    }
+
     void keep(std::set<std::int64_t> kept) {
         std::lock_guard lock(mutex_);
         kept_ = std::move(kept);

@@ -1,18 +1,22 @@
 #include "platform/x11/x11_event_tap.hpp"
 
 #include <xcb/xinput.h>
+#include <xcb/xtest.h>
 
 #include "platform/x11/xkb.hpp"
 
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "model/keycodes.hpp"
@@ -22,29 +26,21 @@
 namespace vostrel::x11 {
 namespace {
 
-// The four modifiers of the emergency click, and the others whose state must not hide it.
-constexpr std::uint16_t emergencyMods = xShift | xControl | xMod1 | xMod4;
-constexpr std::array<std::uint16_t, 4> otherMods = {xLock, xMod2, xMod3, xMod5};
-
 // How long a release taken for the last of a grab waits for a sign that it was before it is
 // answered anyway: a wrong guess then costs a short stall, never a frozen pointer.
 constexpr std::chrono::milliseconds unansweredBound{250};
+
+using Event = Reply<xcb_generic_event_t>;
+using XButtons = std::bitset<256>;
 
 bool isWheel(std::uint32_t button) {
     return button >= 4 && button <= 7;
 }
 
-// An X timestamp (milliseconds, wrapping) on the steady clock: the event's age from the server
-// clock, which Xorg and Xvfb keep on the same monotonic clock, with the reception time as the
-// fallback when the clocks disagree.
-std::uint64_t steadyTimestamp(xcb_timestamp_t time) {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    const auto nowNs = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
-    const auto nowMs = static_cast<std::uint32_t>(nowNs / 1'000'000);
-    const std::uint32_t age = nowMs - time;
-    if (age < 10'000 && age * 1'000'000ull <= nowNs) return nowNs - age * 1'000'000ull;
-    return nowNs;
+std::uint64_t steadyNow() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
 }
 
 MouseEventType pressType(std::int64_t button) {
@@ -57,6 +53,14 @@ MouseEventType releaseType(std::int64_t button) {
     if (button == 0) return MouseEventType::leftMouseUp;
     if (button == 1) return MouseEventType::rightMouseUp;
     return MouseEventType::otherMouseUp;
+}
+
+XButtons xButtons(const ButtonSet& buttons) {
+    XButtons result;
+    for (std::size_t button = 0; button < buttons.size(); ++button)
+        if (buttons.test(button))
+            if (auto x = xButton(static_cast<std::int64_t>(button))) result.set(*x);
+    return result;
 }
 
 }  // namespace
@@ -74,9 +78,30 @@ struct X11EventTap::Session {
     int wake = -1;
     std::uint8_t xinput = 0;    // major opcode of XInput
     std::uint8_t xkbEvent = 0;  // first event number of XKB, on the raw connection
+    std::uint16_t xtestPointer = 0;  // the XTest pointer device, source of our own clicks
+
+    // Events read but not yet handled, each connection's in its own order.
+    std::deque<Event> raws;
+    std::deque<Event> cores;
+
+    // The X buttons our passive grabs hold.
+    XButtons grabbed;
+
+    // What the raw events say, which is the order the server handles the pointer's events in:
+    // how many devices hold each button, and whether a grab of ours is active.
+    std::array<std::uint8_t, 256> down{};
+    bool inGrab = false;
+
     // The buttons down inside the grab of ours that is active, from its core events; empty
     // when none is. The events' state carries buttons 1 to 5 too, but none above.
-    std::bitset<256> held;
+    XButtons held;
+    // Presses passed inside a kept grab. Replaying one would end the grab and hand the held
+    // buttons' releases to the application without their presses, so it is kept too and
+    // clicked again once the grab is over.
+    std::vector<std::uint32_t> deferred;
+    // Presses and releases of our own clicks whose raw twins are still to come.
+    std::array<std::uint8_t, 256> own{};
+
     // A release the tap took for the one ending its grab, left unanswered: the server does
     // not freeze after such a release, and an answer arriving once a new grab has started in
     // the same millisecond would act on that grab instead. Should the release not have ended
@@ -95,16 +120,34 @@ struct X11EventTap::Session {
     std::deque<Decision> decisions;
     // Buttons whose press had no raw twin and was reported from its core event: the core
     // release reports the release too.
-    std::bitset<256> coreReported;
+    XButtons coreReported;
     // The keyboard's modifier state as XKB last reported it, in order with the raw events.
     std::uint8_t mods = 0;
     std::vector<std::uint8_t> map;  // physical button → logical, index = physical − 1
+    // X time in milliseconds to steady nanoseconds. X servers stamp events with the monotonic
+    // clock in milliseconds, so the whole milliseconds are taken as they are: two times then
+    // differ by exactly what the server measured, whenever each was read.
+    std::optional<std::int64_t> clockOffset;
+
     ~Session() {
         if (wake >= 0) close(wake);
     }
 
     xcb_connection_t* c() const { return display->connection(); }
     xcb_connection_t* rc() const { return rawDisplay->connection(); }
+
+    std::uint64_t steadyTimestamp(xcb_timestamp_t time) {
+        const std::uint64_t nowNs = steadyNow();
+        const std::uint64_t nowMs = nowNs / 1'000'000;
+        const std::uint32_t age = static_cast<std::uint32_t>(nowMs) - time;
+        // On the same clock: the server's millisecond, unwrapped.
+        if (age < 10'000 && age <= nowMs) return (nowMs - age) * 1'000'000;
+        // Another clock: one offset for the session keeps the differences exact.
+        if (!clockOffset)
+            clockOffset = static_cast<std::int64_t>(nowNs) - std::int64_t{time} * 1'000'000;
+        const std::int64_t steady = std::int64_t{time} * 1'000'000 + *clockOffset;
+        return steady > 0 ? static_cast<std::uint64_t>(steady) : nowNs;
+    }
 
     void readMapping() {
         Reply<xcb_get_pointer_mapping_reply_t> reply(
@@ -121,31 +164,151 @@ struct X11EventTap::Session {
         return physical;
     }
 
+    bool anyDown() const {
+        return std::any_of(down.begin(), down.end(), [](std::uint8_t n) { return n > 0; });
+    }
+
     void allow(std::uint8_t mode, xcb_timestamp_t time) {
         xcb_allow_events(c(), mode, time);
         xcb_flush(c());
     }
 
-    // Reports a press from the raw connection and keeps the answer for its core event.
-    void rawPress(const xcb_input_raw_button_press_event_t& raw) {
-        const std::uint32_t button = logical(raw.detail);
-        if (isWheel(button)) return;
-        bool keep = false;
-        if (auto system = systemButton(button)) {
-            keep = handler(pressType(*system),
-                           MouseEvent{*system, flagsFromXState(mods), steadyTimestamp(raw.time)});
+    // Reads what has arrived on both connections, without waiting.
+    void fill() {
+        while (Event event{xcb_poll_for_event(c())}) cores.push_back(std::move(event));
+        while (Event event{xcb_poll_for_event(rc())}) raws.push_back(std::move(event));
+    }
+
+    void roundTrip(xcb_connection_t* connection) {
+        Reply<xcb_get_input_focus_reply_t> sync(
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        fill();
+    }
+
+    // Grabs what is wanted and lets go of the rest. A button another client holds stays
+    // ungrabbed: its presses are then reported as ones that cannot be kept.
+    void regrab(const XButtons& wanted) {
+        const xcb_window_t root = display->root();
+        const auto mask =
+            static_cast<std::uint16_t>(XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE);
+        std::vector<std::pair<std::uint32_t, xcb_void_cookie_t>> grabs;
+        for (std::uint32_t button = 1; button < wanted.size(); ++button) {
+            const bool want = wanted.test(button) && !isWheel(button);
+            if (want == grabbed.test(button)) continue;
+            if (!want) {
+                xcb_ungrab_button(c(), static_cast<std::uint8_t>(button), root, XCB_MOD_MASK_ANY);
+                grabbed.reset(button);
+                continue;
+            }
+            grabs.emplace_back(button, xcb_grab_button_checked(
+                                           c(), 0, root, mask, XCB_GRAB_MODE_SYNC,
+                                           XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                                           static_cast<std::uint8_t>(button), XCB_MOD_MASK_ANY));
         }
-        decisions.push_back({button, raw.time, keep});
-        coreReported.reset(button);
+        for (auto [button, cookie] : grabs) {
+            Reply<xcb_generic_error_t> failure(xcb_request_check(c(), cookie));
+            if (!failure) grabbed.set(button);
+        }
+        xcb_flush(c());
+    }
+
+    std::optional<bool> takeDecision(std::uint32_t button, xcb_timestamp_t time) {
+        for (auto it = decisions.begin(); it != decisions.end(); ++it) {
+            if (it->button != button || it->time != time) continue;
+            const bool keep = it->keep;
+            // Core events come in the devices' order: nothing before this one will follow.
+            decisions.erase(decisions.begin(), it + 1);
+            return keep;
+        }
+        return std::nullopt;
+    }
+
+    void decide(std::uint32_t button, xcb_timestamp_t time, bool keep) {
+        decisions.push_back({button, time, keep});
         constexpr std::size_t kept = 64;
         if (decisions.size() > kept) decisions.pop_front();
     }
 
+    // The core press of a grab that starts with this press, already read.
+    bool grabStarts(std::uint32_t button, xcb_timestamp_t time) const {
+        return std::any_of(cores.begin(), cores.end(), [&](const Event& event) {
+            if ((event->response_type & 0x7f) != XCB_BUTTON_PRESS) return false;
+            const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(*event);
+            return press.detail == button && press.time == time;
+        });
+    }
+
+    // The head of the core queue is a press still waiting for its raw twin's answer.
+    bool coreWaits() const {
+        if (cores.empty() || (cores.front()->response_type & 0x7f) != XCB_BUTTON_PRESS)
+            return false;
+        const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(*cores.front());
+        return std::none_of(decisions.begin(), decisions.end(), [&](const Decision& d) {
+            return d.button == press.detail && d.time == press.time;
+        });
+    }
+
+    // Whether one of our grabs catches this press. Inside a kept grab every press comes to
+    // us; otherwise only a grabbed button's, with no other button down, and not while another
+    // client holds the pointer, which only the core events tell.
+    bool caught(std::uint32_t button, xcb_timestamp_t time) {
+        if (inGrab) return true;
+        if (!grabbed.test(button) || anyDown()) return false;
+        // Answer what came before, then ask the server: once it has answered with nothing
+        // left to answer, any grab this press started has delivered it. A core press waiting
+        // for its answer comes before this one in the server's order, and it waits for the
+        // raw events before this: this press is not ours.
+        bool synced = false;
+        for (;;) {
+            if (grabStarts(button, time)) return true;
+            if (coreWaits()) return false;
+            if (!cores.empty()) {
+                dispatchCores();
+                synced = false;
+                continue;
+            }
+            if (synced) return false;
+            roundTrip(c());
+            synced = true;
+        }
+    }
+
+    bool ownEvent(const xcb_input_raw_button_press_event_t& raw, std::uint32_t button) {
+        if (raw.sourceid != xtestPointer || own[button] == 0) return false;
+        --own[button];
+        return true;
+    }
+
+    void rawPress(const xcb_input_raw_button_press_event_t& raw) {
+        const std::uint32_t button = logical(raw.detail);
+        if (isWheel(button) || button >= down.size()) return;
+        if (ownEvent(raw, button)) {
+            // Our own click of a passed press: should a grab catch it, it passes again.
+            decide(button, raw.time, false);
+            ++down[button];
+            return;
+        }
+        const bool ours = caught(button, raw.time);
+        bool keep = false;
+        if (auto system = systemButton(button)) {
+            MouseEvent event{*system, flagsFromXState(mods), steadyTimestamp(raw.time)};
+            event.keepable = ours;
+            keep = handler(pressType(*system), event) && ours;
+        }
+        decide(button, raw.time, keep);
+        if (keep) inGrab = true;
+        ++down[button];
+    }
+
     void rawRelease(const xcb_input_raw_button_release_event_t& raw) {
-        auto system = systemButton(logical(raw.detail));
-        if (!system) return;
-        (void)handler(releaseType(*system),
-                      MouseEvent{*system, flagsFromXState(mods), steadyTimestamp(raw.time)});
+        const std::uint32_t button = logical(raw.detail);
+        if (isWheel(button) || button >= down.size()) return;
+        if (down[button] > 0) --down[button];
+        if (!anyDown()) inGrab = false;
+        if (ownEvent(raw, button)) return;
+        if (auto system = systemButton(button))
+            (void)handler(releaseType(*system),
+                          MouseEvent{*system, flagsFromXState(mods), steadyTimestamp(raw.time)});
     }
 
     void dispatchRaw(const xcb_generic_event_t& event) {
@@ -163,39 +326,25 @@ struct X11EventTap::Session {
             rawRelease(reinterpret_cast<const xcb_input_raw_button_release_event_t&>(event));
     }
 
-    // Handles what the raw connection holds, without waiting. queuedOnly: what xcb has
-    // already read from the socket.
-    void drainRaw(bool queuedOnly) {
-        for (;;) {
-            Reply<xcb_generic_event_t> event{queuedOnly ? xcb_poll_for_queued_event(rc())
-                                                        : xcb_poll_for_event(rc())};
-            if (!event) return;
-            dispatchRaw(*event);
+    // A press that arrived through one of the grabs: the pointer is frozen until answered.
+    void decideGrabbed(const xcb_button_press_event_t& press, bool keep) {
+        const bool inside = held.any();
+        held.set(press.detail);
+        if (inside && !keep) {
+            deferred.push_back(press.detail);
+            keep = true;
         }
+        // Keeping thaws the pointer up to the next button event, which is then decided too.
+        // Replaying ends the grab and hands the press to the application under the pointer.
+        // The server's own time: an event's time is at times refused as being ahead of it,
+        // which would leave the pointer frozen.
+        allow(keep ? XCB_ALLOW_SYNC_POINTER : XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
+        if (!keep) held.reset();
     }
 
-    std::optional<bool> takeDecision(std::uint32_t button, xcb_timestamp_t time) {
-        for (auto it = decisions.begin(); it != decisions.end(); ++it) {
-            if (it->button != button || it->time != time) continue;
-            const bool keep = it->keep;
-            // Core events come in the devices' order: nothing before this one will follow.
-            decisions.erase(decisions.begin(), it + 1);
-            return keep;
-        }
-        return std::nullopt;
-    }
-
-    // The answer given to a grabbed press's raw twin. The server sends the raw event before
-    // the core one it leads to, so a round trip on the raw connection brings it if it is late.
-    bool decision(const xcb_button_press_event_t& press) {
-        drainRaw(false);
-        if (auto keep = takeDecision(press.detail, press.time)) return *keep;
-        Reply<xcb_get_input_focus_reply_t> sync(
-            xcb_get_input_focus_reply(rc(), xcb_get_input_focus(rc()), nullptr));
-        drainRaw(true);
-        if (auto keep = takeDecision(press.detail, press.time)) return *keep;
-        // No raw twin came (as may be for a press emulated from a touch): the core events
-        // report this press and its release.
+    // A press with no raw twin (as may be for one emulated from a touch): its core events
+    // report it and its release.
+    bool coreDecision(const xcb_button_press_event_t& press) {
         auto button = systemButton(press.detail);
         if (!button) return false;
         coreReported.set(press.detail);
@@ -203,16 +352,20 @@ struct X11EventTap::Session {
                                                       steadyTimestamp(press.time)});
     }
 
-    // A press that arrived through one of the grabs: the pointer is frozen until answered.
-    void decideGrabbed(const xcb_button_press_event_t& press) {
-        held.set(press.detail);
-        const bool keep = !isWheel(press.detail) && decision(press);
-        // Keeping thaws the pointer up to the next button event, which is then decided too.
-        // Replaying ends the grab and hands the press to the application under the pointer.
-        // The server's own time: an event's time is at times refused as being ahead of it,
-        // which would leave the pointer frozen.
-        allow(keep ? XCB_ALLOW_SYNC_POINTER : XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
-        if (!keep) held.reset();
+    // Clicks again, now that the grab is over, what was passed inside it.
+    void clickDeferred() {
+        if (deferred.empty()) return;
+        for (std::uint32_t button : deferred) {
+            const auto detail = static_cast<std::uint8_t>(button);
+            xcb_test_fake_input(c(), XCB_BUTTON_PRESS, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                                0);
+            xcb_test_fake_input(c(), XCB_BUTTON_RELEASE, detail, XCB_CURRENT_TIME, XCB_NONE, 0,
+                                0, 0);
+            // Our clicks come back as raw events from the XTest pointer.
+            if (xtestPointer != 0 && !isWheel(button) && own[button] < 254) own[button] += 2;
+        }
+        deferred.clear();
+        xcb_flush(c());
     }
 
     // Inside a kept press's grab every button event freezes the pointer until answered, but
@@ -236,6 +389,7 @@ struct X11EventTap::Session {
         }
         unanswered = up.time;
         unansweredSince = std::chrono::steady_clock::now();
+        clickDeferred();
     }
 
     // Answers the release left unanswered once it is clear nothing came after it.
@@ -244,30 +398,68 @@ struct X11EventTap::Session {
         unanswered.reset();
     }
 
-    void dispatch(const xcb_generic_event_t& event) {
+    // Handles the head of the core queue. False when it is a press whose raw twin has not
+    // been answered yet.
+    bool dispatchCore() {
+        const xcb_generic_event_t& event = *cores.front();
         switch (event.response_type & 0x7f) {
-            case XCB_BUTTON_PRESS:
+            case XCB_BUTTON_PRESS: {
+                const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
+                auto keep = isWheel(press.detail) ? std::optional<bool>(false)
+                                                  : takeDecision(press.detail, press.time);
+                if (!keep) return false;
                 // A grab's event after the last release shows that release ended the grab.
                 unanswered.reset();
-                decideGrabbed(reinterpret_cast<const xcb_button_press_event_t&>(event));
-                return;
+                decideGrabbed(press, *keep);
+                break;
+            }
             case XCB_BUTTON_RELEASE:
                 unanswered.reset();
                 coreRelease(reinterpret_cast<const xcb_button_release_event_t&>(event));
-                return;
+                break;
             case XCB_MAPPING_NOTIFY:
                 if (reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request ==
                     XCB_MAPPING_POINTER)
                     readMapping();
-                return;
+                break;
             default:
-                return;
+                break;
+        }
+        cores.pop_front();
+        return true;
+    }
+
+    void dispatchCores() {
+        while (!cores.empty() && dispatchCore()) {
+        }
+    }
+
+    // Handles everything read so far. The core events go first, as a frozen pointer waits for
+    // their answers; a grabbed press waits for its raw twin, which always comes before it.
+    void dispatchAll() {
+        for (;;) {
+            dispatchCores();
+            if (!raws.empty()) {
+                Event event = std::move(raws.front());
+                raws.pop_front();
+                dispatchRaw(*event);
+                continue;
+            }
+            if (cores.empty()) return;
+            // A grabbed press whose twin has not come: a round trip brings it if it is late.
+            roundTrip(rc());
+            if (!raws.empty()) continue;
+            Event event = std::move(cores.front());
+            cores.pop_front();
+            const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(*event);
+            unanswered.reset();
+            decideGrabbed(press, coreDecision(press));
         }
     }
 
     // Sets up the raw selection, then the grabs, so that no press is grabbed unreported.
     // Empty on success, else why not.
-    std::string setUp() {
+    std::string setUp(const XButtons& wanted) {
         const auto* extension = xcb_get_extension_data(rc(), &xcb_input_id);
         if (!extension || !extension->present) return "The X display has no XInput extension.";
         xinput = extension->major_opcode;
@@ -276,6 +468,9 @@ struct X11EventTap::Session {
         if (!version || version->major_version < 2 ||
             (version->major_version == 2 && version->minor_version < 2))
             return "The X display lacks XInput 2.2.";
+        const auto* xtest = xcb_get_extension_data(c(), &xcb_test_id);
+        if (!xtest || !xtest->present) return "The X display has no XTest extension.";
+        findXTestPointer();
         readMapping();
 
         const auto* xkb = xcb_get_extension_data(rc(), &xcb_xkb_id);
@@ -307,31 +502,27 @@ struct X11EventTap::Session {
             rc(), xcb_xkb_get_state(rc(), XCB_XKB_ID_USE_CORE_KBD), nullptr));
         if (state) mods = state->mods;
 
-        std::vector<xcb_void_cookie_t> grabs;
-        const xcb_window_t root = display->root();
-        const auto mask =
-            static_cast<std::uint16_t>(XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE);
-        for (std::uint32_t button = 2; button <= 255; ++button) {
-            if (isWheel(button)) continue;
-            grabs.push_back(xcb_grab_button_checked(
-                c(), 0, root, mask, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                static_cast<std::uint8_t>(button), XCB_MOD_MASK_ANY));
-        }
-        // The primary button only with all four modifiers, whatever locks are on.
-        for (unsigned subset = 0; subset < (1u << otherMods.size()); ++subset) {
-            std::uint16_t mods = emergencyMods;
-            for (std::size_t bit = 0; bit < otherMods.size(); ++bit)
-                if (subset & (1u << bit)) mods |= otherMods[bit];
-            grabs.push_back(xcb_grab_button_checked(c(), 0, root, mask, XCB_GRAB_MODE_SYNC,
-                                                    XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, 1,
-                                                    mods));
-        }
-        for (auto cookie : grabs) {
-            Reply<xcb_generic_error_t> failure(xcb_request_check(c(), cookie));
-            if (failure) refused = true;
-        }
-        if (refused) return "Another program holds the mouse buttons.";
+        regrab(wanted);
+        if ((grabbed | ~wanted).all() == false) return "Another program holds the mouse buttons.";
         return {};
+    }
+
+    void findXTestPointer() {
+        Reply<xcb_input_xi_query_device_reply_t> reply(xcb_input_xi_query_device_reply(
+            c(), xcb_input_xi_query_device(c(), XCB_INPUT_DEVICE_ALL), nullptr));
+        if (!reply) return;
+        auto infos = xcb_input_xi_query_device_infos_iterator(reply.get());
+        for (; infos.rem; xcb_input_xi_device_info_next(&infos)) {
+            if (infos.data->type != XCB_INPUT_DEVICE_TYPE_SLAVE_POINTER) continue;
+            const std::string_view name(xcb_input_xi_device_info_name(infos.data),
+                                        xcb_input_xi_device_info_name_length(infos.data));
+            constexpr std::string_view suffix = "XTEST pointer";
+            if (name.size() >= suffix.size() &&
+                name.substr(name.size() - suffix.size()) == suffix) {
+                xtestPointer = infos.data->deviceid;
+                return;
+            }
+        }
     }
 };
 
@@ -343,7 +534,10 @@ X11EventTap::~X11EventTap() {
 
 bool X11EventTap::start(Handler handler) {
     std::lock_guard lock(mutex_);
-    if (session_) return true;
+    if (session_ && running_) return true;
+    // A tap whose thread ended by itself: its connections are already closed.
+    if (thread_.joinable()) thread_.join();
+    session_.reset();
     auto session = std::make_unique<Session>();
     std::string failure;
     session->display = Display::open(display_, failure);
@@ -362,7 +556,7 @@ bool X11EventTap::start(Handler handler) {
         error_ = "The tap thread can’t be woken.";
         return false;
     }
-    failure = session->setUp();
+    failure = session->setUp(xButtons(wanted_));
     if (!failure.empty()) {
         error_ = failure;
         return false;  // closing the connection drops whatever grabs were made
@@ -370,9 +564,19 @@ bool X11EventTap::start(Handler handler) {
     session->display->flush();
     error_.clear();
     session_ = std::move(session);
+    stopping_ = false;
     running_ = true;
     thread_ = std::thread([this, raw = session_.get()] { run(*raw); });
     return true;
+}
+
+void X11EventTap::grab(const ButtonSet& buttons) {
+    std::lock_guard lock(mutex_);
+    if (wanted_ == buttons) return;
+    wanted_ = buttons;
+    if (!session_ || !running_) return;
+    const std::uint64_t one = 1;
+    (void)!write(session_->wake, &one, sizeof one);
 }
 
 void X11EventTap::stop() {
@@ -381,6 +585,7 @@ void X11EventTap::stop() {
     {
         std::lock_guard lock(mutex_);
         if (!session_) return;
+        stopping_ = true;
         const std::uint64_t one = 1;
         (void)!write(session_->wake, &one, sizeof one);
         session = std::move(session_);
@@ -400,19 +605,22 @@ std::string X11EventTap::error() const {
     return error_;
 }
 
+void X11EventTap::applyWanted(Session& session) {
+    XButtons wanted;
+    {
+        std::lock_guard lock(mutex_);
+        wanted = xButtons(wanted_);
+    }
+    session.regrab(wanted);
+}
+
 void X11EventTap::run(Session& session) {
     const int fd = xcb_get_file_descriptor(session.c());
     const int rawFd = xcb_get_file_descriptor(session.rc());
+    applyWanted(session);
     for (;;) {
-        // The grabs first: a frozen pointer waits for their answers.
-        if (Reply<xcb_generic_event_t> event{xcb_poll_for_event(session.c())}) {
-            session.dispatch(*event);
-            continue;
-        }
-        if (Reply<xcb_generic_event_t> event{xcb_poll_for_event(session.rc())}) {
-            session.dispatchRaw(*event);
-            continue;
-        }
+        session.fill();
+        session.dispatchAll();
         if (xcb_connection_has_error(session.c()) || xcb_connection_has_error(session.rc())) break;
         int timeout = -1;
         if (session.unanswered) {
@@ -426,10 +634,23 @@ void X11EventTap::run(Session& session) {
         }
         pollfd fds[3] = {{fd, POLLIN, 0}, {rawFd, POLLIN, 0}, {session.wake, POLLIN, 0}};
         if (poll(fds, 3, timeout) < 0 && errno != EINTR) break;
-        if (fds[2].revents & POLLIN) return;
+        if (fds[2].revents & POLLIN) {
+            std::uint64_t count = 0;
+            (void)!read(session.wake, &count, sizeof count);
+            if (stopping_) return;
+            applyWanted(session);
+        }
     }
-    // The display went away: no grab is left, and the tap no longer runs.
-    running_ = false;
+    // The display went away, or a connection failed: close both at once, so that no grab is
+    // left to freeze the pointer, and tell the handler the tap is gone.
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        running_ = false;
+    }
+    session.display.reset();
+    session.rawDisplay.reset();
+    (void)session.handler(MouseEventType::tapDisabledByTimeout, MouseEvent{});
 }
 
 }  // namespace vostrel::x11

@@ -11,17 +11,18 @@
 namespace vostrel::x11 {
 
 // The X11 event tap: a thread with two X connections. One holds synchronous passive grabs on
-// the root window (every button but the primary and the wheel, any modifiers; the primary only
-// with Shift, Control, Alt and Super held); the other reads XInput 2 raw button events, which
-// report every press and release as the device makes it. Each goes to the handler once, in
-// order, on the tap thread. For a press a grab caught the handler's answer decides: true keeps
-// the press, its motion and its release from the applications; false replays it to the
-// application under the pointer.
+// the root window for the buttons asked for (any modifiers); the other reads XInput 2 raw
+// button events, which report every press and release as the device makes it. Each goes to
+// the handler once, in order, on the tap thread. For a press a grab caught the handler's
+// answer decides: true keeps the press, its motion and its release from the applications;
+// false replays it to the application under the pointer. A press no grab catches (a button not
+// asked for, one pressed while another button is down outside a grab of ours, or while an
+// application holds the pointer) is reported as one that cannot be kept, and passes.
 //
 // While a kept press is held the grab stays active and frozen after each further button
-// event, so each of those presses is decided too: one the handler passes (the primary above
-// all) is replayed to the application, which then also receives the held buttons' releases.
-// A button pressed while an application holds the pointer is seen but cannot be kept.
+// event, so each of those presses is decided too. One the handler passes is kept as well and
+// clicked again through XTest once every button is up: replaying it would end the grab and
+// hand the held buttons' releases to the application without their presses.
 class X11EventTap final : public EventTap {
 public:
     explicit X11EventTap(std::string display = {});
@@ -35,6 +36,7 @@ public:
     [[nodiscard]] bool running() const override;
     // The grabs never switch themselves off: nothing to turn on again.
     void enable() override {}
+    void grab(const ButtonSet& buttons) override;
     // Ends the thread and its connection, which releases every grab. Safe when stopped.
     void stop() override;
     // Why the last start failed, one sentence.
@@ -43,11 +45,14 @@ public:
 private:
     struct Session;
     void run(Session& session);
+    void applyWanted(Session& session);
 
     std::string display_;
     mutable std::mutex mutex_;
     std::unique_ptr<Session> session_;
+    ButtonSet wanted_;  // guarded by mutex_
     std::atomic<bool> running_{false};
+    std::atomic<bool> stopping_{false};
     std::thread thread_;
     std::string error_;
 };

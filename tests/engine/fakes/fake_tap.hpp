@@ -13,6 +13,8 @@ public:
     int starts = 0;
     int enables = 0;
     int stops = 0;
+    ButtonSet grabbed;
+    int grabs = 0;
 
     bool start(Handler handler) override {
         ++starts;
@@ -22,6 +24,10 @@ public:
     }
     bool running() const override { return static_cast<bool>(handler_); }
     void enable() override { ++enables; }
+    void grab(const ButtonSet& buttons) override {
+        ++grabs;
+        grabbed = buttons;
+    }
     void stop() override {
         ++stops;
         handler_ = nullptr;

@@ -139,18 +139,87 @@ TEST_F(EngineTest, UnmappedButtonAndPrimaryPass) {
     EXPECT_EQ(received(Kind::buttonRelease, 1), 1u);
 }
 
-TEST_F(EngineTest, PrimaryClickWhileAMappedButtonIsHeldReachesTheWindow) {
-    start(mapped({{key(3, Trigger::hold), Action::keys({chord(0x0B, Chord::control)})}}));
-    injector_.button(8, true);
-    injector_.click(1);
-    ASSERT_TRUE(window_.waitFor(
-        [](const TestWindow::Event& e) { return e.kind == Kind::buttonRelease && e.detail == 1; },
-        wait));
-    injector_.button(8, false);
-    marker();
-    EXPECT_EQ(received(Kind::buttonPress, 1), 2u);
-    EXPECT_EQ(received(Kind::buttonPress, 8), 0u);
+// While one button is held, every further press has exactly one effect: its action or its
+// native click, never both, never neither. X button 9 and 8 are mapped (a click each types a
+// chord), 10 is not.
+struct HeldCase {
+    const char* name;
+    std::vector<std::pair<std::uint8_t, bool>> steps;  // X button, down
+    std::size_t c, b;                                  // chords typed: Ctrl+C for 9, Ctrl+B for 8
+    std::vector<std::pair<std::uint32_t, std::size_t>> clicks;  // X button → clicks arrived
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class EngineHeld : public EngineTest, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(EngineHeld, EveryPressHasExactlyOneEffect) {
+    const auto& row = GetParam();
+    start(mapped({{key(4, Trigger::click), Action::keys({chord(0x08, Chord::control)})},
+                  {key(3, Trigger::click), Action::keys({chord(0x0B, Chord::control)})}}));
+    // Waits until the window has seen at least n of an event.
+    auto atLeast = [&](Kind kind, std::uint32_t detail, std::size_t n) {
+        const auto deadline = Clock::now() + wait;
+        while (received(kind, detail) < n) {
+            if (Clock::now() >= deadline) return false;
+            (void)window_.waitFor([](const TestWindow::Event&) { return true; }, 50ms);
+        }
+        return true;
+    };
+    constexpr std::size_t rounds = 3;
+    for (std::size_t round = 0; round < rounds; ++round) {
+        for (auto [button, down] : row.steps) injector_.button(button, down);
+        injector_.sync();
+        // Everything of the round has landed before the next one starts.
+        for (auto [button, clicks] : row.clicks)
+            ASSERT_TRUE(atLeast(Kind::buttonRelease, button, clicks * (round + 1)))
+                << "round " << round << ", button " << button;
+        ASSERT_TRUE(atLeast(Kind::keyRelease, xKeyCode(KEY_C), row.c * (round + 1)))
+            << "round " << round;
+        ASSERT_TRUE(atLeast(Kind::keyRelease, xKeyCode(KEY_B), row.b * (round + 1)))
+            << "round " << round;
+    }
+    // A chord typed by mistake would come right after its press.
+    std::this_thread::sleep_for(200ms);
+    // The marker is looked for after everything seen so far.
+    while (window_.waitFor([](const TestWindow::Event&) { return true; }, 0ms)) {
+    }
+    marker();
+    EXPECT_EQ(received(Kind::keyPress, xKeyCode(KEY_C)), row.c * rounds);
+    EXPECT_EQ(received(Kind::keyPress, xKeyCode(KEY_B)), row.b * rounds);
+    for (std::uint32_t button : {1u, 8u, 9u, 10u}) {
+        std::size_t clicks = 0;
+        for (auto [b, n] : row.clicks)
+            if (b == button) clicks = n;
+        // The marker is one more primary click.
+        const std::size_t expected = clicks * rounds + (button == 1 ? 1 : 0);
+        EXPECT_EQ(received(Kind::buttonPress, button), expected) << "button " << button;
+        EXPECT_EQ(received(Kind::buttonRelease, button), expected) << "button " << button;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineHeld,
+    ::testing::Values(
+        HeldCase{"MappedHeldThenUnmappedThenMapped",
+                 {{9, true}, {10, true}, {10, false}, {8, true}, {8, false}, {9, false}},
+                 1,
+                 1,
+                 {{10, 1}}},
+        HeldCase{"MappedHeldThenPrimary", {{9, true}, {1, true}, {1, false}, {9, false}}, 1, 0,
+                 {{1, 1}}},
+        HeldCase{"PrimaryHeldThenMapped", {{1, true}, {8, true}, {8, false}, {1, false}}, 0, 0,
+                 {{1, 1}, {8, 1}}},
+        HeldCase{"UnmappedHeldThenMapped", {{10, true}, {8, true}, {8, false}, {10, false}}, 0,
+                 0, {{10, 1}, {8, 1}}},
+        HeldCase{"MappedHeldThenMappedOverlapping",
+                 {{9, true}, {8, true}, {9, false}, {8, false}},
+                 1,
+                 1,
+                 {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, DoubleClickLongPressAndHoldGiveTheirActions) {
     start(mapped({

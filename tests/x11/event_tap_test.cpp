@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <filesystem>
+#include <set>
 #include <map>
 #include <memory>
 #include <thread>
@@ -555,6 +558,102 @@ TEST_F(EventTapTest, EndsWhenTheDisplayGoesAway) {
     EXPECT_FALSE(tap.running());
     tap.stop();
     EXPECT_FALSE(tap.start(recorder.handler()));
+}
+
+std::set<int> openSockets() {
+    std::set<int> sockets;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && target.string().rfind("socket:", 0) == 0)
+            sockets.insert(std::stoi(entry.path().filename().string()));
+    }
+    return sockets;
+}
+
+// Either connection of the tap failing ends the whole tap at once: no grab stays behind to
+// freeze the pointer, the handler hears a tap notice, and the tap no longer runs.
+TEST_F(EventTapTest, EitherConnectionFailingEndsTheTapAndItsGrabs) {
+    for (std::size_t which : {0u, 1u}) {
+        TapRecorder recorder({3});
+        X11EventTap tap(session_->display());
+        tap.grab(recorder.grabs());
+        const auto before = openSockets();
+        ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+        std::vector<int> added;
+        for (int fd : openSockets())
+            if (!before.count(fd)) added.push_back(fd);
+        ASSERT_EQ(added.size(), 2u);
+        ASSERT_EQ(shutdown(added[which], SHUT_RDWR), 0);
+        ASSERT_TRUE(recorder.waitFor(1)) << which;
+        EXPECT_EQ(recorder.entries().front().type, MouseEventType::tapDisabledByTimeout) << which;
+        EXPECT_FALSE(tap.running()) << which;
+        // Nothing is grabbed any more: the button reaches the window.
+        window_.clear();
+        injector_.click(8);
+        marker();
+        EXPECT_EQ(received(Kind::buttonPress, 8), 1u) << which;
+        // A fresh start works again.
+        ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+        EXPECT_TRUE(tap.running());
+    }
+}
+
+// Only the buttons asked for are grabbed: another client can grab the others, and a change
+// of the set applies to the running tap.
+TEST_F(EventTapTest, GrabsOnlyTheButtonsAskedFor) {
+    auto* connection = injector_.connection();
+    auto grabbable = [&](std::uint8_t button) {
+        auto cookie = xcb_grab_button_checked(
+            connection, 0, injector_.root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+            XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, button, XCB_MOD_MASK_ANY);
+        auto* failure = xcb_request_check(connection, cookie);
+        const bool ok = failure == nullptr;
+        free(failure);
+        if (ok) xcb_ungrab_button(connection, button, injector_.root(), XCB_MOD_MASK_ANY);
+        injector_.sync();
+        return ok;
+    };
+    TapRecorder recorder({3});
+    X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    EXPECT_EQ(tap.grabbed(), recorder.grabs());
+    EXPECT_FALSE(grabbable(8));
+    for (std::uint8_t button : {1, 2, 3, 9, 10}) EXPECT_TRUE(grabbable(button)) << int(button);
+
+    recorder.keep({4});
+    tap.grab(recorder.grabs());
+    // The tap thread applies the change; a click of 9 then is kept.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (tap.grabbed() != recorder.grabs() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(tap.grabbed(), recorder.grabs());
+    EXPECT_FALSE(grabbable(9));
+    EXPECT_TRUE(grabbable(8));
+    injector_.click(9);
+    marker();
+    EXPECT_EQ(received(Kind::buttonPress, 9), 0u);
+}
+
+// A grabbed press that comes while another button is down is not caught by the grab: it is
+// reported as one that cannot be kept, and reaches the window.
+TEST_F(EventTapTest, PressNoGrabCatchesIsReportedAsUnkeepable) {
+    TapRecorder recorder({3});
+    X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    injector_.button(1, true);
+    injector_.click(8);
+    injector_.button(1, false);
+    injector_.click(8);
+    marker();
+    ASSERT_TRUE(recorder.waitFor(8));
+    std::vector<bool> keepable;
+    for (const auto& e : recorder.entries())
+        if (e.type == MouseEventType::otherMouseDown) keepable.push_back(e.event.keepable);
+    EXPECT_EQ(keepable, (std::vector<bool>{false, true}));
+    EXPECT_EQ(received(Kind::buttonPress, 8), 1u);
 }
 
 // A tap process that dies while the pointer waits for its answer leaves nothing frozen.

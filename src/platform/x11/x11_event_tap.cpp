@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "model/keycodes.hpp"
+#include "platform/x11/event_time.hpp"
 #include "platform/x11/button_mapping.hpp"
 #include "platform/x11/xcb_handles.hpp"
 
@@ -60,6 +61,14 @@ XButtons xButtons(const ButtonSet& buttons) {
     for (std::size_t button = 0; button < buttons.size(); ++button)
         if (buttons.test(button))
             if (auto x = xButton(static_cast<std::int64_t>(button))) result.set(*x);
+    return result;
+}
+
+ButtonSet systemButtons(const XButtons& buttons) {
+    ButtonSet result;
+    for (std::uint32_t button = 0; button < buttons.size(); ++button)
+        if (buttons.test(button))
+            if (auto system = systemButton(button)) result.set(static_cast<std::size_t>(*system));
     return result;
 }
 
@@ -124,10 +133,7 @@ struct X11EventTap::Session {
     // The keyboard's modifier state as XKB last reported it, in order with the raw events.
     std::uint8_t mods = 0;
     std::vector<std::uint8_t> map;  // physical button → logical, index = physical − 1
-    // X time in milliseconds to steady nanoseconds. X servers stamp events with the monotonic
-    // clock in milliseconds, so the whole milliseconds are taken as they are: two times then
-    // differ by exactly what the server measured, whenever each was read.
-    std::optional<std::int64_t> clockOffset;
+    EventClock clock;
 
     ~Session() {
         if (wake >= 0) close(wake);
@@ -137,16 +143,7 @@ struct X11EventTap::Session {
     xcb_connection_t* rc() const { return rawDisplay->connection(); }
 
     std::uint64_t steadyTimestamp(xcb_timestamp_t time) {
-        const std::uint64_t nowNs = steadyNow();
-        const std::uint64_t nowMs = nowNs / 1'000'000;
-        const std::uint32_t age = static_cast<std::uint32_t>(nowMs) - time;
-        // On the same clock: the server's millisecond, unwrapped.
-        if (age < 10'000 && age <= nowMs) return (nowMs - age) * 1'000'000;
-        // Another clock: one offset for the session keeps the differences exact.
-        if (!clockOffset)
-            clockOffset = static_cast<std::int64_t>(nowNs) - std::int64_t{time} * 1'000'000;
-        const std::int64_t steady = std::int64_t{time} * 1'000'000 + *clockOffset;
-        return steady > 0 ? static_cast<std::uint64_t>(steady) : nowNs;
+        return clock.steady(time, steadyNow());
     }
 
     void readMapping() {
@@ -563,6 +560,7 @@ bool X11EventTap::start(Handler handler) {
     }
     session->display->flush();
     error_.clear();
+    grabbed_ = systemButtons(session->grabbed);
     session_ = std::move(session);
     stopping_ = false;
     running_ = true;
@@ -594,6 +592,8 @@ void X11EventTap::stop() {
     }
     if (thread.joinable()) thread.join();
     // The connection closes with the session, and with it every grab.
+    std::lock_guard lock(mutex_);
+    grabbed_.reset();
 }
 
 bool X11EventTap::running() const {
@@ -612,6 +612,14 @@ void X11EventTap::applyWanted(Session& session) {
         wanted = xButtons(wanted_);
     }
     session.regrab(wanted);
+    const ButtonSet held = systemButtons(session.grabbed);
+    std::lock_guard lock(mutex_);
+    grabbed_ = held;
+}
+
+ButtonSet X11EventTap::grabbed() const {
+    std::lock_guard lock(mutex_);
+    return grabbed_;
 }
 
 void X11EventTap::run(Session& session) {
@@ -647,6 +655,7 @@ void X11EventTap::run(Session& session) {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         running_ = false;
+        grabbed_.reset();
     }
     session.display.reset();
     session.rawDisplay.reset();

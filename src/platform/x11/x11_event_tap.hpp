@@ -39,6 +39,8 @@ public:
     void grab(const ButtonSet& buttons) override;
     // Ends the thread and its connection, which releases every grab. Safe when stopped.
     void stop() override;
+    // The buttons the tap holds grabs on now; a change asked for is applied by the tap thread.
+    [[nodiscard]] ButtonSet grabbed() const;
     // Why the last start failed, one sentence.
     [[nodiscard]] std::string error() const;
 
@@ -50,7 +52,8 @@ private:
     std::string display_;
     mutable std::mutex mutex_;
     std::unique_ptr<Session> session_;
-    ButtonSet wanted_;  // guarded by mutex_
+    ButtonSet wanted_;   // guarded by mutex_
+    ButtonSet grabbed_;  // guarded by mutex_
     std::atomic<bool> running_{false};
     std::atomic<bool> stopping_{false};
     std::thread thread_;

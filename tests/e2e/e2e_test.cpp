@@ -21,6 +21,7 @@
 #include "engine_host.hpp"
 #include "key_codes.hpp"
 #include "model/chord.hpp"
+#include "pointer_buttons.hpp"
 #include "model/trigger.hpp"
 #include "platform/runtime/link_folder.hpp"
 #include "platform/x11/ewmh.hpp"
@@ -220,6 +221,101 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Presses at an 8 kHz mouse's pace (one event every 125 µs), mapped, unmapped and primary
+// mixed, then back to back with no gap at all: nothing is left down, every press that reached
+// the window was released there, and no mapped press both arrived and typed its chord.
+TEST_F(EngineTest, BurstsLoseNothingAndLeaveNothingDown) {
+    // A preset's chord is sent at once; a key sequence would be paced and its queue bounded.
+    start(mapped({{key(3, Trigger::click), Action::preset("Copy")}}));
+    auto atLeast = [&](Kind kind, std::uint32_t detail, std::size_t n) {
+        const auto deadline = Clock::now() + 2s;
+        while (received(kind, detail) < n) {
+            if (Clock::now() >= deadline) return false;
+            (void)window_.waitFor([](const TestWindow::Event&) { return true; }, 50ms);
+        }
+        return true;
+    };
+    constexpr std::size_t rounds = 150;
+    for (const auto gap : {125us, 0us}) {
+        window_.clear();
+        auto next = Clock::now();
+        for (std::size_t round = 0; round < rounds; ++round) {
+            for (std::uint8_t button : {1, 10, 8}) {
+                for (bool down : {true, false}) {
+                    while (Clock::now() < next) {
+                    }
+                    injector_.button(button, down);
+                    next += gap;
+                }
+            }
+        }
+        injector_.sync();
+        if (gap.count() > 0) {
+            (void)atLeast(Kind::buttonRelease, 1, rounds);
+            (void)atLeast(Kind::buttonRelease, 10, rounds);
+            (void)atLeast(Kind::keyRelease, xKeyCode(KEY_C), rounds);
+        }
+        // Wait for the engine to have answered everything.
+        while (window_.waitFor([](const TestWindow::Event&) { return true; }, 300ms)) {
+        }
+        marker();
+        const auto held = pointerButtonsDown(injector_.connection());
+        ASSERT_TRUE(held.has_value());
+        EXPECT_EQ(held->count(), 0u) << "a button is left down, gap " << gap.count();
+        for (std::uint32_t button : {1u, 10u, 8u})
+            EXPECT_EQ(received(Kind::buttonPress, button), received(Kind::buttonRelease, button))
+                << "button " << button << ", gap " << gap.count();
+        // While a grab keeps the pointer frozen, the server drops a release whose device has
+        // pressed the same button again meanwhile, and the press after it. With injected
+        // events the server reads in batches that still happens at this pace: what arrived is
+        // recorded, and every press has had one effect (a click that arrived or a chord).
+        const std::size_t clicks = received(Kind::buttonPress, 8);
+        const std::size_t chords = received(Kind::keyPress, xKeyCode(KEY_C));
+        RecordProperty("gap_us_" + std::to_string(gap.count()),
+                       "primary " + std::to_string(received(Kind::buttonPress, 1) - 1) +
+                           ", unmapped " + std::to_string(received(Kind::buttonPress, 10)) +
+                           ", mapped as clicks " + std::to_string(clicks) + ", as chords " +
+                           std::to_string(chords) + " of " + std::to_string(rounds));
+        EXPECT_LE(clicks + chords, rounds) << "a mapped press did two things, gap " << gap.count();
+    }
+}
+
+// Only what the configuration can keep is grabbed: another program can grab every other
+// button, and every button while remapping is off.
+TEST_F(EngineTest, OnlyMappedButtonsAreGrabbed) {
+    auto* connection = injector_.connection();
+    auto grabbable = [&](std::uint8_t button) {
+        auto cookie = xcb_grab_button_checked(
+            connection, 0, injector_.root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+            XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, button, XCB_MOD_MASK_ANY);
+        auto* failure = xcb_request_check(connection, cookie);
+        const bool ok = failure == nullptr;
+        free(failure);
+        if (ok) xcb_ungrab_button(connection, button, injector_.root(), XCB_MOD_MASK_ANY);
+        injector_.sync();
+        return ok;
+    };
+    Config config = mapped({{key(3, Trigger::click), Action::keys({chord(0x0B, Chord::control)})},
+                            {key(4, Trigger::click), Action::native()}});
+    config.profiles["org.example.Other"] =
+        Profile{"Other", {{key(5, Trigger::hold), Action::disabled()}}};
+    start(config);
+    EXPECT_FALSE(grabbable(8));   // mapped globally
+    EXPECT_FALSE(grabbable(10));  // mapped in another application's profile
+    for (std::uint8_t button : {1, 2, 3, 9, 11}) EXPECT_TRUE(grabbable(button)) << int(button);
+
+    config.enabled = false;
+    host_.store(config);
+    host_.clearReceived();
+    host_.send(EngineMessage::settings());
+    host_.send(EngineMessage::check());
+    ASSERT_TRUE(host_.waitFor(EngineMessage::status(true, true)));
+    const auto deadline = Clock::now() + wait;
+    while (!grabbable(8) && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(grabbable(8));
+    EXPECT_TRUE(grabbable(10));
+}
 
 TEST_F(EngineTest, DoubleClickLongPressAndHoldGiveTheirActions) {
     start(mapped({

@@ -346,6 +346,13 @@ protected:
         ASSERT_TRUE(down.has_value());
         EXPECT_EQ(down->count(), 0u) << "the pointer still holds a button";
         if (!paced) return;
+        if (passesInsideAHold()) {
+            // The passed clicks arrive once each hold is over, maybe after the marker.
+            const auto deadline = std::chrono::steady_clock::now() + wait;
+            while (received(Kind::buttonRelease, 2) < rounds &&
+                   std::chrono::steady_clock::now() < deadline)
+                (void)window_.waitFor([](const TestWindow::Event&) { return true; }, 50ms);
+        }
         EXPECT_EQ(received(Kind::buttonPress, 2), rounds);
         EXPECT_EQ(received(Kind::buttonRelease, 2), rounds);
         EXPECT_EQ(received(Kind::buttonPress, 8), 0u);

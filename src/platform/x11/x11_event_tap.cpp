@@ -127,6 +127,10 @@ struct X11EventTap::Session {
         bool keep;
     };
     std::deque<Decision> decisions;
+    // Presses that started a grab, decided from their core events before their raw twins came.
+    std::deque<Decision> early;
+    // The raw press being decided, while the core events are looked through for its twin.
+    std::optional<Decision> examining;
     // Buttons whose press had no raw twin and was reported from its core event: the core
     // release reports the release too.
     XButtons coreReported;
@@ -285,7 +289,14 @@ struct X11EventTap::Session {
             ++down[button];
             return;
         }
+        if (decidedEarly(button, raw.time)) {
+            ++down[button];
+            return;
+        }
+        // Its core twin, should it be read meanwhile, waits for this decision.
+        examining = Decision{button, raw.time, false};
         const bool ours = caught(button, raw.time);
+        examining.reset();
         bool keep = false;
         if (auto system = systemButton(button)) {
             MouseEvent event{*system, flagsFromXState(mods), steadyTimestamp(raw.time)};
@@ -349,6 +360,29 @@ struct X11EventTap::Session {
                                                       steadyTimestamp(press.time)});
     }
 
+    bool decideFirst(const xcb_button_press_event_t& press) {
+        bool keep = false;
+        if (auto system = systemButton(press.detail)) {
+            keep = handler(pressType(*system), MouseEvent{*system, flagsFromXState(press.state),
+                                                          steadyTimestamp(press.time)});
+        }
+        early.push_back({press.detail, press.time, keep});
+        constexpr std::size_t kept = 64;
+        if (early.size() > kept) early.pop_front();
+        return keep;
+    }
+
+    // The raw twin of a press decided from its core event: counted, not reported again.
+    bool decidedEarly(std::uint32_t button, xcb_timestamp_t time) {
+        for (auto it = early.begin(); it != early.end(); ++it) {
+            if (it->button != button || it->time != time) continue;
+            if (it->keep) inGrab = true;
+            early.erase(it);
+            return true;
+        }
+        return false;
+    }
+
     // Clicks again, now that the grab is over, what was passed inside it.
     void clickDeferred() {
         if (deferred.empty()) return;
@@ -404,6 +438,15 @@ struct X11EventTap::Session {
                 const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
                 auto keep = isWheel(press.detail) ? std::optional<bool>(false)
                                                   : takeDecision(press.detail, press.time);
+                // A press that starts a grab was caught, so it can be kept: decided at once,
+                // without waiting for its raw twin, as the pointer waits for the answer.
+                if (!keep && held.none()) {
+                    // Unless raw events have come that may precede it: they are reported first.
+                    while (Event raw{xcb_poll_for_event(rc())}) raws.push_back(std::move(raw));
+                    if (raws.empty() && !(examining && examining->button == press.detail &&
+                                          examining->time == press.time))
+                        keep = decideFirst(press);
+                }
                 if (!keep) return false;
                 // A grab's event after the last release shows that release ended the grab.
                 unanswered.reset();

@@ -296,6 +296,7 @@ TEST_F(HeldModifierTest, ChordAfterARestoredKeyWasLetGoOfGetsItsOwnShift) {
     hold(shift, true, true);
     executor_->send(0x00, 0x40000);  // control + A: shift lifted and pressed back
     EXPECT_EQ(stateAtPress(xKeyCode(KEY_A)), xControlMask);
+    ASSERT_EQ(sink_->held(), 0x20000u);
     hold(shift, true, false);
     ASSERT_EQ(sink_->held(), 0u);
     window_.clear();

@@ -196,16 +196,25 @@ void X11EventSink::restore(std::uint64_t flag, std::vector<LiftedKey>& lifted) c
     // Asked after the chord's events, so the answers describe the state they left.
     const auto server = serverKeys();
     const auto keyboards = keyboardKeys();
+    std::vector<std::uint8_t> pressed;
     for (auto it = lifted.rbegin(); it != lifted.rend(); ++it) {
         if (it->flag != flag) continue;
         if (!pressesBack(*it, isDown(server, it->keycode), isDown(keyboards, it->keycode)))
             continue;
         key(it->keycode, true);
-        if (it->keyboard && std::find(restored_.begin(), restored_.end(), it->keycode) ==
-                                restored_.end())
-            restored_.push_back(it->keycode);
+        if (it->keyboard) pressed.push_back(it->keycode);
     }
     std::erase_if(lifted, [flag](const LiftedKey& key) { return key.flag == flag; });
+    if (pressed.empty()) return;
+    // A key let go of between the question and the press would stay down for nobody: asked
+    // again after the press, it goes up again.
+    const auto after = keyboardKeys();
+    for (const auto code : pressed) {
+        if (!isDown(after, code))
+            key(code, false);
+        else if (std::find(restored_.begin(), restored_.end(), code) == restored_.end())
+            restored_.push_back(code);
+    }
 }
 
 void X11EventSink::releaseRestored() const {

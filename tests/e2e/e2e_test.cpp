@@ -299,11 +299,10 @@ TEST_F(EngineTest, HeldShiftStaysOutOfAMappedChordAndIsDownAgainAfterIt) {
             return e.kind == Kind::keyRelease && e.detail == xKeyCode(KEY_A);
         },
         wait));
-    const auto press = std::find_if(window_.events().begin(), window_.events().end(),
-                                    [](const TestWindow::Event& e) {
-                                        return e.kind == Kind::keyPress &&
-                                               e.detail == xKeyCode(KEY_A);
-                                    });
+    const auto press = std::find_if(
+        window_.events().begin(), window_.events().end(), [](const TestWindow::Event& e) {
+            return e.kind == Kind::keyPress && e.detail == xKeyCode(KEY_A);
+        });
     ASSERT_NE(press, window_.events().end());
     EXPECT_EQ(press->state & 0xff, XCB_MOD_MASK_CONTROL);
     // Shift goes down again after the chord.

@@ -282,9 +282,8 @@ bool Injector::keyboardKey(std::uint8_t keycode, bool down) {
     // XTest sends through a given device only with XInput's own device key events.
     const auto* input = xcb_get_extension_data(connection_, &xcb_input_id);
     if (!input || !input->present) return false;
-    const auto type = static_cast<std::uint8_t>(input->first_event +
-                                                (down ? XCB_INPUT_DEVICE_KEY_PRESS
-                                                      : XCB_INPUT_DEVICE_KEY_RELEASE));
+    const auto type = static_cast<std::uint8_t>(
+        input->first_event + (down ? XCB_INPUT_DEVICE_KEY_PRESS : XCB_INPUT_DEVICE_KEY_RELEASE));
     xcb_test_fake_input(connection_, type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, *keyboard_);
     xcb_flush(connection_);
     return true;

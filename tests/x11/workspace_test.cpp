@@ -134,8 +134,8 @@ TEST_F(WorkspaceTest, ActiveWindowThatIsGoneIsNotClosed) {
     w.reset();  // its connection closes and the server destroys the window
     auto* c = display->connection();
     ASSERT_TRUE(spinUntil([&] {
-        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-            c, xcb_get_window_attributes(c, gone), nullptr));
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, gone), nullptr));
         return !attributes;
     }));
     // openbox leaves the property naming it when no other window takes the focus; it is set

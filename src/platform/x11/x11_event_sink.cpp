@@ -121,8 +121,7 @@ void X11EventSink::key(std::uint8_t keycode, bool down) const {
 X11EventSink::KeyState X11EventSink::serverKeys() const {
     auto* c = display_->connection();
     KeyState keys{};
-    Reply<xcb_query_keymap_reply_t> keymap(
-        xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+    Reply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
     if (keymap) std::copy(std::begin(keymap->keys), std::end(keymap->keys), keys.begin());
     return keys;
 }
@@ -143,8 +142,8 @@ X11EventSink::KeyState X11EventSink::keyboardKeys() const {
     for (auto it = xcb_input_xi_query_device_infos_iterator(devices.get()); it.rem;
          xcb_input_xi_device_info_next(&it)) {
         const auto* device = it.data;
-        if (device->type != XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD ||
-            device->attachment != master || device->deviceid > 0xFF)
+        if (device->type != XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD || device->attachment != master ||
+            device->deviceid > 0xFF)
             continue;
         Reply<xcb_input_xi_get_property_reply_t> xtest(xcb_input_xi_get_property_reply(
             c,

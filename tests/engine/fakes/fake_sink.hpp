@@ -11,9 +11,9 @@
 namespace vostrel::testing {
 
 // Records every synthetic event in order, as lines a test compares whole:
-// "key 55 down 0x120000", "lift 56 up 0x0" and "restore 56 down 0x20000" around a chord for a
-// held modifier that is not part of it, "space 59 up 0x0", "media 0 down 0xa00 0xa00", and "preset Name"
-// before the keys of a chord that came from a preset.
+// "key 55 down 0x120000"; "lift 56 up 0x0" and "restore 56 down 0x20000" around a chord for a
+// held modifier that is not part of it; "space 59 up 0x0"; "media 0 down 0xa00 0xa00"; and
+// "preset Name" before the keys of a chord that came from a preset.
 class FakeSink final : public EventSink {
 public:
     std::uint64_t physical = 0;

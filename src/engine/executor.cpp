@@ -195,18 +195,26 @@ void Executor::send(std::uint16_t code, std::uint64_t flags,
         fail(noKeyboardEvents);
         return;
     }
+    // The key events carry the server's real modifier state on some systems, so a chord
+    // arrives with exactly its own modifiers only when every other one is up: those the user
+    // holds are lifted around it and restored afterwards.
     const std::uint64_t held = sink_.held();
-    std::vector<Modifier> selected;
+    std::vector<Modifier> selected, lifted;
     for (const auto& modifier : modifiers) {
-        if ((flags & modifier.flag) == 0 || (held & modifier.flag) != 0) continue;
+        const bool needed = (flags & modifier.flag) != 0;
+        if (needed == ((held & modifier.flag) != 0)) continue;
         // A modifier event that cannot be made ends the chord silently, with nothing posted.
         if (!sink_.makes(modifier.code)) return;
-        selected.push_back(modifier);
+        (needed ? selected : lifted).push_back(modifier);
     }
 
     std::vector<KeyEvent> events;
-    events.reserve(2 + 2 * selected.size());
+    events.reserve(2 + 2 * (selected.size() + lifted.size()));
     std::uint64_t running = held;
+    for (const auto& modifier : lifted) {
+        running &= ~modifier.flag;
+        events.push_back({modifier.code, false, running, KeyEvent::Role::lift});
+    }
     for (const auto& modifier : selected) {
         running |= modifier.flag;
         events.push_back({modifier.code, true, running});
@@ -216,6 +224,10 @@ void Executor::send(std::uint16_t code, std::uint64_t flags,
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
         running &= ~it->flag;
         events.push_back({it->code, false, running});
+    }
+    for (auto it = lifted.rbegin(); it != lifted.rend(); ++it) {
+        running |= it->flag;
+        events.push_back({it->code, true, running, KeyEvent::Role::restore});
     }
     sink_.postChord(events, preset);
 }

@@ -44,7 +44,8 @@ public:
         std::uint64_t flag;
         std::uint16_t code;
     };
-    // Pressed around a chord's key in this order and released in reverse.
+    // Pressed around a chord's key in this order and released in reverse; held ones that are
+    // not part of the chord are lifted in this order first and restored in reverse last.
     static constexpr Modifier modifiers[] = {
         {Chord::control, controlCode},
         {Chord::option, 58},

@@ -10,9 +10,16 @@ namespace vostrel {
 // One synthetic key event: a macOS virtual key code, down or up, and the modifier flags it
 // carries (keyboard-event layout).
 struct KeyEvent {
+    // A chord arrives with exactly its own modifiers, so a modifier the user holds that is not
+    // part of it is lifted before it (every key holding the modifier goes up) and restored
+    // after it (those keys go down again, unless the user let go of them meanwhile). Lifts and
+    // restores carry the modifier's key code.
+    enum class Role { key, lift, restore };
+
     std::uint16_t code = 0;
     bool down = false;
     std::uint64_t flags = 0;
+    Role role = Role::key;
 
     bool operator==(const KeyEvent&) const = default;
 };

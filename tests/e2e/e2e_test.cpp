@@ -423,6 +423,63 @@ TEST_F(EngineTest, CloseWindowClosesTheTestWindow) {
         [](const TestWindow::Event& e) { return e.kind == Kind::closeRequest; }, wait));
 }
 
+TEST_F(EngineTest, CloseWindowOfAnActiveWindowThatIsGoneIsReported) {
+    start(mapped({{key(3, Trigger::click), Action::preset("Close window")}}));
+    std::string error;
+    auto display = x11::Display::open(session_->display(), error);
+    ASSERT_TRUE(display) << error;
+    const xcb_window_t gone = window_.id();
+    window_.destroy();
+    ASSERT_FALSE(window_.exists());
+    // The active-window property still names it (openbox keeps it so when nothing else takes
+    // the focus; set here so the test does not depend on that).
+    xcb_change_property(display->connection(), XCB_PROP_MODE_REPLACE, display->root(),
+                        display->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &gone);
+    display->flush();
+    x11::Ewmh ewmh(*display);
+    ASSERT_EQ(ewmh.activeWindow(), gone);
+    injector_.click(8);
+    EXPECT_TRUE(host_.waitFor(
+        EngineMessage::error("The focused window doesn’t expose an accessible close button.")));
+}
+
+TEST_F(EngineTest, HeldShiftStaysOutOfAMappedChordAndIsDownAgainAfterIt) {
+    start(mapped({{key(3, Trigger::click), Action::keys({chord(0x00, Chord::control)})}}));
+    std::string error;
+    auto display = x11::Display::open(session_->display(), error);
+    ASSERT_TRUE(display) << error;
+    auto* c = display->connection();
+    auto down = [&](std::uint8_t code) {
+        x11::Reply<xcb_query_keymap_reply_t> keymap(
+            xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+        return keymap && (keymap->keys[code / 8] >> (code % 8) & 1) != 0;
+    };
+    // The user holds Shift on the keyboard and clicks the button mapped to control + A.
+    const auto shift = injector_.keycode(shiftL);
+    ASSERT_TRUE(injector_.keyboardKey(shift, true));
+    injector_.sync();
+    injector_.click(8);
+    ASSERT_TRUE(window_.waitFor(
+        [](const TestWindow::Event& e) {
+            return e.kind == Kind::keyRelease && e.detail == xKeyCode(KEY_A);
+        },
+        wait));
+    const auto press = std::find_if(
+        window_.events().begin(), window_.events().end(), [](const TestWindow::Event& e) {
+            return e.kind == Kind::keyPress && e.detail == xKeyCode(KEY_A);
+        });
+    ASSERT_NE(press, window_.events().end());
+    EXPECT_EQ(press->state & 0xff, XCB_MOD_MASK_CONTROL);
+    // Shift goes down again after the chord.
+    EXPECT_TRUE(window_.waitFor(
+        [&](const TestWindow::Event& e) { return e.kind == Kind::keyPress && e.detail == shift; },
+        wait));
+    EXPECT_TRUE(down(shift));
+    ASSERT_TRUE(injector_.keyboardKey(shift, false));
+    injector_.sync();
+    EXPECT_FALSE(down(shift));
+}
+
 TEST_F(EngineTest, MissingOverviewIsReportedAsAnError) {
     start(mapped({{key(3, Trigger::click), Action::preset("Mission Control")},
                   {key(4, Trigger::click), Action::preset("Application windows")}}));

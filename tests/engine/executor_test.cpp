@@ -85,11 +85,29 @@ const SendCase sendCases[] = {
      {"key 59 down 0x40000", "key 58 down 0xc0000", "key 56 down 0xe0000", "key 55 down 0x1e0000",
       "key 1 down 0x1e0000", "key 1 up 0x1e0000", "key 55 up 0xe0000", "key 56 up 0xc0000",
       "key 58 up 0x40000", "key 59 up 0x0"}},
+    {"held_modifier_outside_the_chord_is_lifted_and_restored",
+     shift,
+     0,
+     control,
+     {"lift 56 up 0x0", "key 59 down 0x40000", "key 0 down 0x40000", "key 0 up 0x40000",
+      "key 59 up 0x0", "restore 56 down 0x20000"}},
     {"key_carries_exactly_chord_flags_whatever_is_held",
      option | 0x10000,
      8,
      command,
-     {"key 55 down 0x190000", "key 8 down 0x100000", "key 8 up 0x100000", "key 55 up 0x90000"}},
+     {"lift 58 up 0x10000", "key 55 down 0x110000", "key 8 down 0x100000", "key 8 up 0x100000",
+      "key 55 up 0x10000", "restore 58 down 0x90000"}},
+    {"several_held_are_lifted_in_table_order_and_restored_in_reverse",
+     control | shift | command,
+     13,
+     shift,
+     {"lift 59 up 0x120000", "lift 55 up 0x20000", "key 13 down 0x20000", "key 13 up 0x20000",
+      "restore 55 down 0x120000", "restore 59 down 0x160000"}},
+    {"held_modifiers_around_a_chord_without_modifiers",
+     option,
+     49,
+     0,
+     {"lift 58 up 0x0", "key 49 down 0x0", "key 49 up 0x0", "restore 58 down 0x80000"}},
     {"chord_modifier_already_held_is_not_pressed",
      command,
      8,
@@ -206,6 +224,41 @@ TEST_F(ExecutorTest, KeyThatCannotBeMadeIsReported) {
     sink.unmakeable = {200};
     executor->send(200, command);
     EXPECT_EQ(errors, Lines{"Couldn’t create keyboard events."});
+    EXPECT_TRUE(sink.log.empty());
+}
+
+// Whatever the user holds, every chord modifier goes down before the key and up after it,
+// and every held modifier that is lifted is restored afterwards.
+TEST_F(ExecutorTest, EveryLiftIsRestoredAndTheKeySeesExactlyTheChord) {
+    const std::uint64_t all = control | option | shift | command;
+    for (std::uint64_t held = 0; held <= all; held += shift) {
+        for (std::uint64_t flags = 0; flags <= all; flags += shift) {
+            sink.chordEvents.clear();
+            sink.physical = held;
+            executor->send(0, flags);
+            std::uint64_t state = held;
+            for (const auto& event : sink.chordEvents) {
+                std::uint64_t bit = 0;
+                for (const auto& modifier : Executor::modifiers)
+                    if (modifier.code == event.code) bit = modifier.flag;
+                if (event.code == 0) {
+                    EXPECT_EQ(state, flags) << std::hex << held << " " << flags;
+                    continue;
+                }
+                ASSERT_NE(bit, 0u);
+                state = event.down ? state | bit : state & ~bit;
+                EXPECT_EQ(event.flags, state);
+            }
+            EXPECT_EQ(state, held) << std::hex << held << " " << flags;
+        }
+    }
+}
+
+TEST_F(ExecutorTest, HeldModifierThatCannotBeLiftedEndsSilently) {
+    sink.unmakeable = {56};
+    sink.physical = shift;
+    executor->send(0, control);
+    EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(sink.log.empty());
 }
 

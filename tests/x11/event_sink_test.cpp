@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/executor.hpp"
+#include "fakes/fake_accessibility.hpp"
+#include "fakes/fake_workspace.hpp"
 #include "key_codes.hpp"
+#include "manual_scheduler.hpp"
 #include "model/keycodes.hpp"
 #include "model/presets.hpp"
 #include "platform/x11/ewmh.hpp"
@@ -24,7 +28,8 @@ using testing::xKeyCode;
 using Kind = TestWindow::Event::Kind;
 
 constexpr auto wait = 5000ms;
-constexpr std::uint32_t controlL = 0xffe3, shiftL = 0xffe1;
+constexpr std::uint32_t controlL = 0xffe3, shiftL = 0xffe1, shiftR = 0xffe2, superL = 0xffeb;
+constexpr std::uint16_t xShiftMask = 0x1, xControlMask = 0x4, xModifierMask = 0xff;
 
 class EventSinkTest : public testing::X11SessionTest {
 protected:
@@ -199,6 +204,146 @@ TEST_F(EventSinkTest, ModifierTheUserHoldsIsNeitherPressedNorReleased) {
     injector_.sync();
     EXPECT_EQ(keys, (std::vector<std::pair<bool, std::uint32_t>>{
                         {true, control}, {true, xKeyCode(KEY_C)}, {false, xKeyCode(KEY_C)}}));
+    EXPECT_EQ(sink_->held(), 0u);
+}
+
+// The user holds modifier keys, on the keyboard or through another XTest client, while the
+// engine's executor sends a chord through the sink.
+class HeldModifierTest : public EventSinkTest {
+protected:
+    void SetUp() override {
+        EventSinkTest::SetUp();
+        executor_ = Executor::create(scheduler_, *sink_, workspace_, accessibility_);
+    }
+    void TearDown() override {
+        // Nothing stays held into the next test.
+        for (auto keysym : {shiftL, shiftR, superL, controlL}) {
+            const auto code = injector_.keycode(keysym);
+            (void)injector_.keyboardKey(code, false);
+            injector_.key(code, false);
+        }
+        injector_.sync();
+    }
+
+    void hold(std::uint8_t code, bool keyboard, bool down) {
+        if (keyboard)
+            ASSERT_TRUE(injector_.keyboardKey(code, down));
+        else
+            injector_.key(code, down);
+        injector_.sync();
+    }
+
+    bool serverHolds(std::uint8_t code) const {
+        auto* c = display_->connection();
+        Reply<xcb_query_keymap_reply_t> keymap(
+            xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+        return keymap && (keymap->keys[code / 8] >> (code % 8) & 1) != 0;
+    }
+
+    // The modifier state the window saw with the press of `code`.
+    std::optional<std::uint16_t> stateAtPress(std::uint32_t code) {
+        if (!window_.waitFor(
+                [&](const TestWindow::Event& e) {
+                    return e.kind == Kind::keyRelease && e.detail == code;
+                },
+                wait))
+            return std::nullopt;
+        for (const auto& e : window_.events())
+            if (e.kind == Kind::keyPress && e.detail == code) return e.state & xModifierMask;
+        return std::nullopt;
+    }
+
+    testing::ManualScheduler scheduler_;
+    testing::FakeWorkspace workspace_;
+    testing::FakeAccessibility accessibility_;
+    std::shared_ptr<Executor> executor_;
+};
+
+TEST_F(HeldModifierTest, HeldShiftStaysOutOfTheChordAndIsDownAgainAfterIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> keys;
+        bool keyboard;
+    };
+    // Held through XTest first: a key pressed back for a keyboard stays down on XTest's own
+    // keyboard until the next chord (see below), where another client's press would repeat it.
+    const Case cases[] = {
+        {"left Shift through XTest", {shiftL}, false},
+        {"left Shift on the keyboard", {shiftL}, true},
+        {"right Shift on the keyboard", {shiftR}, true},
+        {"both Shift keys on the keyboard", {shiftL, shiftR}, true},
+    };
+    for (const auto& c : cases) {
+        window_.clear();
+        for (auto keysym : c.keys) hold(injector_.keycode(keysym), c.keyboard, true);
+        ASSERT_EQ(sink_->held(), 0x20000u) << c.name;
+        window_.clear();
+
+        executor_->send(0x00, 0x40000);  // control + A
+        EXPECT_EQ(stateAtPress(xKeyCode(KEY_A)), xControlMask) << c.name;
+
+        EXPECT_EQ(sink_->held(), 0x20000u) << c.name;
+        for (auto keysym : c.keys) EXPECT_TRUE(serverHolds(injector_.keycode(keysym))) << c.name;
+        // Let go: nothing stays down that the user does not hold.
+        for (auto keysym : c.keys) hold(injector_.keycode(keysym), c.keyboard, false);
+        EXPECT_EQ(sink_->held(), 0u) << c.name;
+        for (auto keysym : c.keys) EXPECT_FALSE(serverHolds(injector_.keycode(keysym))) << c.name;
+    }
+}
+
+TEST_F(HeldModifierTest, ChordAfterARestoredKeyWasLetGoOfGetsItsOwnShift) {
+    const auto shift = injector_.keycode(shiftL);
+    hold(shift, true, true);
+    executor_->send(0x00, 0x40000);  // control + A: shift lifted and pressed back
+    EXPECT_EQ(stateAtPress(xKeyCode(KEY_A)), xControlMask);
+    ASSERT_EQ(sink_->held(), 0x20000u);
+    hold(shift, true, false);
+    ASSERT_EQ(sink_->held(), 0u);
+    window_.clear();
+    executor_->send(0x11, 0x60000);  // control + shift + T
+    EXPECT_EQ(stateAtPress(xKeyCode(KEY_T)), xControlMask | xShiftMask);
+    EXPECT_EQ(sink_->held(), 0u);
+}
+
+TEST(LiftedKeys, PressedBackUnlessDownAlreadyOrLetGoOf) {
+    struct Case {
+        bool keyboard, down, keyboardHolds, pressed;
+    };
+    const Case cases[] = {
+        {true, false, true, true},    // the user still holds it
+        {true, false, false, false},  // the user let go during the chord
+        {true, true, true, false},    // down again already
+        {false, false, false, true},  // held through XTest: cannot be watched
+        {false, true, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pressesBack({50, 0x20000, c.keyboard}, c.down, c.keyboardHolds), c.pressed)
+            << c.keyboard << c.down << c.keyboardHolds;
+}
+
+TEST_F(HeldModifierTest, PresetEquivalentArrivesWithoutTheHeldShift) {
+    hold(injector_.keycode(shiftL), true, true);
+    executor_->run(Action::preset("Copy"));
+    EXPECT_EQ(stateAtPress(xKeyCode(KEY_C)), xControlMask);
+    EXPECT_EQ(sink_->held(), 0x20000u);
+}
+
+TEST_F(HeldModifierTest, SpotlightTapsSuperAndLeavesTheUsersSuperDown) {
+    const auto super = injector_.keycode(superL);
+    hold(super, true, true);
+    window_.clear();
+    executor_->run(Action::preset("Spotlight"));
+    // The tap: Super goes down alone and up again.
+    ASSERT_TRUE(window_.waitFor(
+        [&](const TestWindow::Event& e) { return e.kind == Kind::keyRelease && e.detail == super; },
+        wait));
+    EXPECT_TRUE(window_.waitFor(
+        [&](const TestWindow::Event& e) { return e.kind == Kind::keyRelease && e.detail == super; },
+        wait));
+    injector_.sync();
+    EXPECT_EQ(sink_->held(), 0x100000u);
+    EXPECT_TRUE(serverHolds(super));
+    hold(super, true, false);
     EXPECT_EQ(sink_->held(), 0u);
 }
 

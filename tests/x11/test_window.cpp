@@ -1,5 +1,6 @@
 #include "test_window.hpp"
 
+#include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
 #include <poll.h>
@@ -249,6 +250,43 @@ void Injector::key(std::uint8_t keycode, bool down) {
     xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode,
                         XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(connection_);
+}
+
+bool Injector::keyboardKey(std::uint8_t keycode, bool down) {
+    if (!keyboard_) {
+        // The first slave keyboard that is not an XTest device.
+        const char name[] = "XTEST Device";
+        auto* atom = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 1, sizeof name - 1, name), nullptr);
+        const xcb_atom_t xtest = atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+        free(atom);
+        auto* devices = xcb_input_xi_query_device_reply(
+            connection_, xcb_input_xi_query_device(connection_, XCB_INPUT_DEVICE_ALL), nullptr);
+        if (!devices) return false;
+        for (auto it = xcb_input_xi_query_device_infos_iterator(devices); it.rem && !keyboard_;
+             xcb_input_xi_device_info_next(&it)) {
+            if (it.data->type != XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD) continue;
+            auto* property = xcb_input_xi_get_property_reply(
+                connection_,
+                xcb_input_xi_get_property(connection_, it.data->deviceid, 0, xtest,
+                                          XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+                nullptr);
+            const bool synthetic = property && property->type != XCB_ATOM_NONE;
+            free(property);
+            if (!synthetic && it.data->deviceid < 128)
+                keyboard_ = static_cast<std::uint8_t>(it.data->deviceid);
+        }
+        free(devices);
+        if (!keyboard_) return false;
+    }
+    // XTest sends through a given device only with XInput's own device key events.
+    const auto* input = xcb_get_extension_data(connection_, &xcb_input_id);
+    if (!input || !input->present) return false;
+    const auto type = static_cast<std::uint8_t>(
+        input->first_event + (down ? XCB_INPUT_DEVICE_KEY_PRESS : XCB_INPUT_DEVICE_KEY_RELEASE));
+    xcb_test_fake_input(connection_, type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, *keyboard_);
+    xcb_flush(connection_);
+    return true;
 }
 
 std::uint8_t Injector::keycode(std::uint32_t keysym) const {

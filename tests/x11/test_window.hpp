@@ -89,6 +89,9 @@ public:
         button(which, false);
     }
     void key(std::uint8_t keycode, bool down);
+    // A key of the server's own keyboard rather than of XTest's: what the user's keyboard does.
+    // False when the server has no such keyboard.
+    [[nodiscard]] bool keyboardKey(std::uint8_t keycode, bool down);
     // The X key code of a key symbol in the current keyboard mapping, 0 when unmapped.
     [[nodiscard]] std::uint8_t keycode(std::uint32_t keysym) const;
     // Waits until the server processed everything sent so far.
@@ -99,6 +102,7 @@ public:
 private:
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
+    std::optional<std::uint8_t> keyboard_;
 };
 
 }  // namespace vostrel::testing

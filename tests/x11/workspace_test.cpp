@@ -124,6 +124,33 @@ TEST_F(WorkspaceTest, CloseRequestReachesTheActiveWindow) {
     EXPECT_FALSE(none.closeFocusedWindow());
 }
 
+TEST_F(WorkspaceTest, ActiveWindowThatIsGoneIsNotClosed) {
+    std::string error;
+    auto display = Display::open(session_->display(), error);
+    ASSERT_TRUE(display) << error;
+    Ewmh ewmh(*display);
+    auto w = window({});
+    const xcb_window_t gone = w->id();
+    w.reset();  // its connection closes and the server destroys the window
+    auto* c = display->connection();
+    ASSERT_TRUE(spinUntil([&] {
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, gone), nullptr));
+        return !attributes;
+    }));
+    // openbox leaves the property naming it when no other window takes the focus; it is set
+    // here so the test does not depend on that.
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, display->root(), ewmh.activeWindowAtom(),
+                        XCB_ATOM_WINDOW, 32, 1, &gone);
+    display->flush();
+    ASSERT_TRUE(spinUntil([&] { return watch_->ewmh().activeWindow() == gone; }));
+
+    X11Accessibility accessibility(watch_.get());
+    EXPECT_FALSE(accessibility.closeFocusedWindow());
+    EXPECT_FALSE(display->broken());
+    EXPECT_FALSE(watch_->display().broken());
+}
+
 TEST_F(WorkspaceTest, TrustedOnAReachableDisplayWithXTestAndXInput) {
     X11EngineWorkspace workspace(watch_.get());
     EXPECT_TRUE(workspace.trusted());

@@ -62,6 +62,16 @@ bool Ewmh::showingDesktop() const {
     return cardinal(display_.root(), showingDesktop_, XCB_ATOM_CARDINAL).value_or(0) != 0;
 }
 
+bool Ewmh::exists(xcb_window_t window) const {
+    auto* c = display_.connection();
+    // The error is taken here, so it never waits in the connection's event queue.
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), &error));
+    Reply<xcb_generic_error_t> failure(error);
+    return attributes != nullptr;
+}
+
 WindowIdentity Ewmh::identity(xcb_window_t window) const {
     WindowIdentity identity;
     identity.gtkApplicationId = text(window, gtkApplicationId_);

@@ -32,6 +32,8 @@ public:
     [[nodiscard]] std::optional<std::uint32_t> numberOfDesktops() const;
     [[nodiscard]] bool showingDesktop() const;
     [[nodiscard]] WindowIdentity identity(xcb_window_t window) const;
+    // Whether the window exists (the active-window property may name one that is gone).
+    [[nodiscard]] bool exists(xcb_window_t window) const;
 
     // Asks for the desktop before (−1) or after (+1) the current one; nothing past either end.
     // False when the desktops cannot be read.

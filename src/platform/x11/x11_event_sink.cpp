@@ -1,9 +1,11 @@
 #include "platform/x11/x11_event_sink.hpp"
 
+#include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
 #include <array>
 
 #include "model/chord.hpp"
@@ -17,12 +19,18 @@ namespace {
 constexpr std::uint64_t modifierMask =
     Chord::control | Chord::option | Chord::shift | Chord::command;
 
+struct ModifierKey {
+    std::uint64_t flag;
+    int evdev;
+    int index;  // of the X modifier in the modifier mapping
+};
+
 // Pressed in this order and released in reverse, as the executor does.
-constexpr std::array<std::pair<std::uint64_t, int>, 4> modifierKeys = {{
-    {Chord::control, KEY_LEFTCTRL},
-    {Chord::option, KEY_LEFTALT},
-    {Chord::shift, KEY_LEFTSHIFT},
-    {Chord::command, KEY_LEFTMETA},
+constexpr std::array<ModifierKey, 4> modifierKeys = {{
+    {Chord::control, KEY_LEFTCTRL, XCB_MAP_INDEX_CONTROL},
+    {Chord::option, KEY_LEFTALT, XCB_MAP_INDEX_1},
+    {Chord::shift, KEY_LEFTSHIFT, XCB_MAP_INDEX_SHIFT},
+    {Chord::command, KEY_LEFTMETA, XCB_MAP_INDEX_4},
 }};
 
 // Auxiliary media key types and their XF86 key symbols.
@@ -41,7 +49,23 @@ std::optional<std::uint8_t> xKeycode(int evdev) {
     return static_cast<std::uint8_t>(code);
 }
 
+// The modifier whose key the virtual key code is, if any.
+std::uint64_t modifierFlag(std::uint16_t mac) {
+    const auto evdev = evdevFromMac(mac);
+    for (const auto& modifier : modifierKeys)
+        if (evdev == modifier.evdev) return modifier.flag;
+    return 0;
+}
+
+bool isDown(const std::array<std::uint8_t, 32>& keys, std::uint8_t code) {
+    return (keys[code / 8] >> (code % 8) & 1) != 0;
+}
+
 }  // namespace
+
+bool pressesBack(const LiftedKey& key, bool down, bool keyboardHolds) {
+    return !down && (!key.keyboard || keyboardHolds);
+}
 
 std::unique_ptr<X11EventSink> X11EventSink::open(const std::string& name, std::string& error) {
     auto display = Display::open(name, error);
@@ -56,11 +80,20 @@ std::unique_ptr<X11EventSink> X11EventSink::open(const std::string& name, std::s
         Reply<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(
             display->connection(), xcb_xkb_use_extension(display->connection(), 1, 0), nullptr));
     }
+    const auto* input = xcb_get_extension_data(display->connection(), &xcb_input_id);
+    if (input && input->present) {
+        // The user's keyboards are found through XInput 2.
+        Reply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
+            display->connection(), xcb_input_xi_query_version(display->connection(), 2, 2),
+            nullptr));
+    }
     return std::unique_ptr<X11EventSink>(new X11EventSink(std::move(display)));
 }
 
 X11EventSink::X11EventSink(std::unique_ptr<Display> display)
-    : display_(std::move(display)), ewmh_(*display_) {}
+    : display_(std::move(display)),
+      ewmh_(*display_),
+      xtestDevice_(display_->atom("XTEST Device")) {}
 
 std::uint64_t X11EventSink::held() const {
     auto* c = display_->connection();
@@ -85,17 +118,133 @@ void X11EventSink::key(std::uint8_t keycode, bool down) const {
                         XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
+X11EventSink::KeyState X11EventSink::serverKeys() const {
+    auto* c = display_->connection();
+    KeyState keys{};
+    Reply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+    if (keymap) std::copy(std::begin(keymap->keys), std::end(keymap->keys), keys.begin());
+    return keys;
+}
+
+X11EventSink::KeyState X11EventSink::keyboardKeys() const {
+    auto* c = display_->connection();
+    KeyState keys{};
+    Reply<xcb_input_xi_get_client_pointer_reply_t> pointer(xcb_input_xi_get_client_pointer_reply(
+        c, xcb_input_xi_get_client_pointer(c, XCB_NONE), nullptr));
+    Reply<xcb_input_xi_query_device_reply_t> devices(xcb_input_xi_query_device_reply(
+        c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
+    if (!pointer || !devices) return keys;
+    // The core keyboard is the master keyboard paired with this client's pointer.
+    std::uint16_t master = 0;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(devices.get()); it.rem;
+         xcb_input_xi_device_info_next(&it))
+        if (it.data->deviceid == pointer->deviceid) master = it.data->attachment;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(devices.get()); it.rem;
+         xcb_input_xi_device_info_next(&it)) {
+        const auto* device = it.data;
+        if (device->type != XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD || device->attachment != master ||
+            device->deviceid > 0xFF)
+            continue;
+        Reply<xcb_input_xi_get_property_reply_t> xtest(xcb_input_xi_get_property_reply(
+            c,
+            xcb_input_xi_get_property(c, device->deviceid, 0, xtestDevice_,
+                                      XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+            nullptr));
+        if (!xtest || xtest->type != XCB_ATOM_NONE) continue;
+        Reply<xcb_input_query_device_state_reply_t> state(xcb_input_query_device_state_reply(
+            c, xcb_input_query_device_state(c, static_cast<std::uint8_t>(device->deviceid)),
+            nullptr));
+        if (!state) continue;
+        for (auto cls = xcb_input_query_device_state_classes_iterator(state.get()); cls.rem;
+             xcb_input_input_state_next(&cls)) {
+            if (cls.data->class_id != XCB_INPUT_INPUT_CLASS_KEY) continue;
+            const auto* down = reinterpret_cast<const xcb_input_key_state_t*>(cls.data);
+            for (std::size_t i = 0; i < keys.size(); ++i) keys[i] |= down->keys[i];
+        }
+    }
+    return keys;
+}
+
+std::vector<std::uint8_t> X11EventSink::modifierKeycodes(std::uint64_t flag) const {
+    auto* c = display_->connection();
+    std::vector<std::uint8_t> codes;
+    Reply<xcb_get_modifier_mapping_reply_t> mapping(
+        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
+    if (!mapping) return codes;
+    const int per = mapping->keycodes_per_modifier;
+    const auto* all = xcb_get_modifier_mapping_keycodes(mapping.get());
+    for (const auto& modifier : modifierKeys) {
+        if (modifier.flag != flag) continue;
+        for (int i = 0; i < per; ++i)
+            if (const auto code = all[modifier.index * per + i]) codes.push_back(code);
+    }
+    return codes;
+}
+
+void X11EventSink::lift(std::uint64_t flag, std::vector<LiftedKey>& lifted) const {
+    const auto server = serverKeys();
+    const auto keyboards = keyboardKeys();
+    for (const auto code : modifierKeycodes(flag)) {
+        if (!isDown(server, code)) continue;
+        key(code, false);
+        lifted.push_back({code, flag, isDown(keyboards, code)});
+    }
+}
+
+void X11EventSink::restore(std::uint64_t flag, std::vector<LiftedKey>& lifted) const {
+    // Asked after the chord's events, so the answers describe the state they left.
+    const auto server = serverKeys();
+    const auto keyboards = keyboardKeys();
+    std::vector<std::uint8_t> pressed;
+    for (auto it = lifted.rbegin(); it != lifted.rend(); ++it) {
+        if (it->flag != flag) continue;
+        if (!pressesBack(*it, isDown(server, it->keycode), isDown(keyboards, it->keycode)))
+            continue;
+        key(it->keycode, true);
+        if (it->keyboard) pressed.push_back(it->keycode);
+    }
+    std::erase_if(lifted, [flag](const LiftedKey& key) { return key.flag == flag; });
+    if (pressed.empty()) return;
+    // A key let go of between the question and the press would stay down for nobody: asked
+    // again after the press, it goes up again.
+    const auto after = keyboardKeys();
+    for (const auto code : pressed) {
+        if (!isDown(after, code))
+            key(code, false);
+        else if (std::find(restored_.begin(), restored_.end(), code) == restored_.end())
+            restored_.push_back(code);
+    }
+}
+
+void X11EventSink::releaseRestored() const {
+    if (restored_.empty()) return;
+    const auto server = serverKeys();
+    std::erase_if(restored_, [&](std::uint8_t code) {
+        if (isDown(server, code)) return false;
+        // The server ignores this release: the key is up there already.
+        key(code, false);
+        return true;
+    });
+}
+
 void X11EventSink::combo(std::uint64_t flags, int evdev) const {
     auto target = xKeycode(evdev);
     if (!target) return;
-    // An XTest release of a modifier the user holds would clear it for the application.
-    const std::uint64_t pressed = flags & ~held();
-    for (const auto& [flag, modifier] : modifierKeys)
-        if (pressed & flag) key(*xKeycode(modifier), true);
+    releaseRestored();
+    const std::uint64_t held = this->held();
+    const std::uint64_t lifting = held & ~flags;
+    const std::uint64_t pressing = flags & ~held;
+    std::vector<LiftedKey> lifted;
+    for (const auto& modifier : modifierKeys)
+        if (lifting & modifier.flag) lift(modifier.flag, lifted);
+    for (const auto& modifier : modifierKeys)
+        if (pressing & modifier.flag) key(*xKeycode(modifier.evdev), true);
     key(*target, true);
     key(*target, false);
     for (auto it = modifierKeys.rbegin(); it != modifierKeys.rend(); ++it)
-        if (pressed & it->first) key(*xKeycode(it->second), false);
+        if (pressing & it->flag) key(*xKeycode(it->evdev), false);
+    for (auto it = modifierKeys.rbegin(); it != modifierKeys.rend(); ++it)
+        if (lifting & it->flag) restore(it->flag, lifted);
     display_->flush();
 }
 
@@ -120,7 +269,19 @@ void X11EventSink::postChord(const std::vector<KeyEvent>& events,
             }
         }
     }
+    releaseRestored();
+    std::vector<LiftedKey> lifted;
     for (const auto& event : events) {
+        switch (event.role) {
+            case KeyEvent::Role::lift:
+                lift(modifierFlag(event.code), lifted);
+                continue;
+            case KeyEvent::Role::restore:
+                restore(modifierFlag(event.code), lifted);
+                continue;
+            case KeyEvent::Role::key:
+                break;
+        }
         auto evdev = evdevFromMac(event.code);
         if (!evdev) continue;
         if (auto code = xKeycode(*evdev)) key(*code, event.down);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +12,22 @@
 #include "platform/x11/xcb_handles.hpp"
 
 namespace vostrel::x11 {
+
+// A key the sink released before a chord because it held a modifier the chord must not carry.
+struct LiftedKey {
+    std::uint8_t keycode = 0;
+    std::uint64_t flag = 0;
+    // Held on one of the user's keyboards; otherwise only through XTest, by another client.
+    bool keyboard = false;
+
+    bool operator==(const LiftedKey&) const = default;
+};
+
+// Whether a lifted key is pressed again after the chord, given whether the server has it down
+// now and whether one of the user's keyboards does. Not when it is down already, nor when the
+// user let go of it meanwhile; a key held only through XTest cannot be watched (the lift
+// released it there too) and is pressed again.
+[[nodiscard]] bool pressesBack(const LiftedKey& key, bool down, bool keyboardHolds);
 
 // Synthetic input on X11: key events through XTest (a key code is the evdev code of the key in
 // the same place plus 8), media keys as the XF86Audio keys, presets as the desktop's own
@@ -33,12 +51,33 @@ public:
 
 private:
     explicit X11EventSink(std::unique_ptr<Display> display);
+    // Which X key codes are down, 256 bits.
+    using KeyState = std::array<std::uint8_t, 32>;
+
     void key(std::uint8_t keycode, bool down) const;
-    // Presses the modifiers of flags not already held around one key.
+    // Types one key with exactly the modifiers of flags: held ones outside them are lifted
+    // around it, missing ones pressed around it.
     void combo(std::uint64_t flags, int evdev) const;
+    // Releases every key that holds the modifier (both Shift keys, say) and remembers them.
+    void lift(std::uint64_t flag, std::vector<LiftedKey>& lifted) const;
+    // Presses back the keys lifted for the modifier that the user still holds.
+    void restore(std::uint64_t flag, std::vector<LiftedKey>& lifted) const;
+    // A key pressed back for the user's keyboard stays down on XTest's own keyboard after
+    // the user lets go of it, and XTest's next press of it would then be a repeat the server
+    // ignores for a modifier: such keys are released on XTest's keyboard before each chord.
+    void releaseRestored() const;
+    [[nodiscard]] KeyState serverKeys() const;
+    // The keys down on the user's keyboards: the slave keyboards of the core keyboard that
+    // are not XTest devices.
+    [[nodiscard]] KeyState keyboardKeys() const;
+    // The key codes the modifier mapping gives the modifier of a flag.
+    [[nodiscard]] std::vector<std::uint8_t> modifierKeycodes(std::uint64_t flag) const;
 
     std::unique_ptr<Display> display_;
     Ewmh ewmh_;
+    xcb_atom_t xtestDevice_;
+    // Keys pressed back through XTest for the user's keyboards.
+    mutable std::vector<std::uint8_t> restored_;
 };
 
 }  // namespace vostrel::x11

@@ -133,9 +133,10 @@ void X11Workspace::stop() {
 
 bool X11Accessibility::closeFocusedWindow() {
     if (!watch_) return false;
-    auto window = watch_->ewmh().activeWindow();
-    if (!window) return false;
-    watch_->ewmh().closeWindow(*window);
+    const auto& ewmh = watch_->ewmh();
+    auto window = ewmh.activeWindow();
+    if (!window || !ewmh.exists(*window)) return false;
+    ewmh.closeWindow(*window);
     return true;
 }
 

@@ -91,7 +91,8 @@ private:
     DesktopWatch& watch_;
 };
 
-// "Close window" on X11: the window manager closes the active window on request.
+// "Close window" on X11: the window manager closes the active window on request. An active
+// window that no longer exists has nothing to close.
 class X11Accessibility final : public Accessibility {
 public:
     explicit X11Accessibility(DesktopWatch* watch) : watch_(watch) {}

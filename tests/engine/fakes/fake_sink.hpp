@@ -11,8 +11,9 @@
 namespace vostrel::testing {
 
 // Records every synthetic event in order, as lines a test compares whole:
-// "key 55 down 0x120000", "space 59 up 0x0", "media 0 down 0xa00 0xa00", and "preset Name"
-// before the keys of a chord that came from a preset.
+// "key 55 down 0x120000"; "lift 56 up 0x0" and "restore 56 down 0x20000" around a chord for a
+// held modifier that is not part of it; "space 59 up 0x0"; "media 0 down 0xa00 0xa00"; and
+// "preset Name" before the keys of a chord that came from a preset.
 class FakeSink final : public EventSink {
 public:
     std::uint64_t physical = 0;
@@ -36,7 +37,7 @@ public:
         if (preset) log.push_back("preset " + *preset);
         for (const auto& event : events) {
             chordEvents.push_back(event);
-            log.push_back(line("key", event));
+            log.push_back(line(kind(event.role), event));
         }
     }
     void postSpaceEvent(const KeyEvent& event) override {
@@ -52,6 +53,18 @@ public:
                       static_cast<unsigned long long>(event.data1));
         log.emplace_back(text);
         return true;
+    }
+
+    static const char* kind(KeyEvent::Role role) {
+        switch (role) {
+            case KeyEvent::Role::lift:
+                return "lift";
+            case KeyEvent::Role::restore:
+                return "restore";
+            case KeyEvent::Role::key:
+                break;
+        }
+        return "key";
     }
 
     static std::string line(const char* kind, const KeyEvent& event) {

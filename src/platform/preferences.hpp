@@ -24,7 +24,8 @@ public:
     // cannot be read, which is then not "nothing": it is left as it is.
     [[nodiscard]] virtual Result<std::optional<std::string>> data(std::string_view key,
                                                                   std::size_t limit) const = 0;
-    // Replaces the entry whole.
+    // Replaces the entry whole; an entry that exists but cannot be read is left as it is and
+    // the write fails.
     [[nodiscard]] virtual Result<void> set(std::string_view key, std::string_view bytes) = 0;
     // Removes the entry; removing a missing entry succeeds.
     [[nodiscard]] virtual Result<void> remove(std::string_view key) = 0;

@@ -366,12 +366,11 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(root_.path().empty());
         std::string why;
-        if (!refusing_.make(root_.path() / "config", {{"settings", encode(stored()).value()}},
-                            why))
+        if (!refusing_.make(root_.path() / "config", {{"settings", encode(stored()).value()}}, why))
             GTEST_SKIP() << why;
         controller = std::make_unique<Controller>(
-            ControllerPorts{scheduler, files, links, launcher, processes, devices, workspace,
-                            power, loginItem, dock, accessibility, dialogs, fileManager,
+            ControllerPorts{scheduler, files, links, launcher, processes, devices, workspace, power,
+                            loginItem, dock, accessibility, dialogs, fileManager,
                             "/opt/Vostrel.app", ownProcess},
             Store::load(files).config);
         controller->applicationDidFinishLaunching();
@@ -428,19 +427,18 @@ TEST_P(FailedSaveStops, RemappingAllTheSame) {
     EXPECT_EQ(engineReads(), on);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FailedSaveStops,
-    ::testing::Values(StopCase{"EmergencyClick",
-                               [](Controller&, FakeLinks& links) {
-                                   links.deliver(EngineMessage::paused());
-                               }},
-                      StopCase{"RemappingSwitch",
-                               [](Controller& c, FakeLinks&) {
-                                   Config off = c.config();
-                                   off.enabled = false;
-                                   c.setConfig(off);
-                               }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FailedSaveStops,
+                         ::testing::Values(StopCase{"EmergencyClick",
+                                                    [](Controller&, FakeLinks& links) {
+                                                        links.deliver(EngineMessage::paused());
+                                                    }},
+                                           StopCase{"RemappingSwitch",
+                                                    [](Controller& c, FakeLinks&) {
+                                                        Config off = c.config();
+                                                        off.enabled = false;
+                                                        c.setConfig(off);
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FailedSaveTest, OnceTheFolderTakesWritesAgainTheSaveLastsBeyondTheSession) {
     Config off = controller->config();

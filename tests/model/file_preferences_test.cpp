@@ -52,8 +52,7 @@ protected:
 constexpr std::size_t limit = 4'000'000;
 
 // What a read found: the bytes, "(none)" for no entry, "(error)" for an entry that cannot be read.
-std::string found(const Preferences& preferences, std::string_view key,
-                  std::size_t most = limit) {
+std::string found(const Preferences& preferences, std::string_view key, std::size_t most = limit) {
     auto read = preferences.data(key, most);
     if (!read.ok()) return "(error)";
     return read.value().value_or("(none)");
@@ -167,7 +166,6 @@ TEST_F(FilePreferencesTest, DefaultFolderFollowsXdgConfigHome) {
         ::unsetenv("HOME");
 }
 
-
 // Peak memory of this process so far, in bytes.
 long peakMemory() {
     rusage usage{};
@@ -205,17 +203,16 @@ TEST_P(FilePreferencesOddEntry, IsRefusedAtOnceWithoutBeingRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FilePreferencesOddEntry,
-    ::testing::Values(
-        OddEntry{"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
-        OddEntry{"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-        OddEntry{"folder", [](const fs::path& p) { fs::create_directory(p); }}),
+    ::testing::Values(OddEntry{"FIFO",
+                               [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+                      OddEntry{"link to /dev/zero",
+                               [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+                      OddEntry{"folder", [](const fs::path& p) { fs::create_directory(p); }}),
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(FilePreferencesTest, AHugeSparseEntryIsReadNoFurtherThanTheLimit) {
     fs::create_directories(folder());
-    {
-        std::ofstream(folder() / "settings") << "{";
-    }
+    { std::ofstream(folder() / "settings") << "{"; }
     fs::resize_file(folder() / "settings", std::uintmax_t{1} << 30);
     FilePreferences preferences(folder());
 
@@ -351,8 +348,7 @@ TEST_F(FilePreferencesTest, WritesKilledMidwayLeaveNothingOnceTidied) {
         }
         // Killed while its temporary file exists, that is in the middle of a write.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!writing() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
+        while (!writing() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
     }

@@ -46,9 +46,9 @@ public:
         for (const auto& [name, bytes] : files)
             std::ofstream(path_ / name, std::ios::binary) << bytes;
         if (mounted_) return fill(why);
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_read |
-                                                std::filesystem::perms::owner_exec,
-                                     std::filesystem::perm_options::replace);
+        std::filesystem::permissions(
+            path_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec,
+            std::filesystem::perm_options::replace);
         return true;
     }
 

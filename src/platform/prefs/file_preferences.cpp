@@ -34,9 +34,9 @@ Error systemError(std::string_view what, const fs::path& path, int code) {
 }
 
 Error unreadable(const fs::path& path, std::string_view reason) {
-    return {"Cannot read " + path.string() + ", so it is left as it is: " + std::string(reason) +
-                ".",
-            path.string()};
+    return {
+        "Cannot read " + path.string() + ", so it is left as it is: " + std::string(reason) + ".",
+        path.string()};
 }
 
 // Keys name files in the folder: no separators, no hidden or relative names.

@@ -155,9 +155,11 @@ void MouseEngine::press(const Press& press, MouseEventType type, double time) {
 
 void MouseEngine::settings() {
     ports_.preferences.refresh();
-    const std::string data = ports_.preferences.data(Store::settingsKey).value_or(std::string{});
-    // Whatever cannot be read gives the defaults; nothing is reported.
-    config_ = Store::read(data).valueOr(Config{});
+    // A missing entry reads as empty bytes; whatever cannot be read gives the defaults, and
+    // nothing is reported.
+    const auto stored = Store::stored(ports_.preferences);
+    config_ = stored.ok() ? Store::read(stored.value().value_or(std::string{})).valueOr(Config{})
+                          : Config{};
     if (!(config_.enabled && config_.setup)) cancelBoth();
     sync();
 }

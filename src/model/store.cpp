@@ -86,33 +86,39 @@ Result<Config> Store::read(std::string_view bytes) {
     return readMigrating(bytes, storedVersion);
 }
 
-Config Store::load(Preferences& preferences) {
-    const auto stored = preferences.data(settingsKey);
-    if (!stored) return Config{};
+Result<std::optional<std::string>> Store::stored(const Preferences& preferences) {
+    return preferences.data(settingsKey, maxBytes + 1);
+}
+
+Store::Loaded Store::load(Preferences& preferences) {
+    auto found = Store::stored(preferences);
+    if (!found.ok()) return {Config{}, found.error().description};
+    if (!found.value()) return {};
+    const std::string& stored = *found.value();
 
     std::int64_t storedVersion = 0;
-    auto read = readMigrating(*stored, storedVersion);
+    auto read = readMigrating(stored, storedVersion);
     if (!read.ok()) {
-        (void)preferences.set(unreadableBackupKey, *stored);
+        (void)preferences.set(unreadableBackupKey, stored);
         (void)preferences.flush();
-        return Config{};
+        return {};
     }
     Config config = std::move(read).value();
 
-    if (storedVersion == config.version) return config;
+    if (storedVersion == config.version) return {std::move(config), {}};
 
     auto encoded = encode(config, JsonLayout::compact);
     if (!encoded.ok()) {
-        (void)preferences.set(unreadableBackupKey, *stored);
+        (void)preferences.set(unreadableBackupKey, stored);
         (void)preferences.flush();
-        return Config{};
+        return {};
     }
     // The stored bytes are only rewritten once their backup is safe.
-    if (preferences.set(preMigrationBackupKey, *stored).ok()) {
+    if (preferences.set(preMigrationBackupKey, stored).ok()) {
         (void)preferences.set(settingsKey, encoded.value());
     }
     (void)preferences.flush();
-    return config;
+    return {std::move(config), {}};
 }
 
 }  // namespace vostrel

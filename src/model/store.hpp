@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "model/config.hpp"
@@ -33,9 +35,22 @@ struct Store {
     // Decodes, migrates versions 0 to 2 and checks every validity rule. Pure.
     [[nodiscard]] static Result<Config> read(std::string_view bytes);
 
+    // The bytes of "settings", read no further than the size rule needs to refuse them.
+    [[nodiscard]] static Result<std::optional<std::string>> stored(const Preferences& preferences);
+
+    // What the main program starts with.
+    struct Loaded {
+        Config config;
+        // Why the stored entry was not used although there is one, for the user; empty when
+        // there is nothing to say.
+        std::string notice;
+    };
+
     // The configuration to start with; never fails. Backs up unusable bytes under
     // "unreadableBackup" and migrated ones under "preMigrationBackup" (rewriting "settings").
-    [[nodiscard]] static Config load(Preferences& preferences);
+    // An entry that cannot be read at all gives the defaults and a notice, and nothing is
+    // written.
+    [[nodiscard]] static Loaded load(Preferences& preferences);
 };
 
 }  // namespace vostrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +18,14 @@ public:
 
     virtual ~Preferences() = default;
 
-    // The bytes stored under the key exactly, or nothing when there is no entry.
-    [[nodiscard]] virtual std::optional<std::string> data(std::string_view key) const = 0;
-    // Replaces the entry whole.
+    // The bytes stored under the key exactly, but no more than `limit` of them (a longer value
+    // gives its first `limit` bytes, so a caller that refuses large values passes its largest
+    // size plus one); nothing when there is no entry; an error when there is an entry that
+    // cannot be read, which is then not "nothing": it is left as it is.
+    [[nodiscard]] virtual Result<std::optional<std::string>> data(std::string_view key,
+                                                                  std::size_t limit) const = 0;
+    // Replaces the entry whole; an entry that exists but cannot be read is left as it is and
+    // the write fails.
     [[nodiscard]] virtual Result<void> set(std::string_view key, std::string_view bytes) = 0;
     // Removes the entry; removing a missing entry succeeds.
     [[nodiscard]] virtual Result<void> remove(std::string_view key) = 0;

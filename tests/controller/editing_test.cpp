@@ -5,11 +5,16 @@
 
 #include "harness.hpp"
 #include "model/json.hpp"
+#include "model/store.hpp"
+#include "platform/prefs/file_preferences.hpp"
+#include "refusing_folder.hpp"
+#include "temporary_folder.hpp"
 
 namespace vostrel::testing {
 namespace {
 
 using Strings = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 TEST_F(ControllerTest, StartsWithTheInitialState) {
     Config stored = ready();
@@ -352,6 +357,98 @@ TEST_F(ControllerTest, ShowingTellsTheEngineOnEveryAssignment) {
     c.setShowing(false);
     EXPECT_EQ(sent(), (Strings{"send visible(true)", "send visible(true)", "send visible(false)"}));
     EXPECT_EQ(showing.count(), 2);
+}
+
+// The real preferences over a folder that refuses the save (full, or read-only), and what the
+// engine reads when told `settings`, or when it starts again: the same reading it does.
+class FailedSaveTest : public ::testing::Test, protected FakeControllerPorts {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(root_.path().empty());
+        std::string why;
+        if (!refusing_.make(root_.path() / "config", {{"settings", encode(stored()).value()}}, why))
+            GTEST_SKIP() << why;
+        controller = std::make_unique<Controller>(
+            ControllerPorts{scheduler, files, links, launcher, processes, devices, workspace, power,
+                            loginItem, dock, accessibility, dialogs, fileManager,
+                            "/opt/Vostrel.app", ownProcess},
+            Store::load(files).config);
+        controller->applicationDidFinishLaunching();
+        launcher.calls.back().completion({engineProcess, {}});
+        scheduler.drain();
+        journal.take();
+    }
+
+    static Config stored() {
+        Config config;
+        config.setup = true;
+        config.profiles.at("*").rules["3/Single click"] = Action::disabled();
+        return config;
+    }
+
+    // What the engine runs with after reading the stored configuration.
+    Config engineReads() const {
+        FilePreferences engine(root_.path() / "config", root_.path() / "session");
+        engine.refresh();
+        auto bytes = Store::stored(engine);
+        if (!bytes.ok()) return Config{};
+        return Store::read(bytes.value().value_or("")).valueOr(Config{});
+    }
+    static bool remaps(const Config& config) { return config.enabled && config.setup; }
+
+    TemporaryFolder root_;
+    RefusingFolder refusing_;
+    FilePreferences files{root_.path() / "config", root_.path() / "session"};
+    std::unique_ptr<Controller> controller;
+};
+
+struct StopCase {
+    const char* name;
+    std::function<void(Controller&, FakeLinks&)> stop;
+    friend void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class FailedSaveStops : public FailedSaveTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(FailedSaveStops, RemappingAllTheSame) {
+    ASSERT_TRUE(remaps(engineReads()));
+    GetParam().stop(*controller, links);
+    EXPECT_FALSE(controller->config().enabled);
+    EXPECT_NE(controller->message(), "");
+    EXPECT_EQ(journal.only("send settings"), Strings{"send settings"});
+    EXPECT_FALSE(remaps(engineReads()));
+
+    // Switched on again, still unsaved: the engine follows the window both ways.
+    controller->setMessage({});
+    Config on = controller->config();
+    on.enabled = true;
+    controller->setConfig(on);
+    EXPECT_NE(controller->message(), "");
+    EXPECT_EQ(engineReads(), on);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedSaveStops,
+                         ::testing::Values(StopCase{"EmergencyClick",
+                                                    [](Controller&, FakeLinks& links) {
+                                                        links.deliver(EngineMessage::paused());
+                                                    }},
+                                           StopCase{"RemappingSwitch",
+                                                    [](Controller& c, FakeLinks&) {
+                                                        Config off = c.config();
+                                                        off.enabled = false;
+                                                        c.setConfig(off);
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FailedSaveTest, OnceTheFolderTakesWritesAgainTheSaveLastsBeyondTheSession) {
+    Config off = controller->config();
+    off.enabled = false;
+    controller->setConfig(off);
+    refusing_.release();
+    controller->setConfig(off);
+    EXPECT_FALSE(fs::exists(root_.path() / "session" / "settings"));
+    FilePreferences nextBoot(root_.path() / "config");
+    EXPECT_EQ(Store::load(nextBoot).config, off);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ protected:
             ControllerPorts{scheduler, preferences, links, launcher, processes, devices, workspace,
                             power, loginItem, dock, accessibility, dialogs, fileManager,
                             ownBundle().string(), static_cast<int>(::getpid())},
-            Store::load(preferences));
+            Store::load(preferences).config);
     }
 
     void TearDown() override {

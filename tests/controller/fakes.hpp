@@ -54,10 +54,11 @@ class FakePreferences final : public Preferences {
 public:
     explicit FakePreferences(Journal& journal) : journal_(journal) {}
 
-    [[nodiscard]] std::optional<std::string> data(std::string_view key) const override {
+    [[nodiscard]] Result<std::optional<std::string>> data(std::string_view key,
+                                                          std::size_t limit) const override {
         auto found = values.find(std::string(key));
-        if (found == values.end()) return std::nullopt;
-        return found->second;
+        if (found == values.end()) return std::optional<std::string>();
+        return std::optional<std::string>(found->second.substr(0, limit));
     }
     [[nodiscard]] Result<void> set(std::string_view key, std::string_view bytes) override {
         journal_.add("save " + std::string(key));

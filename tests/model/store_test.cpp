@@ -253,7 +253,7 @@ TEST(StoreRead, ReadsALargeValidConfigurationNearTheLimit) {
 
 TEST(StoreLoad, NothingStoredGivesDefaultsAndWritesNothing) {
     FakePreferences preferences;
-    EXPECT_EQ(Store::load(preferences), Config{});
+    EXPECT_EQ(Store::load(preferences).config, Config{});
     EXPECT_TRUE(preferences.writes.empty());
 }
 
@@ -263,9 +263,29 @@ TEST(StoreLoad, ValidCurrentConfigurationLoadsUnchangedWithoutBackups) {
     config.dock = false;
     FakePreferences preferences;
     preferences.values["settings"] = bytes(config);
-    EXPECT_EQ(Store::load(preferences), config);
+    const auto loaded = Store::load(preferences);
+    EXPECT_EQ(loaded.config, config);
+    EXPECT_EQ(loaded.notice, "");
     EXPECT_TRUE(preferences.writes.empty());
     EXPECT_EQ(preferences.values.size(), 1u);
+}
+
+TEST(StoreLoad, AnEntryThatCannotBeReadGivesDefaultsANoticeAndNoWrites) {
+    FakePreferences preferences;
+    preferences.values["settings"] = bytes(Config{});
+    preferences.unreadable.insert("settings");
+    const auto loaded = Store::load(preferences);
+    EXPECT_EQ(loaded.config, Config{});
+    EXPECT_EQ(loaded.notice, "Cannot read settings: Permission denied.");
+    EXPECT_TRUE(preferences.writes.empty());
+}
+
+TEST(StoreLoad, ReadsNoFurtherThanTheSizeRuleNeeds) {
+    FakePreferences preferences;
+    preferences.values["settings"] = std::string(3 * Store::maxBytes, ' ');
+    EXPECT_EQ(Store::load(preferences).config, Config{});
+    EXPECT_EQ(preferences.values.at("unreadableBackup").size(), Store::maxBytes + 1);
+    EXPECT_EQ(Store::stored(preferences).value()->size(), Store::maxBytes + 1);
 }
 
 struct UnreadableCase {
@@ -278,7 +298,7 @@ class StoreLoadUnreadable : public ::testing::TestWithParam<UnreadableCase> {};
 TEST_P(StoreLoadUnreadable, KeepsTheBytesAsideAndStartsFromDefaults) {
     FakePreferences preferences;
     preferences.values["settings"] = GetParam().bytes;
-    EXPECT_EQ(Store::load(preferences), Config{}) << GetParam().what;
+    EXPECT_EQ(Store::load(preferences).config, Config{}) << GetParam().what;
     EXPECT_EQ(preferences.values.at("unreadableBackup"), GetParam().bytes);
     // The stored entry itself is left for the next save to replace.
     EXPECT_EQ(preferences.values.at("settings"), GetParam().bytes);
@@ -300,7 +320,7 @@ TEST(StoreLoad, OlderVersionIsBackedUpAndRewritten) {
     FakePreferences preferences;
     preferences.values["settings"] = old;
 
-    const Config loaded = Store::load(preferences);
+    const Config loaded = Store::load(preferences).config;
     EXPECT_EQ(loaded.version, 3);
     EXPECT_EQ(loaded.profiles.at("*").rules,
               (std::map<std::string, Action>{{"4/Single click", Action::preset("Back")}}));
@@ -317,7 +337,7 @@ TEST(StoreLoad, OlderVersionIsBackedUpAndRewritten) {
 TEST(StoreLoad, VersionZeroLoadsSwitchedOff) {
     FakePreferences preferences;
     preferences.values["settings"] = stored(0, {}, true);
-    EXPECT_FALSE(Store::load(preferences).enabled);
+    EXPECT_FALSE(Store::load(preferences).config.enabled);
     EXPECT_TRUE(preferences.values.contains("preMigrationBackup"));
 }
 
@@ -326,7 +346,7 @@ TEST(StoreLoad, StoredBytesStayWhenTheirBackupCannotBeWritten) {
     FakePreferences preferences;
     preferences.values["settings"] = old;
     preferences.refusedKey = "preMigrationBackup";
-    const Config loaded = Store::load(preferences);
+    const Config loaded = Store::load(preferences).config;
     EXPECT_EQ(loaded.profiles.at("*").rules.at("4/Single click"), Action::keys({commandGrave}));
     EXPECT_EQ(preferences.values.at("settings"), old);
 }
@@ -338,13 +358,13 @@ TEST(StoreLoad, WorksOverTheFilePreferences) {
     const std::string old = stored(2, {{"4/Single click", nextWindow}});
     ASSERT_TRUE(preferences.set("settings", old).ok());
 
-    const Config loaded = Store::load(preferences);
+    const Config loaded = Store::load(preferences).config;
     EXPECT_EQ(loaded.version, 3);
 
     FilePreferences other(folder);
     other.refresh();
-    EXPECT_EQ(other.data("preMigrationBackup"), old);
-    auto reread = Store::read(other.data("settings").value_or(""));
+    EXPECT_EQ(other.data("preMigrationBackup", Store::maxBytes + 1).value(), old);
+    auto reread = Store::read(Store::stored(other).value().value_or(""));
     ASSERT_TRUE(reread.ok());
     EXPECT_EQ(reread.value(), loaded);
     std::filesystem::remove_all(folder);

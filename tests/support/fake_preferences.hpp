@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +20,21 @@ public:
     int flushes = 0;
     int refreshes = 0;
 
-    std::optional<std::string> data(std::string_view key) const override {
+    std::set<std::string, std::less<>> unreadable;
+
+    Result<std::optional<std::string>> data(std::string_view key,
+                                            std::size_t limit) const override {
+        if (unreadable.contains(key))
+            return Error{"Cannot read " + std::string(key) + ": Permission denied.",
+                         std::string(key)};
         auto found = values.find(key);
-        if (found == values.end()) return std::nullopt;
-        return found->second;
+        if (found == values.end()) return std::optional<std::string>();
+        return std::optional<std::string>(found->second.substr(0, limit));
     }
     Result<void> set(std::string_view key, std::string_view bytes) override {
         writes.emplace_back(key);
         if (refusedKey == key) return Error{"Disk full.", std::string(key)};
+        if (unreadable.contains(key)) return Error{"Left as it is.", std::string(key)};
         values[std::string(key)] = std::string(bytes);
         return {};
     }

@@ -44,6 +44,14 @@ std::unique_ptr<x11::DesktopWatch> openWatch() {
     return x11::DesktopWatch::open({}, error);
 }
 
+// The stored preferences, with what interrupted writes of an earlier run left removed.
+FilePreferences openPreferences() {
+    FilePreferences preferences(FilePreferences::defaultFolder(),
+                                FilePreferences::defaultSessionFolder());
+    preferences.removeStaleTemporaryFiles();
+    return preferences;
+}
+
 std::unique_ptr<Workspace> makeWorkspace(x11::DesktopWatch* watch) {
     if (watch) return std::make_unique<x11::X11Workspace>(*watch);
     return std::make_unique<NoWorkspace>();
@@ -53,7 +61,8 @@ std::unique_ptr<Workspace> makeWorkspace(x11::DesktopWatch* watch) {
 
 struct VostrelApp::Parts {
     QtScheduler scheduler;
-    FilePreferences preferences{FilePreferences::defaultFolder()};
+    FilePreferences preferences = openPreferences();
+    Store::Loaded stored = Store::load(preferences);
     MouseLinkHosts links{scheduler};
     SpawnEngineLauncher launcher;
     PidfdProcessWatch processes;
@@ -71,12 +80,16 @@ struct VostrelApp::Parts {
         ControllerPorts{scheduler, preferences, links, launcher, processes, devices, *workspace,
                         power, loginItem, dock, accessibility, dialogs, fileManager,
                         ProcProcess().bundle().string(), static_cast<int>(::getpid())},
-        Store::load(preferences)};
+        stored.config};
     Views views{controller};
     Shell shell{controller, views};
 };
 
-VostrelApp::VostrelApp() : parts_(std::make_unique<Parts>()) {}
+VostrelApp::VostrelApp() : parts_(std::make_unique<Parts>()) {
+    // Why the stored configuration was not used is the first thing the window shows.
+    if (!parts_->stored.notice.empty())
+        parts_->controller.setMessage(QString::fromStdString(parts_->stored.notice));
+}
 
 VostrelApp::~VostrelApp() {
     // Views go before the controller they show.

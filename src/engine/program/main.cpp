@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     vostrel::x11::X11Accessibility accessibility(watch.get());
     vostrel::ProcProcess process;
     vostrel::PidfdProcessWatch exitWatch;
-    vostrel::FilePreferences preferences(vostrel::FilePreferences::defaultFolder());
+    vostrel::FilePreferences preferences(vostrel::FilePreferences::defaultFolder(),
+                                         vostrel::FilePreferences::defaultSessionFolder());
 
     auto engine =
         vostrel::MouseEngine::create({scheduler, tap, *sink, workspace, accessibility, process,

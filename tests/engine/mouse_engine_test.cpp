@@ -246,6 +246,17 @@ TEST_F(MouseEngineTest, RefusedTapReportsNotListening) {
     EXPECT_EQ(peer.sent, Messages{EngineMessage::status(true, false)});
 }
 
+// A tap that ends by itself says at once that nothing listens; the next check starts a new one.
+TEST_F(MouseEngineTest, TapThatEndsReportsNotListeningAndCheckRestartsIt) {
+    launch();
+    tap.end();
+    scheduler.drain();
+    EXPECT_EQ(peer.sent.back(), EngineMessage::status(true, false));
+    peer.deliver(EngineMessage::check());
+    EXPECT_EQ(peer.sent.back(), EngineMessage::status(true, true));
+    EXPECT_EQ(tap.starts, 2);
+}
+
 TEST_F(MouseEngineTest, MainProgramExitEndsTheEngine) {
     launch();
     watch.exit(hostPid);

@@ -40,6 +40,12 @@ public:
     }
     // The system switching the tap off and back.
     void invalidate() { handler_ = nullptr; }
+    // The tap ending by itself (its display went away): one notice, then nothing runs.
+    void end() {
+        auto handler = std::move(handler_);
+        handler_ = nullptr;
+        if (handler) (void)handler(MouseEventType::tapDisabledByTimeout, MouseEvent{});
+    }
 
 private:
     Handler handler_;

@@ -62,6 +62,8 @@ private:
         explicit FakeHandle(std::shared_ptr<Watched> entry) : entry_(std::move(entry)) {}
         ~FakeHandle() override { entry_->cancelled = true; }
         void cancel() override { entry_->cancelled = true; }
+        [[nodiscard]] bool stopped() const override { return false; }
+        void kill() override {}
 
     private:
         std::shared_ptr<Watched> entry_;

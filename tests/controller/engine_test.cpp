@@ -300,9 +300,9 @@ TEST_F(EngineTest, AStoppedEngineThatFreezesThePointerIsReplacedWithinTwoSeconds
         2000))
         << "the pointer stayed frozen";
     const auto freed = std::chrono::steady_clock::now() - clicked;
-    RecordProperty("pointer_frozen_ms",
-                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(freed)
-                                        .count()));
+    RecordProperty(
+        "pointer_frozen_ms",
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(freed).count()));
     EXPECT_TRUE(ended(first));
     ASSERT_TRUE(waitUntil([&] { return controller->access() == S::active; }));
     EXPECT_EQ(launcher.started.size(), 2u);

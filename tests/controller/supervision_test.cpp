@@ -473,8 +473,7 @@ TEST_F(ControllerTest, QuittingKillsOnlyAStoppedEngine) {
         Controller& c = running();
         processes.stopped = stopped ? std::set<int>{engineProcess} : std::set<int>{};
         c.applicationWillTerminate();
-        EXPECT_EQ(processes.killed,
-                  stopped ? std::vector<int>{engineProcess} : std::vector<int>{});
+        EXPECT_EQ(processes.killed, stopped ? std::vector<int>{engineProcess} : std::vector<int>{});
         EXPECT_FALSE(c.linked());
     }
 }

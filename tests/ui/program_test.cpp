@@ -410,9 +410,9 @@ TEST_F(ProgramTest, AKilledProgramTakesItsEngineAlongAndTheNextCleansUp) {
     ASSERT_EQ(::poll(&ended, 1, 5000), 1) << "the engine outlived the program";
     const auto took = std::chrono::steady_clock::now() - killed;
     ::close(watch);
-    RecordProperty("engine_exit_us", static_cast<int>(std::chrono::duration_cast<
-                                                          std::chrono::microseconds>(took)
-                                                          .count()));
+    RecordProperty(
+        "engine_exit_us",
+        static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
     EXPECT_LT(took, 100ms);
     ::waitpid(program, nullptr, 0);
     program = -1;

@@ -141,8 +141,7 @@ void Controller::stopEngine() {
     answer_.cancel();
     stoppedLooks_ = 0;
     // A stopped engine cannot take the stop below and would keep its grabs.
-    if (engineMonitor_ && engineMonitor_->stopped())
-        killEngine();
+    if (engineMonitor_ && engineMonitor_->stopped()) killEngine();
     engineMonitor_.reset();
     engineProcess_.reset();
     if (link_) link_->closeHost();

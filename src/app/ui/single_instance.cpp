@@ -1,8 +1,8 @@
 #include "app/ui/single_instance.hpp"
 
-#include <QLocalServer>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
 

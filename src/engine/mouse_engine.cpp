@@ -66,6 +66,9 @@ void MouseEngine::launch(const std::vector<std::string>& arguments) {
     if (!link_) return terminate();
 
     std::weak_ptr<MouseEngine> weak = weak_from_this();
+    // When the main program is the parent, the kernel ends the engine with it at once; the exit
+    // watch covers any other main program and ends the engine in order.
+    ports_.process.endWithParent(*pid);
     observing_ = ports_.watch.watch(*pid, [weak] {
         if (auto self = weak.lock()) self->terminate();
     });

@@ -29,6 +29,11 @@ public:
     // The per-user temporary directory both programs derive the same way; nothing when it is
     // missing or unsafe.
     [[nodiscard]] virtual std::optional<std::filesystem::path> temporaryDirectory() const = 0;
+    // Has the kernel end this process the moment `parent`, which must be its parent process,
+    // ends, in whatever way and whatever state this process is in; false when `parent` is not
+    // its parent. The kernel tells at the end of the parent's thread that started this process,
+    // before a dying parent's other threads are gone (an exit watch waits for those).
+    virtual bool endWithParent(std::int32_t parent) = 0;
     // Ends the program: the main event loop returns soon after, and at once when it has not
     // started yet (a launch that gives up). Never destroys the caller synchronously; calling it
     // again does nothing more.

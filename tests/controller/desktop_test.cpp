@@ -295,6 +295,37 @@ TEST_F(LauncherTest, TheExitOfAStartedProcessIsWatchedAndReaped) {
     EXPECT_EQ(watch.watch(pid, [] {}), nullptr);
 }
 
+TEST_F(LauncherTest, TheWatchSeesAStopAndKillsThroughTheDescriptor) {
+    const auto outcome = launch({output, "wait"});
+    ASSERT_TRUE(outcome.process);
+    const int pid = *outcome.process;
+    PidfdProcessWatch watch;
+    bool exited = false;
+    auto handle = watch.watch(pid, [&] { exited = true; });
+    ASSERT_TRUE(handle);
+    EXPECT_FALSE(handle->stopped());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    ASSERT_TRUE(waitFor([&] { return handle->stopped(); }));
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(waitFor([&] { return !handle->stopped(); }));
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    ASSERT_TRUE(waitFor([&] { return handle->stopped(); }));
+    handle->kill();  // a stopped process too
+    ASSERT_TRUE(waitFor([&] { return exited; }));
+    EXPECT_FALSE(handle->stopped());
+}
+
+TEST(StoppedState, ReadsTheStateAfterTheName) {
+    EXPECT_TRUE(stoppedState("42 (Vostrel Mouse) T 1 2 3"));
+    EXPECT_TRUE(stoppedState("42 (gdb) t 1"));
+    EXPECT_FALSE(stoppedState("42 (a) T) S 1"));  // a name that ends in ") T"
+    EXPECT_FALSE(stoppedState("42 (a (T) b) S 1"));
+    EXPECT_FALSE(stoppedState("42 (Vostrel Mouse) S 1"));
+    EXPECT_FALSE(stoppedState("42 (Vostrel Mouse) Z 1"));
+    EXPECT_FALSE(stoppedState("42 (x)"));
+    EXPECT_FALSE(stoppedState(""));
+}
+
 // ---- quitting by signal
 
 TEST(Termination, SignalsQuitOnTheMainThread) {

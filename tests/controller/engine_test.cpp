@@ -11,10 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <xcb/xcb.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "app/controller/controller.hpp"
 #include "app/controller/mouse_link_hosts.hpp"
@@ -72,6 +76,30 @@ bool ended(int pid) {
         const pid_t result = ::waitpid(pid, nullptr, WNOHANG);
         return result == pid || (result < 0 && errno == ECHILD);
     });
+}
+
+// Where the server has the pointer now.
+std::pair<int, int> pointer(xcb_connection_t* connection, xcb_window_t root) {
+    auto* reply = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
+    if (!reply) return {-1, -1};
+    const std::pair<int, int> at{reply->root_x, reply->root_y};
+    free(reply);
+    return at;
+}
+
+// The process's user and system time so far, in clock ticks, and its resident memory in KiB.
+std::pair<unsigned long long, long> usage(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream words(line.substr(line.rfind(')') + 2));
+    std::vector<std::string> w((std::istream_iterator<std::string>(words)),
+                               std::istream_iterator<std::string>());
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    long rssKb = -1;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) rssKb = std::stol(line.substr(6));
+    return {std::stoull(w.at(11)) + std::stoull(w.at(12)), rssKb};
 }
 
 class EngineTest : public ::testing::Test {
@@ -246,6 +274,95 @@ TEST_F(EngineTest, QuittingStopsTheEngineAndLeavesNoLinkFolder) {
     EXPECT_TRUE(linkFolders().empty());
     // The engine was told to stop and ends by itself.
     EXPECT_TRUE(ended(launcher.started.at(0)));
+}
+
+TEST_F(EngineTest, AStoppedEngineThatFreezesThePointerIsReplacedWithinTwoSeconds) {
+    Injector injector;
+    std::string error;
+    ASSERT_TRUE(injector.open(session_->display(), error)) << error;
+    launchToActive();
+    const int first = launcher.started.at(0);
+
+    injector.move(100, 100);
+    injector.sync();
+    ASSERT_EQ(pointer(injector.connection(), injector.root()), std::make_pair(100, 100));
+    ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    // An unmapped right click: still grabbed, so the server waits for the stopped engine.
+    injector.click(3);
+    const auto clicked = std::chrono::steady_clock::now();
+    injector.move(200, 200);
+    injector.sync();
+    EXPECT_EQ(pointer(injector.connection(), injector.root()), std::make_pair(100, 100))
+        << "the pointer did not freeze";
+
+    ASSERT_TRUE(waitUntil(
+        [&] { return pointer(injector.connection(), injector.root()) == std::make_pair(200, 200); },
+        2000))
+        << "the pointer stayed frozen";
+    const auto freed = std::chrono::steady_clock::now() - clicked;
+    RecordProperty(
+        "pointer_frozen_ms",
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(freed).count()));
+    EXPECT_TRUE(ended(first));
+    ASSERT_TRUE(waitUntil([&] { return controller->access() == S::active; }));
+    EXPECT_EQ(launcher.started.size(), 2u);
+    EXPECT_EQ(controller->message(), "");
+    EXPECT_EQ(linkFolders(), std::vector<fs::path>{controller->linkFolder()});
+}
+
+TEST_F(EngineTest, ABusyOrIdleEngineIsLeftAlone) {
+    TestWindow window;
+    Injector injector;
+    std::string error;
+    ASSERT_TRUE(window.open(session_->display(), error)) << error;
+    ASSERT_TRUE(injector.open(session_->display(), error)) << error;
+    ASSERT_TRUE(waitUntil([&] {
+        auto [x, y] = window.centre();
+        injector.move(x, y);
+        injector.sync();
+        return window.pointerInside();
+    }));
+    launchToActive();
+    Config next = controller->config();
+    // Sixteen chords, paced 100 ms apart: each click keeps the engine typing for 1.6 s.
+    next.profiles.at("*").rules["3/Single click"] =
+        Action::keys(std::vector<Chord>(16, Chord{0x0B, Chord::control, "test"}));
+    controller->setConfig(next);
+    controller->refresh();
+    ASSERT_TRUE(waitUntil([&] { return controller->access() == S::active; }));
+
+    // Ten seconds of sequences, checked on the way like an open panel would.
+    window.clear();
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        injector.click(8);
+        injector.sync();
+        for (int i = 0; i < 17; ++i) {
+            waitUntil([] { return false; }, 100);
+            if (i % 10 == 0) controller->refresh();
+        }
+    }
+    int keys = 0;
+    EXPECT_TRUE(window.waitFor(
+        [&](const TestWindow::Event& e) {
+            return e.kind == TestWindow::Event::Kind::keyPress && ++keys == 16 * 5;
+        },
+        std::chrono::seconds(3)))
+        << keys << " keys typed";
+    EXPECT_EQ(launcher.started.size(), 1u);
+    EXPECT_EQ(controller->access(), S::active);
+
+    // Idle, looked at all the while: the engine spends nothing.
+    const int engine = launcher.started.at(0);
+    const auto before = usage(engine);
+    waitUntil([] { return false; }, 10000);
+    const auto after = usage(engine);
+    EXPECT_EQ(after.first, before.first) << "clock ticks spent idle";
+    RecordProperty("engine_rss_kb", static_cast<int>(after.second));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VOSTREL_SANITIZED)
+    EXPECT_LT(after.second, 20 * 1024);
+#endif
+    EXPECT_EQ(launcher.started.size(), 1u);
 }
 
 }  // namespace

@@ -152,6 +152,8 @@ public:
         FakeHandle(FakeProcessWatch& owner, int process) : owner_(owner), process_(process) {}
         ~FakeHandle() override { cancel(); }
         void cancel() override { owner_.watches_.erase(process_); }
+        [[nodiscard]] bool stopped() const override { return owner_.stopped.contains(process_); }
+        void kill() override { owner_.killed.push_back(process_); }
 
     private:
         FakeProcessWatch& owner_;
@@ -176,6 +178,9 @@ public:
     [[nodiscard]] bool watching(int process) const { return watches_.contains(process); }
 
     std::set<int> gone;
+    // Processes that are stopped now, and every kill asked for, in order.
+    std::set<int> stopped;
+    std::vector<int> killed;
 
 private:
     std::map<int, std::function<void()>> watches_;

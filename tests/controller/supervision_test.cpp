@@ -306,7 +306,10 @@ TEST_F(ControllerTest, NoRecheckWhileActive) {
     deliver(EngineMessage::status(true, true));
     c.checkAgain();
     EXPECT_FALSE(c.retrying());
-    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+    // The look at the engine's process runs on, but no check is sent again.
+    journal.take();
+    scheduler.advance(std::chrono::seconds(30));
+    EXPECT_EQ(sent(), Strings{});
 }
 
 TEST_F(ControllerTest, TheRecheckRereadsTheLoginItem) {
@@ -377,6 +380,152 @@ TEST_F(ControllerTest, QuittingStopsEverythingOnce) {
     EXPECT_FALSE(c.linked());
     c.applicationWillTerminate();
     EXPECT_EQ(journal.take(), Strings{});
+}
+
+// ---- an engine that can answer nothing
+
+TEST_F(ControllerTest, AStoppedEngineIsKilledAndReplacedLikeCheckAgain) {
+    Controller& c = running();
+    deliver(EngineMessage::status(true, true));
+    journal.take();
+    processes.stopped = {engineProcess};
+    scheduler.advance(std::chrono::milliseconds(999));
+    EXPECT_TRUE(processes.killed.empty());
+    EXPECT_EQ(c.access(), S::active);
+    scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(processes.killed, std::vector<int>{engineProcess});
+    EXPECT_EQ(journal.take(), (Strings{"close /run/user/test/LINK-1", "open LINK-2",
+                                       "launch LINK-2", "send check", "frontmost"}));
+    EXPECT_EQ(c.access(), S::offline);
+    EXPECT_EQ(c.message(), "Vostrel Mouse stopped. Click Check Again to restart it.");
+
+    // The killed engine is only reaped; its end says nothing about the new one.
+    complete(engineProcess + 1);
+    processes.exit(engineProcess);
+    EXPECT_TRUE(c.monitored());
+    deliver(EngineMessage::status(true, true));
+    EXPECT_EQ(c.access(), S::active);
+    EXPECT_EQ(c.message(), "");
+}
+
+TEST_F(ControllerTest, OnlyAStopSeenTwiceInARowCounts) {
+    Controller& c = running();
+    for (int look = 0; look < 10; ++look) {
+        processes.stopped = look % 2 ? std::set<int>{} : std::set<int>{engineProcess};
+        scheduler.advance(std::chrono::milliseconds(500));
+    }
+    EXPECT_TRUE(processes.killed.empty());
+    EXPECT_TRUE(c.monitored());
+}
+
+TEST_F(ControllerTest, ABusyEngineIsGivenNinetySecondsToAnswer) {
+    Controller& c = running();
+    c.refresh();
+    // A slow open holds the engine: later checks do not move the deadline.
+    scheduler.advance(std::chrono::seconds(60));
+    c.refresh();
+    scheduler.advance(std::chrono::seconds(29));
+    deliver(EngineMessage::status(true, true));
+    scheduler.advance(std::chrono::minutes(10));
+    EXPECT_TRUE(processes.killed.empty());
+
+    for (const auto& ask : {EngineMessage::check(), EngineMessage::wake()}) {
+        ask.as<EngineMessage::Wake>() ? c.wake() : c.refresh();
+        scheduler.advance(std::chrono::seconds(90) - std::chrono::milliseconds(1));
+        EXPECT_TRUE(processes.killed.empty());
+        deliver(EngineMessage::status(true, true));
+    }
+    c.permission();
+    scheduler.advance(std::chrono::seconds(90));
+    EXPECT_EQ(processes.killed, std::vector<int>{engineProcess});
+    EXPECT_EQ(links.opened, 2);
+}
+
+TEST_F(ControllerTest, AnEngineThatKeepsHangingIsReplacedThreeTimesInTenMinutes) {
+    Controller& c = running();
+    auto hang = [&](int process) {
+        processes.stopped = {process};
+        scheduler.advance(std::chrono::seconds(1));
+        processes.exit(process);
+    };
+    for (int round = 0; round < 3; ++round) {
+        hang(engineProcess + round);
+        complete(engineProcess + round + 1);
+    }
+    EXPECT_EQ(links.opened, 4);
+    hang(engineProcess + 3);
+    EXPECT_EQ(links.opened, 4);
+    EXPECT_FALSE(c.linked());
+    EXPECT_EQ(c.access(), S::offline);
+    EXPECT_EQ(c.message(), "Vostrel Mouse stopped. Click Check Again to restart it.");
+
+    // Check Again always starts one; the bound is on restarts nobody asked for.
+    scheduler.advance(std::chrono::minutes(10));
+    c.checkAgain();
+    complete(engineProcess + 4);
+    hang(engineProcess + 4);
+    EXPECT_EQ(links.opened, 6);
+}
+
+TEST_F(ControllerTest, QuittingKillsOnlyAStoppedEngine) {
+    for (bool stopped : {false, true}) {
+        processes.killed.clear();
+        Controller& c = running();
+        processes.stopped = stopped ? std::set<int>{engineProcess} : std::set<int>{};
+        c.applicationWillTerminate();
+        EXPECT_EQ(processes.killed, stopped ? std::vector<int>{engineProcess} : std::vector<int>{});
+        EXPECT_FALSE(c.linked());
+    }
+}
+
+TEST_F(ControllerTest, NoLookAtTheEngineOutlivesItsLink) {
+    Controller& c = running();
+    c.refresh();
+    c.stopEngine();
+    processes.stopped = {engineProcess};
+    scheduler.advance(std::chrono::minutes(5));
+    EXPECT_TRUE(processes.killed.empty());
+    EXPECT_EQ(links.opened, 1);
+}
+
+// ---- the alert of the offline state
+
+TEST_F(ControllerTest, TheStoppedAlertGoesWhenTheEngineRunsAgain) {
+    Controller& c = running();
+    processes.exit(engineProcess);
+    ASSERT_EQ(c.message(), "Vostrel Mouse stopped. Click Check Again to restart it.");
+    c.checkAgain();
+    complete(engineProcess + 1);
+    EXPECT_EQ(c.message(), "Vostrel Mouse stopped. Click Check Again to restart it.");
+    QSignalSpy message(&c, &Controller::messageChanged);
+    deliver(EngineMessage::status(false, false));
+    EXPECT_EQ(c.access(), S::denied);
+    EXPECT_EQ(c.message(), "");
+    EXPECT_EQ(message.count(), 1);
+}
+
+TEST_F(ControllerTest, OnlyTheOfflineAlertGoesWithTheState) {
+    links.failure = Error{"Input/output error.", "status"};
+    Controller& c = make(ready());
+    c.applicationDidFinishLaunching();
+    ASSERT_EQ(c.message(), "Input/output error.");
+    links.failure.reset();
+
+    // Another message since: it stays.
+    c.setMessage("Couldn’t open Notes. Check the destination.");
+    c.checkAgain();
+    complete();
+    deliver(EngineMessage::status(true, true));
+    EXPECT_EQ(c.message(), "Couldn’t open Notes. Check the destination.");
+
+    // The same text shown again later is no longer the state's.
+    processes.exit(engineProcess);
+    c.setMessage("");
+    c.checkAgain();
+    complete(engineProcess + 1);
+    c.setMessage("Vostrel Mouse stopped. Click Check Again to restart it.");
+    deliver(EngineMessage::status(true, true));
+    EXPECT_EQ(c.message(), "");
 }
 
 TEST_F(ControllerTest, RevealShowsTheEngineBundle) {

@@ -225,6 +225,7 @@ TEST_F(MouseEngineTest, MainProgramGoneBeforeTheWatchEnds) {
 TEST_F(MouseEngineTest, LaunchOpensTheLinkFolderAndSendsOneStatus) {
     launch({"engine", "-psn", "--vostrel", "+4242", "e621e1f8-c36c-495a-93fc-0c247a3e6e5f", "x"});
     EXPECT_EQ(process.terminations, 0);
+    EXPECT_EQ(process.endsWith, std::vector<std::int32_t>{4242});
     EXPECT_EQ(peer.folder, std::filesystem::path("/run/user/1000") / uuidText);
     EXPECT_EQ(peer.sent, Messages{EngineMessage::status(true, true)});
     EXPECT_EQ(preferences.refreshes, 1);

@@ -6,8 +6,10 @@
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -183,6 +185,10 @@ protected:
     }
 
     void TearDown() override {
+        for (pid_t other : others) {
+            ::kill(other, SIGKILL);
+            ::waitpid(other, nullptr, 0);
+        }
         if (program > 0) {
             ::kill(program, SIGKILL);
             ::waitpid(program, nullptr, 0);
@@ -302,6 +308,8 @@ protected:
     fs::path root;
     pid_t program = -1;
     pid_t tray = -1;
+    // Further launches a test made, ended at tear-down if they still run.
+    std::vector<pid_t> others;
 };
 
 TEST_F(ProgramTest, WithoutATrayTheWindowOpensAndSigtermStopsTheEngine) {
@@ -383,6 +391,92 @@ TEST_F(ProgramTest, ASecondLaunchBringsTheRunningWindowForwardAndEnds) {
         << "the second launch kept running";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(engines(second).empty());
+    EXPECT_TRUE(eventually([&] { return findVostrel(screen, settingsWindow).has_value(); }))
+        << "the running program did not show its window";
+    EXPECT_EQ(engines(program).size(), 1u);
+    expectCleanEndOnSigterm();
+}
+
+TEST_F(ProgramTest, AKilledProgramTakesItsEngineAlongAndTheNextCleansUp) {
+    ASSERT_NO_FATAL_FAILURE(startWithoutTray());
+    const pid_t engine = engines(program).front();
+    const fs::path left = linkFolders(root / "runtime").front();
+    // The engine is not our child: watch it through a process descriptor.
+    const int watch = static_cast<int>(::syscall(SYS_pidfd_open, engine, 0));
+    ASSERT_GE(watch, 0);
+    ASSERT_EQ(::kill(program, SIGKILL), 0);
+    const auto killed = std::chrono::steady_clock::now();
+    pollfd ended{watch, POLLIN, 0};
+    ASSERT_EQ(::poll(&ended, 1, 5000), 1) << "the engine outlived the program";
+    const auto took = std::chrono::steady_clock::now() - killed;
+    ::close(watch);
+    RecordProperty(
+        "engine_exit_us",
+        static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+    EXPECT_LT(took, 100ms);
+    ::waitpid(program, nullptr, 0);
+    program = -1;
+    ASSERT_TRUE(fs::exists(left));
+    ASSERT_TRUE(fs::exists(root / "runtime/local.vostrel.Vostrel.instance"));
+
+    ASSERT_NO_FATAL_FAILURE(startWithoutTray());
+    EXPECT_FALSE(fs::exists(left)) << "the dead program's link folder stayed";
+    EXPECT_TRUE(fs::is_socket(root / "runtime/local.vostrel.Vostrel.instance"));
+    expectCleanEndOnSigterm();
+}
+
+// Launches at the same moment: one program and one engine, however they interleave.
+TEST_F(ProgramTest, LaunchesAtOnceGiveOneProgram) {
+    ASSERT_NO_FATAL_FAILURE(startTrayHost());
+    for (int round = 0; round < 3; ++round) {
+        const pid_t first = spawn({VOSTREL_PROGRAM});
+        const pid_t second = spawn({VOSTREL_PROGRAM});
+        ASSERT_GT(first, 0);
+        ASSERT_GT(second, 0);
+        others = {first, second};
+        int status = -1;
+        pid_t ended = -1;
+        ASSERT_TRUE(eventually([&] {
+            ended = ::waitpid(-1, &status, WNOHANG);
+            return ended == first || ended == second;
+        })) << "both launches kept running";
+        EXPECT_TRUE(WIFEXITED(status)) << "round " << round;
+        program = ended == first ? second : first;
+        others.clear();
+        ASSERT_TRUE(eventually([&] { return engines(program).size() == 1; }));
+        EXPECT_FALSE(eventually([&] { return exited().has_value(); }, 1000ms))
+            << "the remaining program ended";
+        EXPECT_EQ(linkFolders(root / "runtime").size(), 1u);
+        expectCleanEndOnSigterm();
+    }
+}
+
+// A running program that cannot answer still is the one: a second launch ends and leaves the
+// first its socket.
+TEST_F(ProgramTest, ALaunchWhileTheProgramIsStoppedEnds) {
+    ASSERT_NO_FATAL_FAILURE(startTrayHost());
+    program = spawn({VOSTREL_PROGRAM});
+    ASSERT_GT(program, 0);
+    expectEngineRunning();
+    ASSERT_TRUE(eventually([&] { return findVostrel(screen, trayItem).has_value(); }));
+    ASSERT_EQ(::kill(program, SIGSTOP), 0);
+    const pid_t second = spawn({VOSTREL_PROGRAM});
+    ASSERT_GT(second, 0);
+    others = {second};
+    int status = -1;
+    ASSERT_TRUE(eventually([&] { return ::waitpid(second, &status, WNOHANG) == second; }))
+        << "the second launch kept running";
+    others.clear();
+    EXPECT_TRUE(engines(second).empty());
+    ASSERT_EQ(::kill(program, SIGCONT), 0);
+
+    // The first still takes a third launch's request.
+    const pid_t third = spawn({VOSTREL_PROGRAM});
+    ASSERT_GT(third, 0);
+    others = {third};
+    ASSERT_TRUE(eventually([&] { return ::waitpid(third, &status, WNOHANG) == third; }));
+    others.clear();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(eventually([&] { return findVostrel(screen, settingsWindow).has_value(); }))
         << "the running program did not show its window";
     EXPECT_EQ(engines(program).size(), 1u);

@@ -133,6 +133,11 @@ void Controller::setDevice(const QString& value) {
 
 void Controller::setAccess(AccessState value) {
     if (access_ == value) return;
+    // The alert that told why the engine was offline is stale once it is not.
+    if (access_ == AccessState::offline && !offlineAlert_.isEmpty()) {
+        if (message_ == offlineAlert_) setMessage({});
+        offlineAlert_.clear();
+    }
     access_ = value;
     emit accessChanged();
 }
@@ -189,7 +194,12 @@ std::string Controller::linkFolder() const {
 }
 
 void Controller::send(const EngineMessage& message) {
-    if (link_) link_->send(message);
+    if (!link_) return;
+    link_->send(message);
+    // These three are answered with a status.
+    if (message.as<EngineMessage::Check>() || message.as<EngineMessage::Wake>() ||
+        message.as<EngineMessage::Request>())
+        expectAnswer();
 }
 
 void Controller::setConfig(Config value) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -214,6 +215,15 @@ private:
                        std::optional<std::string> error);
     void devicesChanged(const std::string& line);
     void reap(int process);
+    // Sets access offline with the alert that describes it; the alert goes when the state does.
+    void goOffline(const QString& text);
+    void scheduleProbe();
+    void probe();
+    void expectAnswer();
+    // SIGKILL for the running engine, which is then only reaped.
+    void killEngine();
+    // The engine can answer nothing: end it, show it stopped, and start a new one.
+    void engineHung();
     void scheduleRetry(int remaining);
     void retry(int remaining);
     void button(std::int64_t number, bool down);
@@ -238,6 +248,17 @@ private:
     QList<int> found_;
     std::unique_ptr<HostLink> link_;
     std::unique_ptr<ProcessWatch::Handle> engineMonitor_;
+    // The running engine's process number, present with engineMonitor_.
+    std::optional<int> engineProcess_;
+    // The look at the engine's process state, and how many looks in a row found it stopped.
+    Timer probe_;
+    int stoppedLooks_ = 0;
+    // Due when a check, wake or request has gone unanswered too long.
+    Timer answer_;
+    // When engines that could not answer were replaced, for the bound on doing so.
+    std::deque<TimePoint> restarts_;
+    // The message shown with the offline state; cleared with the state.
+    QString offlineAlert_;
     // Engines started for a link closed before their start was reported: watched only so that
     // they are reaped when they end.
     std::map<int, std::unique_ptr<ProcessWatch::Handle>> orphans_;

@@ -1,6 +1,7 @@
 // Engine supervision and the access state: starting, watching and stopping the engine, and
 // what each of its messages does.
 #include <type_traits>
+#include <utility>
 
 #include "app/controller/controller.hpp"
 #include "app/controller/engine_links.hpp"
@@ -19,6 +20,21 @@ namespace {
 constexpr const char* stoppedDuringStartup = "Vostrel Mouse stopped during startup.";
 constexpr const char* stopped = "Vostrel Mouse stopped. Click Check Again to restart it.";
 constexpr int retryRounds = 30;
+
+// An engine that can answer nothing freezes the pointer at its next grabbed press. A stopped
+// process is seen from outside without waking it (an idle engine costs nothing), and only one
+// stopped at two looks in a row counts, so a tracer's brief stop does not.
+constexpr auto probeInterval = std::chrono::milliseconds(500);
+constexpr int stoppedLooksToEnd = 2;
+// A running engine answers every check, wake and request with a status. Opening a location
+// holds its main thread while the desktop starts the handler, which can take D-Bus's 25 s more
+// than once, so only a far longer silence counts as hung; a paced sequence runs on timers and
+// never holds the main thread. The tap answers the server on its own thread meanwhile.
+constexpr auto answerDeadline = std::chrono::seconds(90);
+// Engines that could not answer are replaced at most this often; after that it waits for
+// Check Again, so an engine that keeps hanging cannot make a restart loop.
+constexpr std::size_t restartsAllowed = 3;
+constexpr auto restartWindow = std::chrono::minutes(10);
 
 }  // namespace
 
@@ -70,8 +86,7 @@ void Controller::startEngine() {
         self_, [](Controller& c, const EngineMessage& message) { c.handleEngine(message); }));
     if (!opened) {
         stopEngine();
-        setAccess(AccessState::offline);
-        setMessage(QString::fromStdString(opened.error().description));
+        goOffline(QString::fromStdString(opened.error().description));
         return;
     }
     link_ = std::move(opened.value().link);
@@ -108,6 +123,8 @@ void Controller::engineStarted(unsigned start, std::optional<int> process,
         return;
     }
     engineMonitor_ = std::move(monitor);
+    engineProcess_ = process;
+    scheduleProbe();
     send(EngineMessage::visible(showing_));
     send(EngineMessage::detect(detecting_));
     send(EngineMessage::check());
@@ -120,15 +137,64 @@ void Controller::reap(int process) {
 }
 
 void Controller::stopEngine() {
+    probe_.cancel();
+    answer_.cancel();
+    stoppedLooks_ = 0;
+    // A stopped engine cannot take the stop below and would keep its grabs.
+    if (engineMonitor_ && engineMonitor_->stopped()) killEngine();
     engineMonitor_.reset();
+    engineProcess_.reset();
     if (link_) link_->closeHost();
     link_.reset();
 }
 
 void Controller::engineFailed(const QString& text) {
     stopEngine();
+    goOffline(text);
+}
+
+void Controller::goOffline(const QString& text) {
     setAccess(AccessState::offline);
     setMessage(text);
+    offlineAlert_ = text;
+}
+
+void Controller::scheduleProbe() {
+    probe_ = ports_.scheduler.after(probeInterval, weakly(self_, [](Controller& c) { c.probe(); }));
+}
+
+void Controller::probe() {
+    if (!engineMonitor_) return;
+    stoppedLooks_ = engineMonitor_->stopped() ? stoppedLooks_ + 1 : 0;
+    if (stoppedLooks_ >= stoppedLooksToEnd) return engineHung();
+    scheduleProbe();
+}
+
+void Controller::expectAnswer() {
+    if (!engineMonitor_ || answer_.pending()) return;
+    answer_ = ports_.scheduler.after(answerDeadline,
+                                     weakly(self_, [](Controller& c) { c.engineHung(); }));
+}
+
+void Controller::killEngine() {
+    if (!engineMonitor_ || !engineProcess_) return;
+    engineMonitor_->kill();
+    // Its end is no longer news, only something to reap.
+    engineMonitor_.reset();
+    reap(*std::exchange(engineProcess_, std::nullopt));
+}
+
+void Controller::engineHung() {
+    if (!engineMonitor_) return;
+    // The server drops a killed client's grabs, which frees the pointer.
+    killEngine();
+    engineFailed(QString::fromUtf8(stopped));
+
+    const TimePoint now = ports_.scheduler.now();
+    while (!restarts_.empty() && now - restarts_.front() >= restartWindow) restarts_.pop_front();
+    if (restarts_.size() >= restartsAllowed) return;
+    restarts_.push_back(now);
+    checkAgain();
 }
 
 void Controller::handleEngine(const EngineMessage& message) {
@@ -136,6 +202,7 @@ void Controller::handleEngine(const EngineMessage& message) {
         [this](const auto& m) {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, EngineMessage::Status>) {
+                answer_.cancel();
                 const bool listening = m.listening;
                 setAccess(check(m.trusted, [listening] { return listening; }));
                 if (!ready()) setPressed({});

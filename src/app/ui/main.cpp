@@ -6,15 +6,19 @@
 #include "app/ui/vostrel_app.hpp"
 
 int main(int argc, char* argv[]) {
+    // Which launch is Vostrel is settled first; a second launch only brings the running
+    // program's window forward, or ends when it does not answer.
+    vostrel::SingleInstance instance(vostrel::SingleInstance::defaultSocket());
+    if (!instance.acquire()) {
+        QCoreApplication forwarding(argc, argv);
+        return instance.forward() ? 0 : 1;
+    }
+
     vostrel::prepareApplication();
     // The tray item needs the widgets application object.
     QApplication application(argc, argv);
     vostrel::configureApplication(application);
     application.setQuitOnLastWindowClosed(false);
-
-    // A second launch only brings the running program's window forward.
-    vostrel::SingleInstance instance(vostrel::SingleInstance::defaultSocket());
-    if (instance.forward()) return 0;
 
     vostrel::VostrelApp app;
     instance.listen([&app] { app.showSettings(); });

@@ -1,7 +1,13 @@
 #include "app/ui/single_instance.hpp"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include "platform/runtime/temporary_directory.hpp"
 
@@ -9,7 +15,7 @@ namespace vostrel {
 namespace {
 
 constexpr QByteArrayView request = "show\n";
-constexpr int waitMilliseconds = 1000;
+constexpr auto pause = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -24,15 +30,36 @@ QString SingleInstance::defaultSocket() {
     return QString::fromStdString((folder.value() / "local.vostrel.Vostrel.instance").string());
 }
 
-bool SingleInstance::forward() {
+QString SingleInstance::lockFile(const QString& socket) {
+    return socket + QStringLiteral(".lock");
+}
+
+bool SingleInstance::acquire() {
+    if (socket_.isEmpty()) return true;
+    const QByteArray path = QFile::encodeName(lockFile(socket_));
+    lock_ = Descriptor(::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock_) return false;
+    return ::flock(lock_.get(), LOCK_EX | LOCK_NB) == 0;
+}
+
+bool SingleInstance::forward(std::chrono::milliseconds patience) {
     if (socket_.isEmpty()) return false;
-    QLocalSocket peer;
-    peer.connectToServer(socket_);
-    if (!peer.waitForConnected(waitMilliseconds)) return false;
-    peer.write(request.data(), request.size());
-    if (!peer.waitForBytesWritten(waitMilliseconds)) return false;
-    // The running program answers once it has acted, so the request is never lost.
-    return peer.waitForReadyRead(waitMilliseconds) && peer.readAll().startsWith("ok");
+    const QDeadlineTimer deadline(patience);
+    while (!deadline.hasExpired()) {
+        QLocalSocket peer;
+        peer.connectToServer(socket_);
+        const int left = static_cast<int>(deadline.remainingTime());
+        if (peer.waitForConnected(left)) {
+            peer.write(request.data(), request.size());
+            // The running program answers once it has acted, so the request is never lost.
+            if (peer.waitForBytesWritten(static_cast<int>(deadline.remainingTime())) &&
+                peer.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+                return peer.readAll().startsWith("ok");
+        }
+        // Not listening yet: the holder of the lock is still starting.
+        QThread::msleep(static_cast<unsigned long>(pause.count()));
+    }
+    return false;
 }
 
 bool SingleInstance::listen(std::function<void()> show) {
@@ -40,7 +67,7 @@ bool SingleInstance::listen(std::function<void()> show) {
     show_ = std::move(show);
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    // A socket left by a program that did not end cleanly; forward() found nobody behind it.
+    // A socket left by a program that did not end cleanly: the lock says nobody is behind it.
     QLocalServer::removeServer(socket_);
     if (!server_->listen(socket_)) {
         server_.reset();

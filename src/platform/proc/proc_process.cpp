@@ -3,6 +3,10 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 #include <system_error>
@@ -58,6 +62,14 @@ std::optional<std::filesystem::path> ProcProcess::temporaryDirectory() const {
     auto folder = vostrel::temporaryDirectory();
     if (!folder) return std::nullopt;
     return folder.value();
+}
+
+bool ProcProcess::endWithParent(std::int32_t parent) {
+    if (::getppid() != parent) return false;
+    // SIGKILL, since a stopped or busy engine must go too; the server then drops its grabs.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return false;
+    // A parent that ended before the request was made has handed this process on already.
+    return ::getppid() == parent;
 }
 
 void ProcProcess::terminate() {

@@ -26,6 +26,7 @@ public:
     [[nodiscard]] std::filesystem::path resolve(
         const std::filesystem::path& location) const override;
     [[nodiscard]] std::optional<std::filesystem::path> temporaryDirectory() const override;
+    bool endWithParent(std::int32_t parent) override;
     void terminate() override;
 
 private:

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/process.hpp"
 #include "platform/process_watch.hpp"
@@ -19,6 +20,8 @@ public:
     std::map<std::filesystem::path, std::filesystem::path> links;
     std::optional<std::filesystem::path> temporary = "/run/user/1000";
     int terminations = 0;
+    // The parents asked to end with.
+    std::vector<std::int32_t> endsWith;
 
     std::optional<RunningApplication> application(std::int32_t pid) const override {
         auto it = applications.find(pid);
@@ -31,6 +34,10 @@ public:
         return it == links.end() ? location : it->second;
     }
     std::optional<std::filesystem::path> temporaryDirectory() const override { return temporary; }
+    bool endWithParent(std::int32_t parent) override {
+        endsWith.push_back(parent);
+        return true;
+    }
     void terminate() override { ++terminations; }
 };
 
@@ -62,6 +69,8 @@ private:
         explicit FakeHandle(std::shared_ptr<Watched> entry) : entry_(std::move(entry)) {}
         ~FakeHandle() override { entry_->cancelled = true; }
         void cancel() override { entry_->cancelled = true; }
+        [[nodiscard]] bool stopped() const override { return false; }
+        void kill() override {}
 
     private:
         std::shared_ptr<Watched> entry_;

@@ -282,12 +282,28 @@ TEST_F(EngineTest, AStoppedEngineThatFreezesThePointerIsReplacedWithinTwoSeconds
     ASSERT_TRUE(injector.open(session_->display(), error)) << error;
     launchToActive();
     const int first = launcher.started.at(0);
+    // Only mapped buttons are grabbed: map the right button and wait for its grab.
+    Config next = controller->config();
+    next.profiles.at("*").rules["1/Single click"] = Action::preset("Copy");
+    controller->setConfig(next);
+    auto* c = injector.connection();
+    ASSERT_TRUE(waitUntil([&] {
+        auto cookie = xcb_grab_button_checked(c, 0, injector.root(), XCB_EVENT_MASK_BUTTON_PRESS,
+                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                                              XCB_NONE, 3, XCB_MOD_MASK_ANY);
+        auto* failure = xcb_request_check(c, cookie);
+        const bool grabbed = failure != nullptr;
+        free(failure);
+        if (!grabbed) xcb_ungrab_button(c, 3, injector.root(), XCB_MOD_MASK_ANY);
+        injector.sync();
+        return grabbed;
+    })) << "the engine never grabbed the mapped right button";
 
     injector.move(100, 100);
     injector.sync();
     ASSERT_EQ(pointer(injector.connection(), injector.root()), std::make_pair(100, 100));
     ASSERT_EQ(::kill(first, SIGSTOP), 0);
-    // An unmapped right click: still grabbed, so the server waits for the stopped engine.
+    // A mapped right click: grabbed, so the server waits for the stopped engine.
     injector.click(3);
     const auto clicked = std::chrono::steady_clock::now();
     injector.move(200, 200);

@@ -93,8 +93,9 @@ struct X11EventTap::Session {
     std::deque<Event> raws;
     std::deque<Event> cores;
 
-    // The X buttons our passive grabs hold.
+    // The X buttons our passive grabs hold, and those wanted that another client held.
     XButtons grabbed;
+    XButtons refused;
 
     // What the raw events say, which is the order the server handles the pointer's events in:
     // how many devices hold each button, and whether a grab of ours is active.
@@ -210,6 +211,8 @@ struct X11EventTap::Session {
             Reply<xcb_generic_error_t> failure(xcb_request_check(c(), cookie));
             if (!failure) grabbed.set(button);
         }
+        refused = wanted & ~grabbed;
+        for (std::uint32_t wheel = 4; wheel <= 7; ++wheel) refused.reset(wheel);
         xcb_flush(c());
     }
 
@@ -683,8 +686,15 @@ void X11EventTap::run(Session& session) {
             }
             timeout = static_cast<int>(left.count()) + 1;
         }
+        // A grab another client held when asked for is tried again now and then, until it
+        // is ours or no longer wanted.
+        const bool refused = session.refused.any();
+        constexpr int retry = 500;
+        if (refused && (timeout < 0 || timeout > retry)) timeout = retry;
         pollfd fds[3] = {{fd, POLLIN, 0}, {rawFd, POLLIN, 0}, {session.wake, POLLIN, 0}};
-        if (poll(fds, 3, timeout) < 0 && errno != EINTR) break;
+        const int ready = poll(fds, 3, timeout);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready == 0 && refused) applyWanted(session);
         if (fds[2].revents & POLLIN) {
             std::uint64_t count = 0;
             (void)!read(session.wake, &count, sizeof count);

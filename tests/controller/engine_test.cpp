@@ -26,6 +26,7 @@
 #include "platform/prefs/file_preferences.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
 #include "platform/runtime/uuid.hpp"
+#include "refusing_folder.hpp"
 #include "test_window.hpp"
 #include "x11_session.hpp"
 
@@ -133,7 +134,8 @@ protected:
 
     QtScheduler scheduler;
     Journal journal;
-    FilePreferences preferences{FilePreferences::defaultFolder()};
+    FilePreferences preferences{FilePreferences::defaultFolder(),
+                                FilePreferences::defaultSessionFolder()};
     MouseLinkHosts links{scheduler};
     RecordingLauncher launcher;
     PidfdProcessWatch processes;
@@ -220,6 +222,74 @@ TEST_F(EngineTest, AConfigurationChangeReachesTheEngine) {
     clickAndSettle(8);
     EXPECT_EQ(pressesOf(8), 0);
     EXPECT_TRUE(waitUntil([&] { return controller->seen().contains(3); }));
+}
+
+TEST_F(EngineTest, WithTheSettingsFolderFullRemappingOffStillReachesTheEngine) {
+    TestWindow window;
+    Injector injector;
+    std::string error;
+    ASSERT_TRUE(window.open(session_->display(), error)) << error;
+    ASSERT_TRUE(injector.open(session_->display(), error)) << error;
+    ASSERT_TRUE(waitUntil([&] {
+        auto [x, y] = window.centre();
+        injector.move(x, y);
+        injector.sync();
+        return window.pointerInside();
+    }));
+    Config mapped = controller->config();
+    mapped.profiles.at("*").rules["3/Single click"] = Action::disabled();
+    controller->setConfig(mapped);
+    launchToActive();
+
+    auto primaryReleased = [](const TestWindow::Event& e) {
+        return e.kind == TestWindow::Event::Kind::buttonRelease && e.detail == 1;
+    };
+    auto pressesOf = [&](std::uint32_t button) {
+        return std::count_if(window.events().begin(), window.events().end(), [&](const auto& e) {
+            return e.kind == TestWindow::Event::Kind::buttonPress && e.detail == button;
+        });
+    };
+    auto clickAndSettle = [&](std::uint8_t button) {
+        window.clear();
+        injector.click(button);
+        injector.click(1);
+        ASSERT_TRUE(window.waitFor(primaryReleased, std::chrono::seconds(5)));
+    };
+    // Once the engine reports a press after being told the window shows, it has handled every
+    // message sent before that.
+    auto engineCaughtUp = [&] {
+        QSignalSpy pressed(controller.get(), &Controller::pressedChanged);
+        controller->setShowing(true);
+        window.clear();
+        int clicks = 0;
+        ASSERT_TRUE(waitUntil([&] {
+            injector.click(1);
+            injector.sync();
+            ++clicks;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            return pressed.count() > 0;
+        }));
+        for (int i = 0; i < clicks; ++i)
+            ASSERT_TRUE(window.waitFor(primaryReleased, std::chrono::seconds(5)));
+        controller->setShowing(false);
+    };
+    engineCaughtUp();
+    clickAndSettle(8);
+    EXPECT_EQ(pressesOf(8), 0);
+
+    RefusingFolder full;
+    std::string why;
+    const fs::path folder = FilePreferences::defaultFolder();
+    if (!full.make(folder, {{"settings", encode(mapped).value()}}, why) || !full.full())
+        GTEST_SKIP() << (why.empty() ? "a full folder needs a tmpfs" : why);
+    Config off = mapped;
+    off.enabled = false;
+    controller->setConfig(off);
+    EXPECT_NE(controller->message(), "");
+    engineCaughtUp();
+    clickAndSettle(8);
+    EXPECT_EQ(pressesOf(8), 1);
+    fs::remove_all(*root_ / "runtime" / "local.vostrel.Vostrel");
 }
 
 TEST_F(EngineTest, AnEngineThatDiesIsReportedAndCheckAgainStartsANewOne) {

@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 
+#include <X11/keysym.h>
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -129,6 +131,8 @@ protected:
         return folders;
     }
 
+    void fullFolderStillStops(const std::function<void(Injector&, TestWindow&)>& stop);
+
     static X11Session* session_;
     static fs::path* root_;
 
@@ -224,7 +228,9 @@ TEST_F(EngineTest, AConfigurationChangeReachesTheEngine) {
     EXPECT_TRUE(waitUntil([&] { return controller->seen().contains(3); }));
 }
 
-TEST_F(EngineTest, WithTheSettingsFolderFullRemappingOffStillReachesTheEngine) {
+// With the settings folder full, `stop` (given the injector and the window) switches remapping
+// off: the thumb button, mapped before, passes afterwards.
+void EngineTest::fullFolderStillStops(const std::function<void(Injector&, TestWindow&)>& stop) {
     TestWindow window;
     Injector injector;
     std::string error;
@@ -255,25 +261,25 @@ TEST_F(EngineTest, WithTheSettingsFolderFullRemappingOffStillReachesTheEngine) {
         injector.click(1);
         ASSERT_TRUE(window.waitFor(primaryReleased, std::chrono::seconds(5)));
     };
-    // Once the engine reports a press after being told the window shows, it has handled every
-    // message sent before that.
-    auto engineCaughtUp = [&] {
-        QSignalSpy pressed(controller.get(), &Controller::pressedChanged);
+    // Once the engine reports a press of `number` (X button `x`) after being told the window
+    // shows, it has handled every message sent before that. Each call uses a button of its
+    // own, so that a late report of an earlier call does not count.
+    auto engineCaughtUp = [&](std::uint8_t x, int number) {
+        bool reported = false;
+        auto watching = QObject::connect(controller.get(), &Controller::pressedChanged, [&] {
+            if (controller->pressed().contains(number)) reported = true;
+        });
         controller->setShowing(true);
-        window.clear();
-        int clicks = 0;
-        ASSERT_TRUE(waitUntil([&] {
-            injector.click(1);
+        EXPECT_TRUE(waitUntil([&] {
+            injector.click(x);
             injector.sync();
-            ++clicks;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            return pressed.count() > 0;
+            return reported;
         }));
-        for (int i = 0; i < clicks; ++i)
-            ASSERT_TRUE(window.waitFor(primaryReleased, std::chrono::seconds(5)));
+        QObject::disconnect(watching);
         controller->setShowing(false);
     };
-    engineCaughtUp();
+    engineCaughtUp(2, 2);
     clickAndSettle(8);
     EXPECT_EQ(pressesOf(8), 0);
 
@@ -282,14 +288,39 @@ TEST_F(EngineTest, WithTheSettingsFolderFullRemappingOffStillReachesTheEngine) {
     const fs::path folder = FilePreferences::defaultFolder();
     if (!full.make(folder, {{"settings", encode(mapped).value()}}, why) || !full.full())
         GTEST_SKIP() << (why.empty() ? "a full folder needs a tmpfs" : why);
-    Config off = mapped;
-    off.enabled = false;
-    controller->setConfig(off);
+    stop(injector, window);
+    ASSERT_TRUE(waitUntil([&] { return !controller->config().enabled; }));
     EXPECT_NE(controller->message(), "");
-    engineCaughtUp();
+    engineCaughtUp(9, 4);
     clickAndSettle(8);
     EXPECT_EQ(pressesOf(8), 1);
     fs::remove_all(*root_ / "runtime" / "local.vostrel.Vostrel");
+}
+
+TEST_F(EngineTest, WithTheSettingsFolderFullTheRemappingSwitchStillStopsTheEngine) {
+    fullFolderStillStops([this](Injector&, TestWindow&) {
+        Config off = controller->config();
+        off.enabled = false;
+        controller->setConfig(off);
+    });
+}
+
+TEST_F(EngineTest, WithTheSettingsFolderFullAnEmergencyClickStillStopsTheEngine) {
+    fullFolderStillStops([](Injector& injector, TestWindow& window) {
+        std::vector<std::uint8_t> keys;
+        for (std::uint32_t symbol : {XK_Control_L, XK_Alt_L, XK_Shift_L, XK_Super_L})
+            keys.push_back(injector.keycode(symbol));
+        for (auto key : keys) injector.key(key, true);
+        injector.click(1);
+        for (auto key : keys) injector.key(key, false);
+        // The emergency click itself passes.
+        window.clear();
+        ASSERT_TRUE(window.waitFor(
+            [](const TestWindow::Event& e) {
+                return e.kind == TestWindow::Event::Kind::buttonRelease && e.detail == 1;
+            },
+            std::chrono::seconds(5)));
+    });
 }
 
 TEST_F(EngineTest, AnEngineThatDiesIsReportedAndCheckAgainStartsANewOne) {

@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 
+#include <X11/keysym.h>
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -30,6 +32,7 @@
 #include "platform/prefs/file_preferences.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
 #include "platform/runtime/uuid.hpp"
+#include "refusing_folder.hpp"
 #include "test_window.hpp"
 #include "x11_session.hpp"
 
@@ -156,12 +159,15 @@ protected:
         return folders;
     }
 
+    void fullFolderStillStops(const std::function<void(Injector&, TestWindow&)>& stop);
+
     static X11Session* session_;
     static fs::path* root_;
 
     QtScheduler scheduler;
     Journal journal;
-    FilePreferences preferences{FilePreferences::defaultFolder()};
+    FilePreferences preferences{FilePreferences::defaultFolder(),
+                                FilePreferences::defaultSessionFolder()};
     MouseLinkHosts links{scheduler};
     RecordingLauncher launcher;
     PidfdProcessWatch processes;
@@ -248,6 +254,101 @@ TEST_F(EngineTest, AConfigurationChangeReachesTheEngine) {
     clickAndSettle(8);
     EXPECT_EQ(pressesOf(8), 0);
     EXPECT_TRUE(waitUntil([&] { return controller->seen().contains(3); }));
+}
+
+// With the settings folder full, `stop` (given the injector and the window) switches remapping
+// off: the thumb button, mapped before, passes afterwards.
+void EngineTest::fullFolderStillStops(const std::function<void(Injector&, TestWindow&)>& stop) {
+    TestWindow window;
+    Injector injector;
+    std::string error;
+    ASSERT_TRUE(window.open(session_->display(), error)) << error;
+    ASSERT_TRUE(injector.open(session_->display(), error)) << error;
+    ASSERT_TRUE(waitUntil([&] {
+        auto [x, y] = window.centre();
+        injector.move(x, y);
+        injector.sync();
+        return window.pointerInside();
+    }));
+    Config mapped = controller->config();
+    mapped.profiles.at("*").rules["3/Single click"] = Action::disabled();
+    controller->setConfig(mapped);
+    launchToActive();
+
+    auto primaryReleased = [](const TestWindow::Event& e) {
+        return e.kind == TestWindow::Event::Kind::buttonRelease && e.detail == 1;
+    };
+    auto pressesOf = [&](std::uint32_t button) {
+        return std::count_if(window.events().begin(), window.events().end(), [&](const auto& e) {
+            return e.kind == TestWindow::Event::Kind::buttonPress && e.detail == button;
+        });
+    };
+    auto clickAndSettle = [&](std::uint8_t button) {
+        window.clear();
+        injector.click(button);
+        injector.click(1);
+        ASSERT_TRUE(window.waitFor(primaryReleased, std::chrono::seconds(5)));
+    };
+    // Once the engine reports a press of `number` (X button `x`) after being told the window
+    // shows, it has handled every message sent before that. Each call uses a button of its
+    // own, so that a late report of an earlier call does not count.
+    auto engineCaughtUp = [&](std::uint8_t x, int number) {
+        bool reported = false;
+        auto watching = QObject::connect(controller.get(), &Controller::pressedChanged, [&] {
+            if (controller->pressed().contains(number)) reported = true;
+        });
+        controller->setShowing(true);
+        EXPECT_TRUE(waitUntil([&] {
+            injector.click(x);
+            injector.sync();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            return reported;
+        }));
+        QObject::disconnect(watching);
+        controller->setShowing(false);
+    };
+    engineCaughtUp(2, 2);
+    clickAndSettle(8);
+    EXPECT_EQ(pressesOf(8), 0);
+
+    RefusingFolder full;
+    std::string why;
+    const fs::path folder = FilePreferences::defaultFolder();
+    if (!full.make(folder, {{"settings", encode(mapped).value()}}, why) || !full.full())
+        GTEST_SKIP() << (why.empty() ? "a full folder needs a tmpfs" : why);
+    stop(injector, window);
+    ASSERT_TRUE(waitUntil([&] { return !controller->config().enabled; }));
+    EXPECT_NE(controller->message(), "");
+    engineCaughtUp(9, 4);
+    clickAndSettle(8);
+    EXPECT_EQ(pressesOf(8), 1);
+    fs::remove_all(*root_ / "runtime" / "local.vostrel.Vostrel");
+}
+
+TEST_F(EngineTest, WithTheSettingsFolderFullTheRemappingSwitchStillStopsTheEngine) {
+    fullFolderStillStops([this](Injector&, TestWindow&) {
+        Config off = controller->config();
+        off.enabled = false;
+        controller->setConfig(off);
+    });
+}
+
+TEST_F(EngineTest, WithTheSettingsFolderFullAnEmergencyClickStillStopsTheEngine) {
+    fullFolderStillStops([](Injector& injector, TestWindow& window) {
+        std::vector<std::uint8_t> keys;
+        for (std::uint32_t symbol : {XK_Control_L, XK_Alt_L, XK_Shift_L, XK_Super_L})
+            keys.push_back(injector.keycode(symbol));
+        for (auto key : keys) injector.key(key, true);
+        injector.click(1);
+        for (auto key : keys) injector.key(key, false);
+        // The emergency click itself passes.
+        window.clear();
+        ASSERT_TRUE(window.waitFor(
+            [](const TestWindow::Event& e) {
+                return e.kind == TestWindow::Event::Kind::buttonRelease && e.detail == 1;
+            },
+            std::chrono::seconds(5)));
+    });
 }
 
 TEST_F(EngineTest, AnEngineThatDiesIsReportedAndCheckAgainStartsANewOne) {

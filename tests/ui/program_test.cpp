@@ -317,6 +317,21 @@ TEST_F(ProgramTest, WithoutATrayTheWindowOpensAndSigtermStopsTheEngine) {
     expectCleanEndOnSigterm();
 }
 
+// A stored entry that is no file to read (a FIFO, a link to a device) neither holds the start
+// of either program nor is replaced; what killed writes left in the folder is gone.
+TEST_F(ProgramTest, OddStoredEntriesNeitherStallTheStartNorAreReplaced) {
+    const fs::path folder = root / "config" / "local.vostrel.Vostrel";
+    fs::create_directories(folder);
+    ASSERT_EQ(::mkfifo((folder / "settings").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder / "unreadableBackup");
+    std::ofstream(folder / ".settings.a1B2c3") << "cut short";
+    ASSERT_NO_FATAL_FAILURE(startWithoutTray());
+    EXPECT_FALSE(fs::exists(folder / ".settings.a1B2c3"));
+    expectCleanEndOnSigterm();
+    EXPECT_TRUE(fs::is_fifo(folder / "settings"));
+    EXPECT_EQ(fs::read_symlink(folder / "unreadableBackup"), "/dev/zero");
+}
+
 // At login the panel may come up after the program: the item joins the tray once it does.
 TEST_F(ProgramTest, ATrayThatAppearsLaterGetsTheItem) {
     ASSERT_NO_FATAL_FAILURE(startWithoutTray());

@@ -84,7 +84,7 @@ std::optional<T> exactInteger(const nlohmann::json& value) {
 }
 
 template <class T>
-std::string integerRange() {
+constexpr std::string_view integerRange() {
     if constexpr (std::is_same_v<T, std::uint16_t>) return "an integer from 0 to 65535";
     if constexpr (std::is_same_v<T, std::uint64_t>) return "an unsigned 64-bit integer";
     return "a 64-bit integer";

@@ -503,6 +503,10 @@ private:
 }  // namespace
 
 Result<Config> decodeConfig(std::string_view bytes) {
+    // JSON text never holds a raw NUL, and the parser would take one for the end of input.
+    if (const auto nul = bytes.find('\0'); nul != std::string_view::npos) {
+        return json_support::notJson(nul);
+    }
     Reader reader;
     (void)json::sax_parse(bytes.begin(), bytes.end(), &reader);
     return reader.result();

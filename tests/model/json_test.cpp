@@ -479,7 +479,24 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"array", "[]", "The document must be an object."},
                       TextCase{"null", "null", "The document must be an object."},
                       TextCase{"number", "3", "The document must be an object."},
-                      TextCase{"empty object", "{}", "The member \"version\" is missing."}));
+                      TextCase{"empty object", "{}", "The member \"version\" is missing."},
+                      TextCase{"NUL then garbage", withMembers(globalOnly) + '\0' + "x",
+                               "The data is not valid JSON."},
+                      TextCase{"NUL then a second document",
+                               withMembers(globalOnly) + '\0' + withMembers(globalOnly),
+                               "The data is not valid JSON."},
+                      TextCase{"NUL at the end", withMembers(globalOnly) + '\0',
+                               "The data is not valid JSON."},
+                      TextCase{"NUL between members",
+                               withMembers(globalOnly + std::string(",\0\"x\":1", 7)),
+                               "The data is not valid JSON."}));
+
+TEST(JsonDecoding, ReadsAnEscapedNulInsideAString) {
+    auto decoded = decodeConfig(
+        withMembers(R"("profiles":{"*":{"name":"All\u0000Applications","rules":{}}})"));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().description;
+    EXPECT_EQ(decoded.value().profiles.at("*").name, std::string("All\0Applications", 16));
+}
 
 TEST(JsonParts, ActionsUseTheTaggedVariantForm) {
     EXPECT_EQ(toJson(Action::native()), json::parse(R"({"native":{}})"));

@@ -1,7 +1,7 @@
 // Decoding a configuration straight from its bytes, without building a JSON document first:
 // the stored configuration can be up to two million bytes, and a document tree costs more than
-// the configuration it holds. The rules are those of configFrom, which reads a document tree;
-// duplicate member names behave as there (the last one counts).
+// the configuration it holds. Of repeated member names the last one counts, as in a document
+// tree.
 
 #include <array>
 #include <bit>

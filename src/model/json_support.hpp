@@ -1,7 +1,6 @@
 #pragma once
 
-// Pieces shared by the two configuration readers (the document one and the streaming one), so
-// that both describe and locate failures in the same words.
+// How the configuration reader describes and locates failures, and reads exact integers.
 
 #include <array>
 #include <cmath>

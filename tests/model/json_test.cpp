@@ -192,15 +192,6 @@ TEST_P(JsonDecoding, RefusesTheWholeDocumentOrReadsIt) {
     json changed = document();
     c.change(changed);
     auto decoded = decodeConfig(changed.dump());
-    // The streaming reader and the document reader agree.
-    auto tree = configFrom(changed);
-    EXPECT_EQ(tree.ok(), decoded.ok()) << c.what;
-    if (tree.ok() && decoded.ok()) {
-        EXPECT_EQ(tree.value(), decoded.value()) << c.what;
-    }
-    if (!tree.ok() && !decoded.ok()) {
-        EXPECT_EQ(tree.error(), decoded.error()) << c.what;
-    }
     if (c.description.empty()) {
         EXPECT_TRUE(decoded.ok()) << c.what << ": " << decoded.error().description;
         return;
@@ -420,11 +411,6 @@ TEST_P(JsonDuplicates, TheLastOfRepeatedMembersCounts) {
     auto decoded = decodeConfig(GetParam().text);
     EXPECT_EQ(decoded.ok(), GetParam().decodes)
         << GetParam().what << ": " << (decoded.ok() ? "" : decoded.error().description);
-    auto tree = configFrom(json::parse(GetParam().text));
-    EXPECT_EQ(tree.ok(), GetParam().decodes) << GetParam().what;
-    if (tree.ok() && decoded.ok()) {
-        EXPECT_EQ(tree.value(), decoded.value());
-    }
 }
 
 const std::string globalOnly = R"("profiles":{"*":{"name":"All Applications","rules":{}}})";
@@ -501,13 +487,8 @@ TEST(JsonDecoding, ReadsAnEscapedNulInsideAString) {
 TEST(JsonParts, ActionsUseTheTaggedVariantForm) {
     EXPECT_EQ(toJson(Action::native()), json::parse(R"({"native":{}})"));
     EXPECT_EQ(toJson(Action::preset("Copy")), json::parse(R"({"preset":{"_0":"Copy"}})"));
-    auto back = actionFrom(json::parse(R"({"keys":{"_0":[{"code":96,"flags":0,"name":"F5"}]}})"));
-    ASSERT_TRUE(back.ok());
-    EXPECT_EQ(back.value(), Action::keys({{96, 0, "F5"}}));
-    auto none = actionFrom(json::parse(R"({"x":{}})"), "message");
-    ASSERT_FALSE(none.ok());
-    EXPECT_EQ(none.error().description, invalidCaseCount);
-    EXPECT_EQ(none.error().location, "message");
+    EXPECT_EQ(toJson(Action::keys({{96, 0, "F5"}})),
+              json::parse(R"({"keys":{"_0":[{"code":96,"flags":0,"name":"F5"}]}})"));
 }
 
 }  // namespace

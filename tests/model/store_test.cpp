@@ -261,7 +261,7 @@ TEST(StoreRead, ReadsALargeValidConfigurationNearTheLimit) {
 // The shortest of a few runs, to keep a busy machine out of the comparison.
 std::chrono::steady_clock::duration readingTime(const std::string& text) {
     auto best = std::chrono::steady_clock::duration::max();
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         const auto start = std::chrono::steady_clock::now();
         (void)Store::read(text);
         best = std::min(best, std::chrono::steady_clock::now() - start);

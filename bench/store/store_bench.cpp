@@ -1,4 +1,5 @@
-// Reading a stored configuration against the bare JSON parse of the same bytes.
+// Reading a stored configuration against the bare JSON parse of the same bytes, and refusing
+// a broken one of the same size.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -46,6 +47,25 @@ const std::string& large() {
     return bytes;
 }
 
+// Nearly two million bytes of distinct rules whose values are not actions: refused.
+std::string brokenConfig() {
+    std::string bytes =
+        R"({"version":3,"enabled":true,"setup":false,"dock":true,"sides":[3,4],"duration":0.55,)"
+        R"("interval":0.28,"profiles":{"*":{"name":"A","rules":{)";
+    const std::string end = "}}}}";
+    for (int rule = 0;; ++rule) {
+        std::string member = (rule == 0 ? "\"" : ",\"") + std::to_string(rule) + "\":0";
+        if (bytes.size() + member.size() + end.size() > vostrel::Store::maxBytes) break;
+        bytes += member;
+    }
+    return bytes + end;
+}
+
+const std::string& broken() {
+    static const std::string bytes = brokenConfig();
+    return bytes;
+}
+
 const std::string& small() {
     static const std::string bytes = vostrel::encode(Config{}).value();
     return bytes;
@@ -79,11 +99,22 @@ void BM_StoreReadLarge(benchmark::State& state) {
 void BM_JsonParseLarge(benchmark::State& state) {
     parseOnly(state, large());
 }
+// Refusing costs about what reading a valid document of the same size costs.
+void BM_StoreRefuseLarge(benchmark::State& state) {
+    if (vostrel::Store::read(broken())) {
+        state.SkipWithError("configuration accepted");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(vostrel::Store::read(broken()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * broken().size()));
+    state.counters["bytes"] = static_cast<double>(broken().size());
+}
 
 BENCHMARK(BM_StoreReadDefault);
 BENCHMARK(BM_JsonParseDefault);
 BENCHMARK(BM_StoreReadLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonParseLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreRefuseLarge)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

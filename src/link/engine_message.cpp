@@ -190,9 +190,12 @@ Result<std::string> encode(const EngineMessage& message) {
 }
 
 Result<EngineMessage> decodeEngineMessage(std::string_view json) {
+    constexpr std::string_view notJson =
+        "The data couldn't be read because it isn't in the correct format.";
+    // JSON text never holds a raw NUL, and the parser would take one for the end of input.
+    if (json.find('\0') != std::string_view::npos) return failure(std::string(notJson), "");
     const Json document = Json::parse(json.begin(), json.end(), nullptr, false);
-    if (document.is_discarded())
-        return failure("The data couldn't be read because it isn't in the correct format.", "");
+    if (document.is_discarded()) return failure(std::string(notJson), "");
     if (!document.is_object()) return failure("Expected an object.", "");
 
     std::optional<std::size_t> found;

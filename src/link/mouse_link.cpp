@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "link/line_splitter.hpp"
 #include "platform/runtime/descriptor.hpp"
@@ -70,20 +73,56 @@ ssize_t writeQuietly(int fd, const std::string& bytes) {
     return written;
 }
 
+// Chunks read and not yet handled on the main thread. The reading thread stops reading while
+// it is full, so a peer that writes faster than this side handles fills its pipe and loses its
+// own lines, instead of this side's memory and time.
+class Inbox {
+public:
+    static constexpr std::size_t capacity = 8;
+
+    // Reading thread. True when the main thread has to be told: nothing was waiting before.
+    bool put(std::string chunk) {
+        const std::lock_guard lock(mutex_);
+        chunks_.push_back(std::move(chunk));
+        const bool first = !announced_;
+        announced_ = true;
+        return first;
+    }
+
+    [[nodiscard]] bool full() const {
+        const std::lock_guard lock(mutex_);
+        return chunks_.size() >= capacity;
+    }
+
+    // Main thread: everything waiting, in order.
+    std::vector<std::string> take() {
+        const std::lock_guard lock(mutex_);
+        announced_ = false;
+        return std::exchange(chunks_, {});
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> chunks_;
+    bool announced_ = false;
+};
+
 // The reading thread: waits for data on the reading pipe, takes at most readLimit bytes per
-// read and posts a copy to the main thread. It touches nothing but its own buffer.
+// read and puts a copy in the inbox, telling the main thread when the inbox was empty. It
+// touches nothing but its own buffer and the inbox.
 class ReadThread {
 public:
-    using Deliver = std::function<void(std::string)>;
+    using Announce = std::function<void()>;
 
-    static std::unique_ptr<ReadThread> start(int reader, Deliver deliver) {
-        Descriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-        if (!wake) return nullptr;
-        auto thread = std::unique_ptr<ReadThread>(new ReadThread(std::move(wake)));
+    static std::unique_ptr<ReadThread> start(int reader, Announce announce) {
+        Descriptor stop(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        Descriptor room(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (!stop || !room) return nullptr;
+        auto thread = std::unique_ptr<ReadThread>(new ReadThread(std::move(stop), std::move(room)));
         try {
-            thread->thread_ =
-                std::thread([reader, wakeFd = thread->wake_.get(), deliver = std::move(deliver)] {
-                    run(reader, wakeFd, deliver);
+            thread->thread_ = std::thread(
+                [reader, self = thread.get(), announce = std::move(announce)] {
+                    self->run(reader, announce);
                 });
         } catch (const std::system_error&) {
             return nullptr;
@@ -92,36 +131,56 @@ public:
     }
 
     ~ReadThread() {
-        const std::uint64_t one = 1;
-        while (::write(wake_.get(), &one, sizeof one) < 0 && errno == EINTR) {
-        }
+        signal(stop_.get());
         if (thread_.joinable()) thread_.join();
     }
 
-private:
-    explicit ReadThread(Descriptor wake) : wake_(std::move(wake)) {}
+    // Main thread: the chunks waiting, and room for the reading thread again.
+    std::vector<std::string> take() {
+        auto chunks = inbox_.take();
+        if (chunks.size() >= Inbox::capacity) signal(room_.get());
+        return chunks;
+    }
 
-    static void run(int reader, int wake, const Deliver& deliver) {
+private:
+    ReadThread(Descriptor stop, Descriptor room) : stop_(std::move(stop)), room_(std::move(room)) {}
+
+    static void signal(int fd) {
+        const std::uint64_t one = 1;
+        while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+    }
+
+    void run(int reader, const Announce& announce) {
         pthread_setname_np(pthread_self(), "vostrel-link");
         std::string chunk(MouseLink::readLimit, '\0');
         for (;;) {
-            pollfd watched[2] = {{reader, POLLIN, 0}, {wake, POLLIN, 0}};
+            // While the inbox is full, wait for room rather than for data.
+            const bool full = inbox_.full();
+            pollfd watched[2] = {{full ? room_.get() : reader, POLLIN, 0}, {stop_.get(), POLLIN, 0}};
             if (::poll(watched, 2, -1) < 0) {
                 if (errno == EINTR) continue;
                 return;
             }
             if (watched[1].revents != 0) return;
+            if (full) {
+                std::uint64_t count = 0;
+                [[maybe_unused]] const ssize_t ignored = ::read(room_.get(), &count, sizeof count);
+                continue;
+            }
             if ((watched[0].revents & POLLIN) == 0) {
                 // Error or hang-up without data: nothing will ever arrive here again.
                 if (watched[0].revents != 0) return;
                 continue;
             }
             const ssize_t got = ::read(reader, chunk.data(), chunk.size());
-            if (got > 0) deliver(chunk.substr(0, static_cast<std::size_t>(got)));
+            if (got > 0 && inbox_.put(chunk.substr(0, static_cast<std::size_t>(got)))) announce();
         }
     }
 
-    Descriptor wake_;
+    Descriptor stop_;
+    Descriptor room_;
+    Inbox inbox_;
     std::thread thread_;
 };
 
@@ -144,15 +203,26 @@ struct MouseLink::Core {
     // A torn write left the peer in the middle of a line.
     bool lineOpen = false;
 
-    // Main thread: one chunk of bytes from the reading thread.
-    void receive(std::string_view bytes) {
-        if (owner == nullptr || closed) return;
-        for (const auto& line : buffer.feed(bytes)) {
-            auto message = decodeEngineMessage(line);
-            if (!message) continue;
+    // Main thread: the chunks the reading thread has put in the inbox.
+    void receive() {
+        if (owner == nullptr || closed || !reading) return;
+        std::vector<EngineMessage> messages;
+        for (const auto& chunk : reading->take()) {
+            for (const auto& line : buffer.feed(chunk)) {
+                if (auto message = decodeEngineMessage(line)) messages.push_back(message.value());
+            }
+        }
+        // Re-reading the stored configuration once, after the last request, does all that
+        // each request would.
+        std::size_t lastSettings = messages.size();
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            if (messages[i].is<EngineMessage::Settings>()) lastSettings = i;
+        }
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            if (messages[i].is<EngineMessage::Settings>() && i != lastSettings) continue;
             // A copy, since the callback may release the link and with it `onMessage`.
             auto received = owner->onMessage;
-            if (received) received(message.value());
+            if (received) received(messages[i]);
             if (owner == nullptr || closed) return;
         }
     }
@@ -184,9 +254,9 @@ Result<std::unique_ptr<MouseLink>> MouseLink::open(std::filesystem::path folder,
     core->writer = std::move(writer).value();
 
     std::weak_ptr<Core> weak = core;
-    core->reading = ReadThread::start(core->reader.get(), [weak, &scheduler](std::string bytes) {
-        scheduler.post([weak, bytes = std::move(bytes)] {
-            if (auto alive = weak.lock()) alive->receive(bytes);
+    core->reading = ReadThread::start(core->reader.get(), [weak, &scheduler] {
+        scheduler.post([weak] {
+            if (auto alive = weak.lock()) alive->receive();
         });
     });
     if (!core->reading) return fail(failure(core->folder / readName));

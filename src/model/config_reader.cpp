@@ -1,11 +1,12 @@
 // Decoding a configuration straight from its bytes, without building a JSON document first:
 // the stored configuration can be up to two million bytes, and a document tree costs more than
-// the configuration it holds. The rules are those of configFrom, which reads a document tree;
-// duplicate member names behave as there (the last one counts).
+// the configuration it holds. Of repeated member names the last one counts, as in a document
+// tree.
 
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 
 #include "model/json.hpp"
 #include "model/json_support.hpp"
+#include "model/member_failures.hpp"
 
 namespace vostrel {
 
@@ -60,7 +62,7 @@ struct Frame {
     bool array;
     std::string key;                                     // member being read
     std::uint32_t seen = 0;                              // members or action cases present
-    std::vector<std::pair<std::string, Error>> pending;  // members whose value failed
+    MemberFailures pending;  // objects: members whose value failed
     std::optional<Error> failed;                         // arrays: the first failed element
     std::size_t count = 0;                               // arrays: elements so far
     int depth = 0;                                       // skip: nesting inside
@@ -130,7 +132,7 @@ public:
         Frame& top = stack_.back();
         if (top.kind == Kind::skip) return true;
         // The last of duplicate members counts: forget what an earlier one did.
-        std::erase_if(top.pending, [&](const auto& entry) { return entry.first == name; });
+        top.pending.cancel(name);
         top.key = std::move(name);
         markSeen(top);
         return true;
@@ -239,7 +241,7 @@ private:
         return {};
     }
 
-    static std::string expected(const Want& want) {
+    static std::string_view expected(const Want& want) {
         switch (want.expect) {
             case Expect::boolean:
                 return "true or false";
@@ -265,19 +267,20 @@ private:
 
     // The value now ending failed: an object keeps it against the member, in case a later
     // member of the same name replaces it; an array fails as a whole.
-    void fail(Error error) {
+    void fail(std::string_view expected, std::optional<Error> inside = std::nullopt) {
         Frame& top = stack_.back();
-        if (top.kind == Kind::root) {
-            if (!error_) error_ = std::move(error);
-        } else if (top.array) {
-            if (!top.failed) top.failed = std::move(error);
-        } else {
-            top.pending.emplace_back(top.key, std::move(error));
+        if (top.kind != Kind::root && !top.array) {
+            top.pending.add(top.key, expected, std::move(inside));
+            return;
         }
+        std::optional<Error>& first = top.kind == Kind::root ? error_ : top.failed;
+        if (!first) first = inside ? std::move(*inside) : mismatch(valueLocation(), expected);
     }
 
+    void fail(Error inside) { fail({}, std::move(inside)); }
+
     bool refuse(const Want& want) {
-        fail(mismatch(valueLocation(), expected(want)));
+        fail(expected(want));
         advance();
         return true;
     }
@@ -366,7 +369,7 @@ private:
                 if (auto url = Url::parse(value)) {
                     top.action = Action::open(std::move(*url));
                 } else {
-                    fail(mismatch(valueLocation(), "a URL"));
+                    fail("a URL");
                 }
                 break;
             default:
@@ -389,7 +392,7 @@ private:
             stack_.emplace_back(want.kind, std::move(name), array);
             return true;
         }
-        if (want.expect != Expect::skip) fail(mismatch(valueLocation(), expected(want)));
+        if (want.expect != Expect::skip) fail(expected(want));
         stack_.emplace_back(Kind::skip, std::move(name), array);
         return true;
     }
@@ -411,12 +414,14 @@ private:
             const int cases = std::popcount(frame.seen);
             if (cases != 1) return Error{std::string(invalidCaseCount), location()};
         }
-        if (!frame.pending.empty()) {
-            if (frame.kind != Kind::action) return frame.pending.front().second;
-            // Only the one recognised case's failure counts; other members were skipped.
-            for (const auto& [name, error] : frame.pending) {
-                if (indexOf(actionCases, name) >= 0) return error;
-            }
+        // Of an action only the one recognised case's failure counts; others were skipped.
+        const bool action = frame.kind == Kind::action;
+        const auto* first = frame.pending.first(
+            [&](std::string_view name) { return !action || indexOf(actionCases, name) >= 0; });
+        if (first != nullptr) {
+            if (first->inside > 0) return frame.pending.inside(*first);
+            return mismatch(json_support::child(location(), frame.pending.name(*first)),
+                            first->expected);
         }
         switch (frame.kind) {
             case Kind::config:
@@ -498,6 +503,10 @@ private:
 }  // namespace
 
 Result<Config> decodeConfig(std::string_view bytes) {
+    // JSON text never holds a raw NUL, and the parser would take one for the end of input.
+    if (const auto nul = bytes.find('\0'); nul != std::string_view::npos) {
+        return json_support::notJson(nul);
+    }
     Reader reader;
     (void)json::sax_parse(bytes.begin(), bytes.end(), &reader);
     return reader.result();

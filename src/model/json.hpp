@@ -24,13 +24,10 @@ enum class JsonLayout { compact, indented };
 [[nodiscard]] Result<Config> decodeConfig(std::string_view bytes);
 
 // The same forms as parts of larger documents (the link's messages use the tagged-variant
-// convention of actions). `location` is the path of `json` inside its document, for errors.
+// convention of actions).
 [[nodiscard]] Result<nlohmann::json> toJson(const Config& config);
 [[nodiscard]] nlohmann::json toJson(const Action& action);
 [[nodiscard]] nlohmann::json toJson(const Chord& chord);
-[[nodiscard]] Result<Config> configFrom(const nlohmann::json& json, std::string_view location = "");
-[[nodiscard]] Result<Action> actionFrom(const nlohmann::json& json, std::string_view location = "");
-[[nodiscard]] Result<Chord> chordFrom(const nlohmann::json& json, std::string_view location = "");
 
 // The description of a tagged variant with none or several recognised cases.
 inline constexpr std::string_view invalidCaseCount = "Invalid number of keys found, expected one.";

@@ -1,7 +1,6 @@
 #pragma once
 
-// Pieces shared by the two configuration readers (the document one and the streaming one), so
-// that both describe and locate failures in the same words.
+// How the configuration reader describes and locates failures, and reads exact integers.
 
 #include <array>
 #include <cmath>
@@ -84,7 +83,7 @@ std::optional<T> exactInteger(const nlohmann::json& value) {
 }
 
 template <class T>
-std::string integerRange() {
+constexpr std::string_view integerRange() {
     if constexpr (std::is_same_v<T, std::uint16_t>) return "an integer from 0 to 65535";
     if constexpr (std::is_same_v<T, std::uint64_t>) return "an unsigned 64-bit integer";
     return "a 64-bit integer";

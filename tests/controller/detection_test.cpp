@@ -112,6 +112,22 @@ TEST_F(ControllerTest, AButtonNumberNoButtonCanHaveIsIgnored) {
     EXPECT_EQ(c.diagnostic(), "Press a button to identify it.");
 }
 
+TEST_F(ControllerTest, AFloodOfDistinctButtonNumbersKeepsSeenToRealButtons) {
+    Controller& c = running();
+    c.setShowing(true);
+    QSignalSpy buttons(&c, &Controller::buttonsChanged);
+    for (int number = 0; number < 100000; ++number) {
+        c.handleEngine(EngineMessage::button(number, true));
+    }
+    // Numbers 0 to 255 are the most any mouse has.
+    EXPECT_EQ(c.seen().size(), 256);
+    EXPECT_EQ(c.seen().back(), 255);
+    EXPECT_EQ(c.pressed().size(), 256);
+    EXPECT_LE(buttons.count(), 256);
+    c.handleEngine(EngineMessage::button(-1, true));
+    EXPECT_FALSE(c.seen().contains(-1));
+}
+
 TEST_F(ControllerTest, ASpaceRequestWithoutAChangeTimesOut) {
     Controller& c = running();
     deliver(EngineMessage::spaceRequested(124));

@@ -149,6 +149,12 @@ const Decoding decodings[] = {
     {R"({"error":{"_0":null}})", std::nullopt},
     {R"({"error":{}})", std::nullopt},
     {R"({"error":{"_0":"A \/ slash \u00e9"}})", EngineMessage::error("A / slash \xC3\xA9")},
+    // A raw NUL is never JSON text; escaped inside a string it is a character like any other.
+    {std::string("{\"check\":{}}\0{\"reset\":{}}", 25), std::nullopt},
+    {std::string("{\"check\":{}}\0", 13), std::nullopt},
+    {std::string("{\"check\":{}}\0garbage", 20), std::nullopt},
+    {std::string("\0{\"check\":{}}", 13), std::nullopt},
+    {R"({"error":{"_0":"a\u0000b"}})", EngineMessage::error(std::string("a\0b", 3))},
 };
 
 class EngineMessageDecoding : public ::testing::TestWithParam<Decoding> {};

@@ -192,13 +192,11 @@ TEST_F(MouseLinkTest, OverlongRunIsDiscardedAndTheNextMessageArrives) {
     RawPipe status(folder_ / MouseLink::statusName);
     // 9000 bytes take at least two reads; the buffer overflows on the second.
     status.write(std::string(9000, 'x'));
-    deliverNextRead();
-    deliverNextRead();
-    while (status.queued() > 0 && !HasFatalFailure()) deliverNextRead();
+    ASSERT_TRUE(scheduler_.runUntil([&] { return status.queued() == 0; }));
     EXPECT_TRUE(hostReceived_.empty());
 
     status.write(line(EngineMessage::status(false, false)));
-    deliverNextRead();
+    ASSERT_TRUE(scheduler_.runUntil([&] { return !hostReceived_.empty(); }));
     EXPECT_EQ(hostReceived_, std::vector{EngineMessage::status(false, false)});
 }
 
@@ -206,11 +204,11 @@ TEST_F(MouseLinkTest, ReadsTakeAtMostTheLimit) {
     auto host = openSide(true);
     ASSERT_TRUE(host);
     RawPipe status(folder_ / MouseLink::statusName);
-    // A valid line longer than one read still arrives once its end does.
+    // A valid line longer than one read still arrives once its end does; the reads that
+    // carried it may reach the main thread together.
     const auto message = EngineMessage::error(std::string(12000, 'e'));
     status.write(line(message));
     while (hostReceived_.empty() && !HasFatalFailure()) deliverNextRead();
-    EXPECT_GE(scheduler_.posts(), 2u);
     EXPECT_EQ(hostReceived_, std::vector{message});
 }
 

@@ -192,15 +192,6 @@ TEST_P(JsonDecoding, RefusesTheWholeDocumentOrReadsIt) {
     json changed = document();
     c.change(changed);
     auto decoded = decodeConfig(changed.dump());
-    // The streaming reader and the document reader agree.
-    auto tree = configFrom(changed);
-    EXPECT_EQ(tree.ok(), decoded.ok()) << c.what;
-    if (tree.ok() && decoded.ok()) {
-        EXPECT_EQ(tree.value(), decoded.value()) << c.what;
-    }
-    if (!tree.ok() && !decoded.ok()) {
-        EXPECT_EQ(tree.error(), decoded.error()) << c.what;
-    }
     if (c.description.empty()) {
         EXPECT_TRUE(decoded.ok()) << c.what << ": " << decoded.error().description;
         return;
@@ -420,11 +411,6 @@ TEST_P(JsonDuplicates, TheLastOfRepeatedMembersCounts) {
     auto decoded = decodeConfig(GetParam().text);
     EXPECT_EQ(decoded.ok(), GetParam().decodes)
         << GetParam().what << ": " << (decoded.ok() ? "" : decoded.error().description);
-    auto tree = configFrom(json::parse(GetParam().text));
-    EXPECT_EQ(tree.ok(), GetParam().decodes) << GetParam().what;
-    if (tree.ok() && decoded.ok()) {
-        EXPECT_EQ(tree.value(), decoded.value());
-    }
 }
 
 const std::string globalOnly = R"("profiles":{"*":{"name":"All Applications","rules":{}}})";
@@ -479,18 +465,30 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"array", "[]", "The document must be an object."},
                       TextCase{"null", "null", "The document must be an object."},
                       TextCase{"number", "3", "The document must be an object."},
-                      TextCase{"empty object", "{}", "The member \"version\" is missing."}));
+                      TextCase{"empty object", "{}", "The member \"version\" is missing."},
+                      TextCase{"NUL then garbage", withMembers(globalOnly) + '\0' + "x",
+                               "The data is not valid JSON."},
+                      TextCase{"NUL then a second document",
+                               withMembers(globalOnly) + '\0' + withMembers(globalOnly),
+                               "The data is not valid JSON."},
+                      TextCase{"NUL at the end", withMembers(globalOnly) + '\0',
+                               "The data is not valid JSON."},
+                      TextCase{"NUL between members",
+                               withMembers(globalOnly + std::string(",\0\"x\":1", 7)),
+                               "The data is not valid JSON."}));
+
+TEST(JsonDecoding, ReadsAnEscapedNulInsideAString) {
+    auto decoded = decodeConfig(
+        withMembers(R"("profiles":{"*":{"name":"All\u0000Applications","rules":{}}})"));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().description;
+    EXPECT_EQ(decoded.value().profiles.at("*").name, std::string("All\0Applications", 16));
+}
 
 TEST(JsonParts, ActionsUseTheTaggedVariantForm) {
     EXPECT_EQ(toJson(Action::native()), json::parse(R"({"native":{}})"));
     EXPECT_EQ(toJson(Action::preset("Copy")), json::parse(R"({"preset":{"_0":"Copy"}})"));
-    auto back = actionFrom(json::parse(R"({"keys":{"_0":[{"code":96,"flags":0,"name":"F5"}]}})"));
-    ASSERT_TRUE(back.ok());
-    EXPECT_EQ(back.value(), Action::keys({{96, 0, "F5"}}));
-    auto none = actionFrom(json::parse(R"({"x":{}})"), "message");
-    ASSERT_FALSE(none.ok());
-    EXPECT_EQ(none.error().description, invalidCaseCount);
-    EXPECT_EQ(none.error().location, "message");
+    EXPECT_EQ(toJson(Action::keys({{96, 0, "F5"}})),
+              json::parse(R"({"keys":{"_0":[{"code":96,"flags":0,"name":"F5"}]}})"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -226,7 +228,9 @@ TEST(StoreValidity, AcceptsTheLargestAllowedProfileCount) {
     EXPECT_TRUE(Store::read(document.dump()).ok());
 }
 
-TEST(StoreRead, ReadsALargeValidConfigurationNearTheLimit) {
+// A valid configuration of about 1.6 million bytes: 70 profiles, each with forty rules of
+// sixteen-chord sequences.
+Config largeConfig() {
     std::vector<Chord> chords;
     for (std::uint16_t code = 0; code < 16; ++code) {
         chords.push_back(Chord{code, Chord::command, "⌘" + std::string(1, char('A' + code))});
@@ -241,6 +245,11 @@ TEST(StoreRead, ReadsALargeValidConfigurationNearTheLimit) {
         }
         config.profiles.emplace("org.example.application" + std::to_string(i), profile);
     }
+    return config;
+}
+
+TEST(StoreRead, ReadsALargeValidConfigurationNearTheLimit) {
+    const Config config = largeConfig();
     const std::string text = bytes(config);
     ASSERT_GT(text.size(), 1'500'000u);
     ASSERT_LE(text.size(), Store::maxBytes);
@@ -248,6 +257,90 @@ TEST(StoreRead, ReadsALargeValidConfigurationNearTheLimit) {
     ASSERT_TRUE(read.ok()) << read.error().description;
     EXPECT_EQ(read.value(), config);
 }
+
+// The shortest of a few runs, to keep a busy machine out of the comparison.
+std::chrono::steady_clock::duration readingTime(const std::string& text) {
+    auto best = std::chrono::steady_clock::duration::max();
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        (void)Store::read(text);
+        best = std::min(best, std::chrono::steady_clock::now() - start);
+    }
+    return best;
+}
+
+// Nearly two million bytes of `unit` repeated, each copy numbered by `{}`, inside a document
+// that is otherwise valid.
+std::string brokenDocument(const std::string& before, const std::string& unit,
+                           const std::string& after) {
+    std::string text = before;
+    const std::size_t room = Store::maxBytes - before.size() - after.size();
+    for (std::size_t i = 0;; ++i) {
+        std::string copy = unit;
+        if (const auto at = copy.find("{}"); at != std::string::npos) {
+            copy.replace(at, 2, std::to_string(i));
+        }
+        if (text.size() + copy.size() + 1 > before.size() + room) break;
+        if (i > 0) text += ',';
+        text += copy;
+    }
+    return text + after;
+}
+
+const std::string head =
+    R"({"version":3,"enabled":true,"setup":false,"dock":true,"sides":[3,4],"duration":0.55,)"
+    R"("interval":0.28,)";
+
+struct BrokenCase {
+    const char* what;
+    std::string text;
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class StoreRefusal : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(StoreRefusal, CostsAboutWhatReadingAValidDocumentCosts) {
+    const std::string valid = bytes(largeConfig());
+    const std::string& broken = GetParam().text;
+    ASSERT_GT(broken.size(), 1'990'000u);
+    ASSERT_LE(broken.size(), Store::maxBytes);
+    ASSERT_FALSE(Store::read(broken).ok());
+    // Reading a valid document of this size is the measure; refusing may cost a few times
+    // that, never the square of the failures.
+    const auto validTime = readingTime(valid);
+    const auto brokenTime = readingTime(broken);
+    EXPECT_LT(brokenTime, 5 * validTime)
+        << std::chrono::duration<double, std::milli>(brokenTime).count() << " ms against "
+        << std::chrono::duration<double, std::milli>(validTime).count() << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floods, StoreRefusal,
+    ::testing::Values(
+        BrokenCase{"distinct failing rules",
+                   brokenDocument(head + R"("profiles":{"*":{"name":"A","rules":{)", R"("{}":0)",
+                                  "}}}}")},
+        BrokenCase{"one failing rule repeated",
+                   brokenDocument(head + R"("profiles":{"*":{"name":"A","rules":{)", R"("a":0)",
+                                  "}}}}")},
+        BrokenCase{"distinct failing profiles",
+                   brokenDocument(head + R"("profiles":{)", R"("{}":{"name":1})", "}}")},
+        BrokenCase{"failing actions",
+                   brokenDocument(head + R"("profiles":{"*":{"name":"A","rules":{)",
+                                  R"("{}":{"keys":{},"x":0})", "}}}}")},
+        BrokenCase{"failing chords",
+                   brokenDocument(head + R"("profiles":{"*":{"name":"A","rules":{"4/Single click":{"keys":{"_0":[)",
+                                  R"({"code":-1})", "]}}}}}}")},
+        BrokenCase{"repeated failing members",
+                   brokenDocument(R"({"profiles":{},)", R"("dock":1,"setup":"{}")", "}")}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 // Loading at start.
 

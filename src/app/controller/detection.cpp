@@ -1,5 +1,5 @@
 // Button detection and the Space diagnostic.
-#include <limits>
+#include <cstdint>
 
 #include "app/controller/controller.hpp"
 #include "app/controller/weakly.hpp"
@@ -9,7 +9,10 @@ namespace vostrel {
 
 namespace {
 constexpr auto spaceCheckDelay = std::chrono::milliseconds(1500);
-}
+// No pointer has buttons beyond these numbers (X11 numbers them 1 to 255), so seen and pressed
+// stay small whatever the other program reports.
+constexpr std::int64_t highestButton = 255;
+}  // namespace
 
 void Controller::setDetecting(bool value) {
     if (detecting_ != value) {
@@ -22,9 +25,8 @@ void Controller::setDetecting(bool value) {
 }
 
 void Controller::button(std::int64_t reported, bool down) {
-    // Button numbers come from the other program; none outside int is a real button.
-    if (reported < std::numeric_limits<int>::min() || reported > std::numeric_limits<int>::max())
-        return;
+    // Button numbers come from the other program; none outside these is a real button.
+    if (reported < 0 || reported > highestButton) return;
     const int number = static_cast<int>(reported);
 
     if (down) {

@@ -32,6 +32,7 @@
 #include "platform/prefs/file_preferences.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
 #include "platform/runtime/uuid.hpp"
+#include "pointer_buttons.hpp"
 #include "refusing_folder.hpp"
 #include "test_window.hpp"
 #include "x11_session.hpp"
@@ -387,17 +388,8 @@ TEST_F(EngineTest, AStoppedEngineThatFreezesThePointerIsReplacedWithinTwoSeconds
     Config next = controller->config();
     next.profiles.at("*").rules["1/Single click"] = Action::preset("Copy");
     controller->setConfig(next);
-    auto* c = injector.connection();
     ASSERT_TRUE(waitUntil([&] {
-        auto cookie = xcb_grab_button_checked(c, 0, injector.root(), XCB_EVENT_MASK_BUTTON_PRESS,
-                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
-                                              XCB_NONE, 3, XCB_MOD_MASK_ANY);
-        auto* failure = xcb_request_check(c, cookie);
-        const bool grabbed = failure != nullptr;
-        free(failure);
-        if (!grabbed) xcb_ungrab_button(c, 3, injector.root(), XCB_MOD_MASK_ANY);
-        injector.sync();
-        return grabbed;
+        return !buttonGrabbable(injector.connection(), injector.root(), 3);
     })) << "the engine never grabbed the mapped right button";
 
     injector.move(100, 100);

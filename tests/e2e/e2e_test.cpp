@@ -21,10 +21,10 @@
 #include "engine_host.hpp"
 #include "key_codes.hpp"
 #include "model/chord.hpp"
-#include "pointer_buttons.hpp"
 #include "model/trigger.hpp"
 #include "platform/runtime/link_folder.hpp"
 #include "platform/x11/ewmh.hpp"
+#include "pointer_buttons.hpp"
 #include "test_window.hpp"
 #include "window_test.hpp"
 
@@ -209,12 +209,21 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  1,
                  {{10, 1}}},
-        HeldCase{"MappedHeldThenPrimary", {{9, true}, {1, true}, {1, false}, {9, false}}, 1, 0,
+        HeldCase{"MappedHeldThenPrimary",
+                 {{9, true}, {1, true}, {1, false}, {9, false}},
+                 1,
+                 0,
                  {{1, 1}}},
-        HeldCase{"PrimaryHeldThenMapped", {{1, true}, {8, true}, {8, false}, {1, false}}, 0, 0,
+        HeldCase{"PrimaryHeldThenMapped",
+                 {{1, true}, {8, true}, {8, false}, {1, false}},
+                 0,
+                 0,
                  {{1, 1}, {8, 1}}},
-        HeldCase{"UnmappedHeldThenMapped", {{10, true}, {8, true}, {8, false}, {10, false}}, 0,
-                 0, {{10, 1}, {8, 1}}},
+        HeldCase{"UnmappedHeldThenMapped",
+                 {{10, true}, {8, true}, {8, false}, {10, false}},
+                 0,
+                 0,
+                 {{10, 1}, {8, 1}}},
         HeldCase{"MappedHeldThenMappedOverlapping",
                  {{9, true}, {8, true}, {9, false}, {8, false}},
                  1,
@@ -284,17 +293,8 @@ TEST_F(EngineTest, BurstsLoseNothingAndLeaveNothingDown) {
 // Only what the configuration can keep is grabbed: another program can grab every other
 // button, and every button while remapping is off.
 TEST_F(EngineTest, OnlyMappedButtonsAreGrabbed) {
-    auto* connection = injector_.connection();
     auto grabbable = [&](std::uint8_t button) {
-        auto cookie = xcb_grab_button_checked(
-            connection, 0, injector_.root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
-            XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, button, XCB_MOD_MASK_ANY);
-        auto* failure = xcb_request_check(connection, cookie);
-        const bool ok = failure == nullptr;
-        free(failure);
-        if (ok) xcb_ungrab_button(connection, button, injector_.root(), XCB_MOD_MASK_ANY);
-        injector_.sync();
-        return ok;
+        return buttonGrabbable(injector_.connection(), injector_.root(), button);
     };
     Config config = mapped({{key(3, Trigger::click), Action::keys({chord(0x0B, Chord::control)})},
                             {key(4, Trigger::click), Action::native()}});

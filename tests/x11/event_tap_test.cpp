@@ -8,9 +8,9 @@
 #include <unistd.h>
 #include <algorithm>
 #include <filesystem>
-#include <set>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "pointer_buttons.hpp"
@@ -609,17 +609,8 @@ TEST_F(EventTapTest, EitherConnectionFailingEndsTheTapAndItsGrabs) {
 // Only the buttons asked for are grabbed: another client can grab the others, and a change
 // of the set applies to the running tap.
 TEST_F(EventTapTest, GrabsOnlyTheButtonsAskedFor) {
-    auto* connection = injector_.connection();
     auto grabbable = [&](std::uint8_t button) {
-        auto cookie = xcb_grab_button_checked(
-            connection, 0, injector_.root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
-            XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, button, XCB_MOD_MASK_ANY);
-        auto* failure = xcb_request_check(connection, cookie);
-        const bool ok = failure == nullptr;
-        free(failure);
-        if (ok) xcb_ungrab_button(connection, button, injector_.root(), XCB_MOD_MASK_ANY);
-        injector_.sync();
-        return ok;
+        return testing::buttonGrabbable(injector_.connection(), injector_.root(), button);
     };
     TapRecorder recorder({3});
     X11EventTap tap(session_->display());

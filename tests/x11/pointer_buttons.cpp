@@ -31,4 +31,16 @@ std::optional<std::bitset<256>> pointerButtonsDown(xcb_connection_t* c) {
     return down;
 }
 
+bool buttonGrabbable(xcb_connection_t* c, xcb_window_t root, std::uint8_t button) {
+    auto cookie =
+        xcb_grab_button_checked(c, 0, root, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                                XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, button, XCB_MOD_MASK_ANY);
+    std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> failure(xcb_request_check(c, cookie),
+                                                                       &std::free);
+    if (failure) return false;
+    xcb_ungrab_button(c, button, root, XCB_MOD_MASK_ANY);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return true;
+}
+
 }  // namespace vostrel::testing

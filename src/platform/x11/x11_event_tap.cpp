@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "model/keycodes.hpp"
-#include "platform/x11/event_time.hpp"
 #include "platform/x11/button_mapping.hpp"
+#include "platform/x11/event_time.hpp"
 #include "platform/x11/xcb_handles.hpp"
 
 namespace vostrel::x11 {
@@ -85,8 +85,8 @@ struct X11EventTap::Session {
     std::unique_ptr<Display> rawDisplay;
     Handler handler;
     int wake = -1;
-    std::uint8_t xinput = 0;    // major opcode of XInput
-    std::uint8_t xkbEvent = 0;  // first event number of XKB, on the raw connection
+    std::uint8_t xinput = 0;         // major opcode of XInput
+    std::uint8_t xkbEvent = 0;       // first event number of XKB, on the raw connection
     std::uint16_t xtestPointer = 0;  // the XTest pointer device, source of our own clicks
 
     // Events read but not yet handled, each connection's in its own order.
@@ -147,9 +147,7 @@ struct X11EventTap::Session {
     xcb_connection_t* c() const { return display->connection(); }
     xcb_connection_t* rc() const { return rawDisplay->connection(); }
 
-    std::uint64_t steadyTimestamp(xcb_timestamp_t time) {
-        return clock.steady(time, steadyNow());
-    }
+    std::uint64_t steadyTimestamp(xcb_timestamp_t time) { return clock.steady(time, steadyNow()); }
 
     void readMapping() {
         Reply<xcb_get_pointer_mapping_reply_t> reply(
@@ -202,10 +200,10 @@ struct X11EventTap::Session {
                 grabbed.reset(button);
                 continue;
             }
-            grabs.emplace_back(button, xcb_grab_button_checked(
-                                           c(), 0, root, mask, XCB_GRAB_MODE_SYNC,
-                                           XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                                           static_cast<std::uint8_t>(button), XCB_MOD_MASK_ANY));
+            grabs.emplace_back(
+                button, xcb_grab_button_checked(
+                            c(), 0, root, mask, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                            XCB_NONE, static_cast<std::uint8_t>(button), XCB_MOD_MASK_ANY));
         }
         for (auto [button, cookie] : grabs) {
             Reply<xcb_generic_error_t> failure(xcb_request_check(c(), cookie));
@@ -391,10 +389,9 @@ struct X11EventTap::Session {
         if (deferred.empty()) return;
         for (std::uint32_t button : deferred) {
             const auto detail = static_cast<std::uint8_t>(button);
-            xcb_test_fake_input(c(), XCB_BUTTON_PRESS, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+            xcb_test_fake_input(c(), XCB_BUTTON_PRESS, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(c(), XCB_BUTTON_RELEASE, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
                                 0);
-            xcb_test_fake_input(c(), XCB_BUTTON_RELEASE, detail, XCB_CURRENT_TIME, XCB_NONE, 0,
-                                0, 0);
             // Our clicks come back as raw events from the XTest pointer.
             if (xtestPointer != 0 && !isWheel(button) && own[button] < 254) own[button] += 2;
         }

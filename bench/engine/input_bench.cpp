@@ -22,7 +22,7 @@ public:
     bool start(Handler) override { return true; }
     bool running() const override { return true; }
     void enable() override {}
-    void grab(const ButtonSet&) override {}
+    void grab(const ButtonSet&, const ButtonSet&) override {}
     void stop() override {}
 };
 

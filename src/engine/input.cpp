@@ -1,30 +1,59 @@
 #include "engine/input.hpp"
 
+#include <array>
 #include <charconv>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace vostrel {
 
 namespace {
 
-// The buttons a press of which some profile could keep: every button with a rule other than
-// native in any profile. Grabbing them all means an application switch never changes the grabs.
-ButtonSet keepableButtons(const Config& config, bool detecting) {
-    ButtonSet buttons;
-    if (!config.enabled || !config.setup || detecting) return buttons;
+struct Grabs {
+    ButtonSet buttons;  // some profile keeps a press of these
+    ButtonSet always;   // every profile does
+};
+
+std::optional<std::int64_t> ruleButton(const std::string& rule) {
+    std::int64_t button = 0;
+    const char* end = rule.data() + rule.size();
+    const auto parsed = std::from_chars(rule.data(), end, button);
+    if (parsed.ec != std::errc{} || parsed.ptr == end || *parsed.ptr != '/') return std::nullopt;
+    // The primary button is never remapped.
+    if (button < 1 || button > Input::maxButton) return std::nullopt;
+    return button;
+}
+
+// Grabbing every button some profile maps means an application switch never changes the
+// grabs. A button the global profile maps and no application turns back to native is kept in
+// every profile.
+Grabs grabs(const Config& config, bool detecting) {
+    Grabs result;
+    if (!config.enabled || !config.setup || detecting) return result;
+    // Per button, the application profiles that have a rule for it.
+    std::array<std::vector<const std::string*>, Input::maxButton + 1> mentioned;
     for (const auto& [key, profile] : config.profiles) {
         for (const auto& [rule, action] : profile.rules) {
-            if (action.is<Action::Native>()) continue;
-            std::int64_t button = 0;
-            const char* end = rule.data() + rule.size();
-            const auto parsed = std::from_chars(rule.data(), end, button);
-            if (parsed.ec != std::errc{} || parsed.ptr == end || *parsed.ptr != '/') continue;
-            // The primary button is never remapped.
-            if (button >= 1 && button <= Input::maxButton)
-                buttons.set(static_cast<std::size_t>(button));
+            const auto button = ruleButton(rule);
+            if (!button) continue;
+            const auto index = static_cast<std::size_t>(*button);
+            if (!action.is<Action::Native>()) result.buttons.set(index);
+            if (key != globalProfileKey &&
+                (mentioned[index].empty() || *mentioned[index].back() != key))
+                mentioned[index].push_back(&key);
         }
     }
-    return buttons;
+    for (std::size_t button = 1; button < mentioned.size(); ++button) {
+        if (!result.buttons.test(button)) continue;
+        const auto b = static_cast<std::int64_t>(button);
+        if (config.rules(globalProfileKey, b).empty()) continue;
+        bool everywhere = true;
+        for (const std::string* key : mentioned[button])
+            if (config.rules(*key, b).empty()) everywhere = false;
+        if (everywhere) result.always.set(button);
+    }
+    return result;
 }
 
 std::shared_ptr<const Config> pausedCopy(const std::shared_ptr<const Config>& config) {
@@ -70,7 +99,8 @@ void Input::stop() {
 void Input::update(Config config, std::string profile, bool detecting) {
     // Grabbed before the rules change, so a press the new rules keep can be kept; one the old
     // grabs caught and the new rules pass is replayed.
-    tap_.grab(keepableButtons(config, detecting));
+    const auto wanted = grabs(config, detecting);
+    tap_.grab(wanted.buttons, wanted.always);
     auto shared = std::make_shared<const Config>(std::move(config));
     auto paused = pausedCopy(shared);
     auto table = std::make_shared<Table>();

@@ -147,6 +147,8 @@ void MouseEngine::press(const Press& press, MouseEventType type, double time) {
         // Only the engine's own copy: the main program stores the change when told `paused`.
         config_.enabled = false;
         cancelBoth();
+        // Let go of the grabs at once rather than when the main program's answer comes.
+        sync();
         send(EngineMessage::paused());
     }
     if (visible_ || detecting_) send(EngineMessage::button(press.button, down));

@@ -67,8 +67,12 @@ public:
     // the tap thread included, from inside the handler; never waits for the tap thread.
     virtual void enable() = 0;
     // The buttons whose presses the tap is to be able to keep; the others are only reported,
-    // never held up. Kept across stop and start; applied at once to a running tap. Main thread.
-    virtual void grab(const ButtonSet& buttons) = 0;
+    // never held up. Of those, `always` are the ones every press of which is kept, whatever
+    // the profile: the tap need not wait for the handler's answer before the pointer moves on
+    // (a press the handler passes after all reaches the applications once its buttons are up).
+    // Presses with all four emergency modifiers held are never held up. Kept across stop and
+    // start; applied at once to a running tap. Main thread.
+    virtual void grab(const ButtonSet& buttons, const ButtonSet& always) = 0;
     // Ends the tap thread and removes the tap; no handler call happens after it returns.
     // Safe when nothing runs. Main thread; the caller never holds a lock the handler takes.
     virtual void stop() = 0;

@@ -387,6 +387,8 @@ TEST_F(EngineTest, AStoppedEngineThatFreezesThePointerIsReplacedWithinTwoSeconds
     // Only mapped buttons are grabbed: map the right button and wait for its grab.
     Config next = controller->config();
     next.profiles.at("*").rules["1/Single click"] = Action::preset("Copy");
+    // Native in one application, so each press waits for the engine's answer.
+    next.profiles["org.example.Native"] = Profile{"Native", {{"1/Single click", Action::native()}}};
     controller->setConfig(next);
     ASSERT_TRUE(waitUntil([&] {
         return !buttonGrabbable(injector.connection(), injector.root(), 3);

@@ -232,8 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Presses at an 8 kHz mouse's pace (one event every 125 µs), mapped, unmapped and primary
-// mixed, then back to back with no gap at all: nothing is left down, every press that reached
-// the window was released there, and no mapped press both arrived and typed its chord.
+// mixed: every click arrives or types its chord. Then back to back with no gap at all: nothing
+// is left down, every press that reached the window was released there, and no mapped press
+// both arrived and typed its chord.
 TEST_F(EngineTest, BurstsLoseNothingAndLeaveNothingDown) {
     // A preset's chord is sent at once; a key sequence would be paced and its queue bounded.
     start(mapped({{key(3, Trigger::click), Action::preset("Copy")}}));
@@ -252,8 +253,8 @@ TEST_F(EngineTest, BurstsLoseNothingAndLeaveNothingDown) {
         for (std::size_t round = 0; round < rounds; ++round) {
             for (std::uint8_t button : {1, 10, 8}) {
                 for (bool down : {true, false}) {
-                    while (Clock::now() < next) {
-                    }
+                    // Sleeping to each deadline leaves the cores to the server and the engine.
+                    std::this_thread::sleep_until(next);
                     injector_.button(button, down);
                     next += gap;
                 }
@@ -261,9 +262,9 @@ TEST_F(EngineTest, BurstsLoseNothingAndLeaveNothingDown) {
         }
         injector_.sync();
         if (gap.count() > 0) {
-            (void)atLeast(Kind::buttonRelease, 1, rounds);
-            (void)atLeast(Kind::buttonRelease, 10, rounds);
-            (void)atLeast(Kind::keyRelease, xKeyCode(KEY_C), rounds);
+            EXPECT_TRUE(atLeast(Kind::buttonRelease, 1, rounds));
+            EXPECT_TRUE(atLeast(Kind::buttonRelease, 10, rounds));
+            EXPECT_TRUE(atLeast(Kind::keyRelease, xKeyCode(KEY_C), rounds));
         }
         // Wait for the engine to have answered everything.
         while (window_.waitFor([](const TestWindow::Event&) { return true; }, 300ms)) {
@@ -275,10 +276,9 @@ TEST_F(EngineTest, BurstsLoseNothingAndLeaveNothingDown) {
         for (std::uint32_t button : {1u, 10u, 8u})
             EXPECT_EQ(received(Kind::buttonPress, button), received(Kind::buttonRelease, button))
                 << "button " << button << ", gap " << gap.count();
-        // While a grab keeps the pointer frozen, the server drops a release whose device has
-        // pressed the same button again meanwhile, and the press after it. With injected
-        // events the server reads in batches that still happens at this pace: what arrived is
-        // recorded, and every press has had one effect (a click that arrived or a chord).
+        // Faster than a device can report, the server may drop a release whose device has
+        // pressed the same button again while a grab kept the pointer frozen, and the press
+        // after it: then only nothing may be left down. What arrived is recorded.
         const std::size_t clicks = received(Kind::buttonPress, 8);
         const std::size_t chords = received(Kind::keyPress, xKeyCode(KEY_C));
         RecordProperty("gap_us_" + std::to_string(gap.count()),
@@ -286,6 +286,12 @@ TEST_F(EngineTest, BurstsLoseNothingAndLeaveNothingDown) {
                            ", unmapped " + std::to_string(received(Kind::buttonPress, 10)) +
                            ", mapped as clicks " + std::to_string(clicks) + ", as chords " +
                            std::to_string(chords) + " of " + std::to_string(rounds));
+        if (gap.count() > 0) {
+            EXPECT_EQ(received(Kind::buttonPress, 1), rounds + 1);  // and the marker
+            EXPECT_EQ(received(Kind::buttonPress, 10), rounds);
+            EXPECT_EQ(clicks, 0u);
+            EXPECT_EQ(chords, rounds);
+        }
         EXPECT_LE(clicks + chords, rounds) << "a mapped press did two things, gap " << gap.count();
     }
 }
@@ -356,6 +362,9 @@ TEST_F(EngineTest, EmergencyClickPausesAndLaterPressesPass) {
         [](const TestWindow::Event& e) { return e.kind == Kind::buttonRelease && e.detail == 1; },
         wait));
     injector_.click(8);
+    ASSERT_TRUE(window_.waitFor(
+        [](const TestWindow::Event& e) { return e.kind == Kind::buttonRelease && e.detail == 8; },
+        wait));
     marker();
     EXPECT_EQ(received(Kind::buttonPress, 8), 1u);
     EXPECT_EQ(received(Kind::keyPress, xKeyCode(KEY_B)), 0u);

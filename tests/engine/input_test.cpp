@@ -295,15 +295,15 @@ TEST(Input, GrabsTheButtonsAnyProfileCanKeep) {
     struct Row {
         const char* name;
         bool enabled, setup, detecting;
-        std::vector<std::size_t> grabbed;
+        std::vector<std::size_t> grabbed, always;
     };
     const Row rows[] = {
         // 6 is only native; 4 is native in the application but mapped globally; 7 only in
-        // the application.
-        {"Mapped", true, true, false, {1, 4, 5, 7}},
-        {"Off", false, true, false, {}},
-        {"NotSetUp", true, false, false, {}},
-        {"Detecting", true, true, true, {}},
+        // the application. 1 and 5 are kept in every profile.
+        {"Mapped", true, true, false, {1, 4, 5, 7}, {1, 5}},
+        {"Off", false, true, false, {}, {}},
+        {"NotSetUp", true, false, false, {}, {}},
+        {"Detecting", true, true, true, {}, {}},
     };
     for (const auto& row : rows) {
         InputRun run;
@@ -313,9 +313,11 @@ TEST(Input, GrabsTheButtonsAnyProfileCanKeep) {
         // The primary button is never grabbed, whatever is stored for it.
         config.profiles.at("*").rules["0/Single click"] = Action::preset("Copy");
         run.input->update(config, "org.example.app", row.detecting);
-        ButtonSet expected;
+        ButtonSet expected, always;
         for (auto button : row.grabbed) expected.set(button);
+        for (auto button : row.always) always.set(button);
         EXPECT_EQ(run.tap.grabbed, expected) << row.name;
+        EXPECT_EQ(run.tap.always, always) << row.name;
     }
 }
 

@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -652,6 +655,82 @@ TEST_F(EventTapTest, PressNoGrabCatchesIsReportedAsUnkeepable) {
         if (e.type == MouseEventType::otherMouseDown) keepable.push_back(e.event.keepable);
     EXPECT_EQ(keepable, (std::vector<bool>{false, true}));
     EXPECT_EQ(received(Kind::buttonPress, 8), 1u);
+}
+
+std::pair<int, int> pointerAt(xcb_connection_t* c, xcb_window_t root) {
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr), &std::free);
+    if (!reply) return {-1, -1};
+    return {reply->root_x, reply->root_y};
+}
+
+// A button every press of which is kept is grabbed without freezing the pointer: it moves on
+// while the handler has not answered yet, and the press never reaches the window.
+TEST_F(EventTapTest, AlwaysKeptPressNeverWaitsForTheAnswer) {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool release = false;
+    std::atomic<int> presses{0};
+    X11EventTap tap(session_->display());
+    tap.grab(ButtonSet().set(3), ButtonSet().set(3));
+    ASSERT_TRUE(tap.start([&](MouseEventType type, const MouseEvent& event) {
+        if (type == MouseEventType::otherMouseDown && event.button == 3) {
+            ++presses;
+            std::unique_lock lock(mutex);
+            answered.wait_for(lock, 5s, [&] { return release; });
+            return true;
+        }
+        return event.button == 3;
+    })) << tap.error();
+    const auto [x, y] = window_.centre();
+    injector_.button(8, true);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (presses == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_EQ(presses, 1);
+    injector_.move(x + 7, y + 7);
+    injector_.sync();
+    EXPECT_EQ(pointerAt(injector_.connection(), injector_.root()), std::make_pair(x + 7, y + 7))
+        << "the pointer waited for the handler";
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    answered.notify_all();
+    injector_.button(8, false);
+    marker();
+    EXPECT_EQ(received(Kind::buttonPress, 8), 0u);
+    EXPECT_EQ(received(Kind::buttonRelease, 8), 0u);
+}
+
+// Such a grab never holds a press made with the four emergency modifiers, and a press the
+// handler passes after all is clicked again once it is released.
+TEST_F(EventTapTest, AlwaysKeptButtonPassesTheEmergencyAndWhatTheHandlerPasses) {
+    TapRecorder recorder;  // keeps nothing
+    X11EventTap tap(session_->display());
+    tap.grab(ButtonSet().set(3), ButtonSet().set(3));
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    injector_.click(8);
+    ASSERT_TRUE(window_.waitFor(
+        [](const TestWindow::Event& e) { return e.kind == Kind::buttonRelease && e.detail == 8; },
+        wait));
+    std::vector<std::uint8_t> keys;
+    for (auto sym : {controlL, altL, shiftL, superL}) keys.push_back(injector_.keycode(sym));
+    for (auto k : keys) injector_.key(k, true);
+    injector_.click(8);
+    for (auto k : keys) injector_.key(k, false);
+    ASSERT_TRUE(window_.waitFor(
+        [](const TestWindow::Event& e) { return e.kind == Kind::buttonRelease && e.detail == 8; },
+        wait));
+    marker();
+    EXPECT_EQ(received(Kind::buttonPress, 8), 2u);
+    EXPECT_TRUE(recorder.waitFor(6));
+    EXPECT_EQ(reported(recorder), (std::vector<Reported>{{down, 3},
+                                                         {up, 3},
+                                                         {down, 3},
+                                                         {up, 3},
+                                                         {MouseEventType::leftMouseDown, 0},
+                                                         {MouseEventType::leftMouseUp, 0}}));
+    EXPECT_EQ(recorder.entries()[2].event.flags & 0x1E0000, 0x1E0000u);
 }
 
 // A tap process that dies while the pointer waits for its answer leaves nothing frozen.

@@ -30,6 +30,10 @@ namespace {
 // How long a release taken for the last of a grab waits for a sign that it was before it is
 // answered anyway: a wrong guess then costs a short stall, never a frozen pointer.
 constexpr std::chrono::milliseconds unansweredBound{250};
+// How long a raw press waits for the core event of the grab it may have started.
+constexpr int coreWait = 2;
+// The four modifiers of the emergency click, in the core protocol's mask.
+constexpr std::uint16_t emergencyMods = xShift | xControl | xMod1 | xMod4;
 
 using Event = Reply<xcb_generic_event_t>;
 using XButtons = std::bitset<256>;
@@ -96,6 +100,10 @@ struct X11EventTap::Session {
     // The X buttons our passive grabs hold, and those wanted that another client held.
     XButtons grabbed;
     XButtons refused;
+    // Of the grabbed, those whose grabs let the pointer move on at once.
+    XButtons async;
+    // What was last asked for.
+    XButtons lastWanted, lastAlways;
 
     // What the raw events say, which is the order the server handles the pointer's events in:
     // how many devices hold each button, and whether a grab of ours is active.
@@ -105,6 +113,8 @@ struct X11EventTap::Session {
     // The buttons down inside the grab of ours that is active, from its core events; empty
     // when none is. The events' state carries buttons 1 to 5 too, but none above.
     XButtons held;
+    // The active grab of ours was started by a press whose grab does not freeze the pointer.
+    bool grabAsync = false;
     // Presses passed inside a kept grab. Replaying one would end the grab and hand the held
     // buttons' releases to the application without their presses, so it is kept too and
     // clicked again once the grab is over.
@@ -126,6 +136,7 @@ struct X11EventTap::Session {
         std::uint32_t button;
         xcb_timestamp_t time;
         bool keep;
+        bool caught = true;  // a grab of ours was taken to catch it
     };
     std::deque<Decision> decisions;
     // Presses that started a grab, decided from their core events before their raw twins came.
@@ -186,37 +197,75 @@ struct X11EventTap::Session {
     }
 
     // Grabs what is wanted and lets go of the rest. A button another client holds stays
-    // ungrabbed: its presses are then reported as ones that cannot be kept.
-    void regrab(const XButtons& wanted) {
+    // ungrabbed: its presses are then reported as ones that cannot be kept. A button every
+    // press of which is kept is grabbed without freezing the pointer, for every modifier
+    // state but those with the four emergency modifiers, whose presses are never held up.
+    void regrab(const XButtons& wanted, const XButtons& always) {
+        lastWanted = wanted;
+        lastAlways = always;
         const xcb_window_t root = display->root();
         const auto mask =
             static_cast<std::uint16_t>(XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE);
         std::vector<std::pair<std::uint32_t, xcb_void_cookie_t>> grabs;
         for (std::uint32_t button = 1; button < wanted.size(); ++button) {
             const bool want = wanted.test(button) && !isWheel(button);
-            if (want == grabbed.test(button)) continue;
-            if (!want) {
-                xcb_ungrab_button(c(), static_cast<std::uint8_t>(button), root, XCB_MOD_MASK_ANY);
+            const bool free = want && always.test(button);
+            if (want == grabbed.test(button) && (!want || free == async.test(button))) continue;
+            const auto detail = static_cast<std::uint8_t>(button);
+            if (grabbed.test(button)) {
+                xcb_ungrab_button(c(), detail, root, XCB_MOD_MASK_ANY);
                 grabbed.reset(button);
+                async.reset(button);
+            }
+            if (!want) continue;
+            if (!free) {
+                grabs.emplace_back(
+                    button, xcb_grab_button_checked(c(), 0, root, mask, XCB_GRAB_MODE_SYNC,
+                                                    XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, detail,
+                                                    XCB_MOD_MASK_ANY));
                 continue;
             }
-            grabs.emplace_back(
-                button, xcb_grab_button_checked(
-                            c(), 0, root, mask, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
-                            XCB_NONE, static_cast<std::uint8_t>(button), XCB_MOD_MASK_ANY));
+            async.set(button);
+            for (unsigned mods = 0; mods < 256; ++mods) {
+                if ((mods & emergencyMods) == emergencyMods) continue;
+                grabs.emplace_back(
+                    button, xcb_grab_button_checked(c(), 0, root, mask, XCB_GRAB_MODE_ASYNC,
+                                                    XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, detail,
+                                                    static_cast<std::uint16_t>(mods)));
+            }
         }
+        XButtons failed;
         for (auto [button, cookie] : grabs) {
             Reply<xcb_generic_error_t> failure(xcb_request_check(c(), cookie));
-            if (!failure) grabbed.set(button);
+            if (failure) failed.set(button);
+            grabbed.set(button);
+        }
+        // A button refused in any modifier state is let go of whole, and tried again later.
+        for (std::uint32_t button = 1; button < failed.size(); ++button) {
+            if (!failed.test(button)) continue;
+            xcb_ungrab_button(c(), static_cast<std::uint8_t>(button), root, XCB_MOD_MASK_ANY);
+            grabbed.reset(button);
+            async.reset(button);
         }
         refused = wanted & ~grabbed;
         for (std::uint32_t wheel = 4; wheel <= 7; ++wheel) refused.reset(wheel);
         xcb_flush(c());
     }
 
-    std::optional<bool> takeDecision(std::uint32_t button, xcb_timestamp_t time) {
-        for (auto it = decisions.begin(); it != decisions.end(); ++it) {
-            if (it->button != button || it->time != time) continue;
+    // The answer for a core press. Presses of one button within one millisecond share a
+    // time: a grab caught this one, so it is the one taken to be caught rather than an
+    // earlier one no grab caught; a press that starts a grab can only be such a one.
+    std::optional<bool> takeDecision(std::uint32_t button, xcb_timestamp_t time,
+                                     bool startsGrab = false) {
+        auto match = [&](const Decision& d) {
+            return d.button == button && d.time == time && (d.caught || !startsGrab);
+        };
+        auto first = std::find_if(decisions.begin(), decisions.end(), match);
+        auto caught = std::find_if(first, decisions.end(),
+                                   [&](const Decision& d) { return match(d) && d.caught; });
+        if (caught != decisions.end()) first = caught;
+        for (auto it = first; it != decisions.end(); ++it) {
+            if (!match(*it)) continue;
             const bool keep = it->keep;
             // Core events come in the devices' order: nothing before this one will follow.
             decisions.erase(decisions.begin(), it + 1);
@@ -225,8 +274,8 @@ struct X11EventTap::Session {
         return std::nullopt;
     }
 
-    void decide(std::uint32_t button, xcb_timestamp_t time, bool keep) {
-        decisions.push_back({button, time, keep});
+    void decide(std::uint32_t button, xcb_timestamp_t time, bool keep, bool caught = true) {
+        decisions.push_back({button, time, keep, caught});
         constexpr std::size_t kept = 64;
         if (decisions.size() > kept) decisions.pop_front();
     }
@@ -246,7 +295,7 @@ struct X11EventTap::Session {
             return false;
         const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(*cores.front());
         return std::none_of(decisions.begin(), decisions.end(), [&](const Decision& d) {
-            return d.button == press.detail && d.time == press.time;
+            return d.button == press.detail && d.time == press.time && (d.caught || held.any());
         });
     }
 
@@ -256,11 +305,13 @@ struct X11EventTap::Session {
     bool caught(std::uint32_t button, xcb_timestamp_t time) {
         if (inGrab) return true;
         if (!grabbed.test(button) || anyDown()) return false;
+        if (async.test(button) && (mods & emergencyMods) == emergencyMods) return false;
         // Answer what came before, then ask the server: once it has answered with nothing
         // left to answer, any grab this press started has delivered it. A core press waiting
         // for its answer comes before this one in the server's order, and it waits for the
         // raw events before this: this press is not ours.
         bool synced = false;
+        bool waited = false;
         for (;;) {
             if (grabStarts(button, time)) return true;
             if (coreWaits()) return false;
@@ -270,6 +321,17 @@ struct X11EventTap::Session {
                 continue;
             }
             if (synced) return false;
+            // The server writes the raw event first and the core event of a grab it started
+            // right after: wait a moment for it before a round trip, which a busy server
+            // answers late while the pointer stays frozen.
+            if (!waited) {
+                waited = true;
+                pollfd fd{xcb_get_file_descriptor(c()), POLLIN, 0};
+                if (poll(&fd, 1, coreWait) > 0) {
+                    fill();
+                    continue;
+                }
+            }
             roundTrip(c());
             synced = true;
         }
@@ -304,7 +366,7 @@ struct X11EventTap::Session {
             event.keepable = ours;
             keep = handler(pressType(*system), event) && ours;
         }
-        decide(button, raw.time, keep);
+        decide(button, raw.time, keep, ours);
         if (keep) inGrab = true;
         ++down[button];
     }
@@ -338,11 +400,15 @@ struct X11EventTap::Session {
     // A press that arrived through one of the grabs: the pointer is frozen until answered.
     void decideGrabbed(const xcb_button_press_event_t& press, bool keep) {
         const bool inside = held.any();
+        if (!inside) grabAsync = async.test(press.detail);
         held.set(press.detail);
-        if (inside && !keep) {
+        // Inside a kept grab, or in a grab that did not wait for the answer, a passed press
+        // can no longer be replayed: it is clicked again once the grab is over.
+        if ((inside || grabAsync) && !keep) {
             deferred.push_back(press.detail);
             keep = true;
         }
+        if (grabAsync) return;
         // Keeping thaws the pointer up to the next button event, which is then decided too.
         // Replaying ends the grab and hands the press to the application under the pointer.
         // The server's own time: an event's time is at times refused as being ahead of it,
@@ -384,9 +450,20 @@ struct X11EventTap::Session {
         return false;
     }
 
-    // Clicks again, now that the grab is over, what was passed inside it.
+    // Clicks again, now that the grab is over, what was passed inside it. A grabbed button is
+    // let go of for its click, or the click would be caught again; the server handles the
+    // click before the grab that follows it.
     void clickDeferred() {
         if (deferred.empty()) return;
+        const xcb_window_t root = display->root();
+        bool ungrabbed = false;
+        for (std::uint32_t button : deferred) {
+            if (!grabbed.test(button)) continue;
+            xcb_ungrab_button(c(), static_cast<std::uint8_t>(button), root, XCB_MOD_MASK_ANY);
+            grabbed.reset(button);
+            async.reset(button);
+            ungrabbed = true;
+        }
         for (std::uint32_t button : deferred) {
             const auto detail = static_cast<std::uint8_t>(button);
             xcb_test_fake_input(c(), XCB_BUTTON_PRESS, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -396,6 +473,7 @@ struct X11EventTap::Session {
             if (xtestPointer != 0 && !isWheel(button) && own[button] < 254) own[button] += 2;
         }
         deferred.clear();
+        if (ungrabbed) regrab(lastWanted, lastAlways);
         xcb_flush(c());
     }
 
@@ -415,7 +493,12 @@ struct X11EventTap::Session {
             up.state & 0x1f00 &
             ~(up.detail >= 1 && up.detail <= 5 ? XCB_BUTTON_MASK_1 << (up.detail - 1) : 0);
         if (held.any() || others != 0) {
-            allow(XCB_ALLOW_SYNC_POINTER, up.time);
+            if (!grabAsync) allow(XCB_ALLOW_SYNC_POINTER, up.time);
+            return;
+        }
+        if (grabAsync) {
+            grabAsync = false;
+            clickDeferred();
             return;
         }
         unanswered = up.time;
@@ -436,8 +519,9 @@ struct X11EventTap::Session {
         switch (event.response_type & 0x7f) {
             case XCB_BUTTON_PRESS: {
                 const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
-                auto keep = isWheel(press.detail) ? std::optional<bool>(false)
-                                                  : takeDecision(press.detail, press.time);
+                auto keep = isWheel(press.detail)
+                                ? std::optional<bool>(false)
+                                : takeDecision(press.detail, press.time, held.none());
                 // A press that starts a grab was caught, so it can be kept: decided at once,
                 // without waiting for its raw twin, as the pointer waits for the answer.
                 if (!keep && held.none()) {
@@ -499,7 +583,7 @@ struct X11EventTap::Session {
 
     // Sets up the raw selection, then the grabs, so that no press is grabbed unreported.
     // Empty on success, else why not.
-    std::string setUp(const XButtons& wanted) {
+    std::string setUp(const XButtons& wanted, const XButtons& always) {
         const auto* extension = xcb_get_extension_data(rc(), &xcb_input_id);
         if (!extension || !extension->present) return "The X display has no XInput extension.";
         xinput = extension->major_opcode;
@@ -542,7 +626,7 @@ struct X11EventTap::Session {
             rc(), xcb_xkb_get_state(rc(), XCB_XKB_ID_USE_CORE_KBD), nullptr));
         if (state) mods = state->mods;
 
-        regrab(wanted);
+        regrab(wanted, always);
         if ((grabbed | ~wanted).all() == false) return "Another program holds the mouse buttons.";
         return {};
     }
@@ -596,7 +680,7 @@ bool X11EventTap::start(Handler handler) {
         error_ = "The tap thread can’t be woken.";
         return false;
     }
-    failure = session->setUp(xButtons(wanted_));
+    failure = session->setUp(xButtons(wanted_), xButtons(always_));
     if (!failure.empty()) {
         error_ = failure;
         return false;  // closing the connection drops whatever grabs were made
@@ -611,13 +695,19 @@ bool X11EventTap::start(Handler handler) {
     return true;
 }
 
-void X11EventTap::grab(const ButtonSet& buttons) {
-    std::lock_guard lock(mutex_);
-    if (wanted_ == buttons) return;
+void X11EventTap::grab(const ButtonSet& buttons, const ButtonSet& always) {
+    std::unique_lock lock(mutex_);
+    if (wanted_ == buttons && always_ == always) return;
     wanted_ = buttons;
+    always_ = always;
     if (!session_ || !running_) return;
+    const std::uint64_t asked = ++asked_;
     const std::uint64_t one = 1;
     (void)!write(session_->wake, &one, sizeof one);
+    // Whatever comes after this call (a status, the next press) finds the grabs changed. The
+    // tap thread never waits for this one, so the wait is short; it is bounded all the same.
+    applied_.wait_for(lock, std::chrono::milliseconds(200),
+                      [&] { return appliedCount_ >= asked || !running_; });
 }
 
 void X11EventTap::stop() {
@@ -633,6 +723,7 @@ void X11EventTap::stop() {
         thread = std::move(thread_);
         running_ = false;
     }
+    applied_.notify_all();
     if (thread.joinable()) thread.join();
     // The connection closes with the session, and with it every grab.
     std::lock_guard lock(mutex_);
@@ -649,15 +740,22 @@ std::string X11EventTap::error() const {
 }
 
 void X11EventTap::applyWanted(Session& session) {
-    XButtons wanted;
+    XButtons wanted, always;
+    std::uint64_t asked = 0;
     {
         std::lock_guard lock(mutex_);
         wanted = xButtons(wanted_);
+        always = xButtons(always_);
+        asked = asked_;
     }
-    session.regrab(wanted);
+    session.regrab(wanted, always);
     const ButtonSet held = systemButtons(session.grabbed);
-    std::lock_guard lock(mutex_);
-    grabbed_ = held;
+    {
+        std::lock_guard lock(mutex_);
+        grabbed_ = held;
+        appliedCount_ = asked;
+    }
+    applied_.notify_all();
 }
 
 ButtonSet X11EventTap::grabbed() const {
@@ -707,6 +805,7 @@ void X11EventTap::run(Session& session) {
         running_ = false;
         grabbed_.reset();
     }
+    applied_.notify_all();
     session.display.reset();
     session.rawDisplay.reset();
     (void)session.handler(MouseEventType::tapDisabledByTimeout, MouseEvent{});

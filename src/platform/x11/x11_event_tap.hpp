@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,7 +37,7 @@ public:
     [[nodiscard]] bool running() const override;
     // The grabs never switch themselves off: nothing to turn on again.
     void enable() override {}
-    void grab(const ButtonSet& buttons) override;
+    void grab(const ButtonSet& buttons, const ButtonSet& always = {}) override;
     // Ends the thread and its connection, which releases every grab. Safe when stopped.
     void stop() override;
     // The buttons the tap holds grabs on now; a change asked for is applied by the tap thread.
@@ -52,7 +53,12 @@ private:
     std::string display_;
     mutable std::mutex mutex_;
     std::unique_ptr<Session> session_;
-    ButtonSet wanted_;   // guarded by mutex_
+    ButtonSet wanted_;  // guarded by mutex_
+    ButtonSet always_;  // guarded by mutex_
+    // Grab changes asked for and applied by the tap thread, guarded by mutex_.
+    std::uint64_t asked_ = 0;
+    std::uint64_t appliedCount_ = 0;
+    std::condition_variable applied_;
     ButtonSet grabbed_;  // guarded by mutex_
     std::atomic<bool> running_{false};
     std::atomic<bool> stopping_{false};

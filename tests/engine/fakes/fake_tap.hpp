@@ -14,6 +14,7 @@ public:
     int enables = 0;
     int stops = 0;
     ButtonSet grabbed;
+    ButtonSet always;
     int grabs = 0;
 
     bool start(Handler handler) override {
@@ -24,9 +25,10 @@ public:
     }
     bool running() const override { return static_cast<bool>(handler_); }
     void enable() override { ++enables; }
-    void grab(const ButtonSet& buttons) override {
+    void grab(const ButtonSet& buttons, const ButtonSet& kept) override {
         ++grabs;
         grabbed = buttons;
+        always = kept;
     }
     void stop() override {
         ++stops;

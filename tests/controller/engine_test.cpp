@@ -253,7 +253,8 @@ protected:
         const pid_t flooder = floodPipe(pipe, lines, 64u << 20);
         if (flooder <= 0) return false;
         int status = -1;
-        const bool done = waitUntil([&] { return ::waitpid(flooder, &status, WNOHANG) == flooder; });
+        const bool done =
+            waitUntil([&] { return ::waitpid(flooder, &status, WNOHANG) == flooder; });
         return done && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
@@ -292,11 +293,20 @@ protected:
 };
 
 TEST_F(FloodTest, RepeatedSettingsLeaveTheEngineSmallAndOnTime) {
+    // Built with AddressSanitizer, the engine would keep every freed block resident in its
+    // quarantine; kept small, resident memory measures what the engine holds. Other builds
+    // ignore the variable.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    ::setenv(
+        "ASAN_OPTIONS",
+        ((options != nullptr ? std::string(options) + ":" : "") + "quarantine_size_mb=1").c_str(),
+        1);
     startShowing();
     const pid_t engine = launcher.started.at(0);
     const std::size_t before = peakResidentBytes(engine);
     ASSERT_GT(before, 0u);
-    ASSERT_TRUE(flood(fs::path(controller->linkFolder()) / "control", R"({"settings":{}})" "\n"));
+    ASSERT_TRUE(flood(fs::path(controller->linkFolder()) / "control", R"({"settings":{}})"
+                                                                      "\n"));
     EXPECT_LT(peakResidentBytes(engine), before + (32u << 20));
     EXPECT_TRUE(pressReported());
 }
@@ -306,7 +316,9 @@ TEST_F(FloodTest, DistinctButtonsLeaveTheMainProgramSmallOnTimeAndEndingOnSigter
     const std::size_t before = peakResidentBytes(::getpid());
     std::string buttons;
     for (int number = 0; number < 2000; ++number)
-        buttons += R"({"button":{"_0":)" + std::to_string(number * 50) + R"(,"_1":true}})" "\n";
+        buttons += R"({"button":{"_0":)" + std::to_string(number * 50) +
+                   R"(,"_1":true}})"
+                   "\n";
     ASSERT_TRUE(flood(fs::path(controller->linkFolder()) / "status", buttons));
     EXPECT_LT(peakResidentBytes(::getpid()), before + (32u << 20));
     EXPECT_LE(controller->seen().size(), 256);
@@ -315,7 +327,8 @@ TEST_F(FloodTest, DistinctButtonsLeaveTheMainProgramSmallOnTimeAndEndingOnSigter
     // SIGTERM during a flood ends the event loop at once.
     const auto termination = installTermination(*QCoreApplication::instance(), *controller);
     ASSERT_TRUE(termination);
-    const pid_t flooder = floodPipe(fs::path(controller->linkFolder()) / "status", buttons, 64u << 20);
+    const pid_t flooder =
+        floodPipe(fs::path(controller->linkFolder()) / "status", buttons, 64u << 20);
     ASSERT_GT(flooder, 0);
     QTimer::singleShot(100, [] { ::raise(SIGTERM); });
     bool timedOut = false;

@@ -153,7 +153,10 @@ TEST_P(LinkFlood, KeepsMemoryBoundedAndTheNextMessageOnTime) {
     ASSERT_GE(writer, 0);
     const auto start = std::chrono::steady_clock::now();
     // The flood may have stopped mid-line; a line end first ends that line.
-    const std::string nextLine = "\n" R"({"error":{"_0":"next"}})" "\n";
+    const std::string nextLine =
+        "\n"
+        R"({"error":{"_0":"next"}})"
+        "\n";
     // The pipe takes the line once this side has read what fills it.
     while (::write(writer, nextLine.data(), nextLine.size()) <= 0 &&
            std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
@@ -164,15 +167,20 @@ TEST_P(LinkFlood, KeepsMemoryBoundedAndTheNextMessageOnTime) {
     EXPECT_LT(settings, 100u) << "of " << messages << " messages";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, LinkFlood,
-    ::testing::Values(
-        FloodCase{"settings", [](std::size_t) { return std::string(R"({"settings":{}})" "\n"); }},
-        FloodCase{"distinct_buttons",
-                  [](std::size_t i) {
-                      return R"({"button":{"_0":)" + std::to_string(i) + R"(,"_1":true}})" "\n";
-                  }}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Messages, LinkFlood,
+                         ::testing::Values(FloodCase{"settings",
+                                                     [](std::size_t) {
+                                                         return std::string(R"({"settings":{}})"
+                                                                            "\n");
+                                                     }},
+                                           FloodCase{"distinct_buttons",
+                                                     [](std::size_t i) {
+                                                         return R"({"button":{"_0":)" +
+                                                                std::to_string(i) +
+                                                                R"(,"_1":true}})"
+                                                                "\n";
+                                                     }}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(LinkTwoProcesses, PeerFailsWithoutTheHost) {
     testing::TemporaryFolder temporary;

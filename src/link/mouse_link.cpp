@@ -120,8 +120,8 @@ public:
         if (!stop || !room) return nullptr;
         auto thread = std::unique_ptr<ReadThread>(new ReadThread(std::move(stop), std::move(room)));
         try {
-            thread->thread_ = std::thread(
-                [reader, self = thread.get(), announce = std::move(announce)] {
+            thread->thread_ =
+                std::thread([reader, self = thread.get(), announce = std::move(announce)] {
                     self->run(reader, announce);
                 });
         } catch (const std::system_error&) {
@@ -157,7 +157,8 @@ private:
         for (;;) {
             // While the inbox is full, wait for room rather than for data.
             const bool full = inbox_.full();
-            pollfd watched[2] = {{full ? room_.get() : reader, POLLIN, 0}, {stop_.get(), POLLIN, 0}};
+            pollfd watched[2] = {{full ? room_.get() : reader, POLLIN, 0},
+                                 {stop_.get(), POLLIN, 0}};
             if (::poll(watched, 2, -1) < 0) {
                 if (errno == EINTR) continue;
                 return;

@@ -60,12 +60,12 @@ struct Frame {
     Kind kind;
     std::string name;  // this container's member name or index text in its parent
     bool array;
-    std::string key;                                     // member being read
-    std::uint32_t seen = 0;                              // members or action cases present
-    MemberFailures pending;  // objects: members whose value failed
-    std::optional<Error> failed;                         // arrays: the first failed element
-    std::size_t count = 0;                               // arrays: elements so far
-    int depth = 0;                                       // skip: nesting inside
+    std::string key;              // member being read
+    std::uint32_t seen = 0;       // members or action cases present
+    MemberFailures pending;       // objects: members whose value failed
+    std::optional<Error> failed;  // arrays: the first failed element
+    std::size_t count = 0;        // arrays: elements so far
+    int depth = 0;                // skip: nesting inside
 
     // What the container builds.
     Profile profile;

@@ -46,7 +46,9 @@ public:
     [[nodiscard]] std::string_view name(const Entry& entry) const {
         return std::string_view(names_).substr(entry.offset, entry.length);
     }
-    [[nodiscard]] const Error& inside(const Entry& entry) const { return errors_[entry.inside - 1]; }
+    [[nodiscard]] const Error& inside(const Entry& entry) const {
+        return errors_[entry.inside - 1];
+    }
 
 private:
     // The table slot holding `name`, or the empty slot where it would go.

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <X11/keysym.h>
 
@@ -24,9 +25,11 @@
 
 #include "app/controller/controller.hpp"
 #include "app/controller/mouse_link_hosts.hpp"
+#include "app/controller/termination.hpp"
 #include "fakes.hpp"
 #include "model/json.hpp"
 #include "model/store.hpp"
+#include "pipe_flood.hpp"
 #include "platform/desktop/pidfd_process_watch.hpp"
 #include "platform/desktop/spawn_engine_launcher.hpp"
 #include "platform/prefs/file_preferences.hpp"
@@ -368,6 +371,108 @@ TEST_F(EngineTest, AnEngineThatDiesIsReportedAndCheckAgainStartsANewOne) {
     EXPECT_NE(second, first);
     EXPECT_FALSE(fs::exists(first));
     EXPECT_EQ(linkFolders(), std::vector<fs::path>{second});
+}
+
+// Another process of the user floods a pipe of the link while both programs run.
+class FloodTest : public EngineTest {
+protected:
+    // Runs the event loop until the flooder has ended.
+    static bool flood(const fs::path& pipe, const std::string& line) {
+        std::string lines;
+        while (lines.size() + line.size() <= 65536) lines += line;
+        const pid_t flooder = floodPipe(pipe, lines, 64u << 20);
+        if (flooder <= 0) return false;
+        int status = -1;
+        const bool done =
+            waitUntil([&] { return ::waitpid(flooder, &status, WNOHANG) == flooder; });
+        return done && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    // Opens the test window under the pointer and starts the engine with the settings window
+    // shown, so that it reports presses.
+    void startShowing() {
+        std::string error;
+        ASSERT_TRUE(window.open(session_->display(), error)) << error;
+        ASSERT_TRUE(injector.open(session_->display(), error)) << error;
+        ASSERT_TRUE(waitUntil([&] {
+            auto [x, y] = window.centre();
+            injector.move(x, y);
+            injector.sync();
+            return window.pointerInside();
+        }));
+        launchToActive();
+        controller->setShowing(true);
+        ASSERT_TRUE(pressReported());
+    }
+
+    // A click of the first thumb button (X button 8) comes back from the engine in time.
+    bool pressReported() {
+        QSignalSpy pressed(controller.get(), &Controller::pressedChanged);
+        const auto start = std::chrono::steady_clock::now();
+        const bool reported = waitUntil([&] {
+            injector.click(8);
+            injector.sync();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            return pressed.count() > 0;
+        });
+        return reported && std::chrono::steady_clock::now() - start < std::chrono::seconds(2);
+    }
+
+    TestWindow window;
+    Injector injector;
+};
+
+TEST_F(FloodTest, RepeatedSettingsLeaveTheEngineSmallAndOnTime) {
+    // Built with AddressSanitizer, the engine would keep every freed block resident in its
+    // quarantine; kept small, resident memory measures what the engine holds. Other builds
+    // ignore the variable.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    ::setenv(
+        "ASAN_OPTIONS",
+        ((options != nullptr ? std::string(options) + ":" : "") + "quarantine_size_mb=1").c_str(),
+        1);
+    startShowing();
+    const pid_t engine = launcher.started.at(0);
+    const std::size_t before = peakResidentBytes(engine);
+    ASSERT_GT(before, 0u);
+    ASSERT_TRUE(flood(fs::path(controller->linkFolder()) / "control", R"({"settings":{}})"
+                                                                      "\n"));
+    EXPECT_LT(peakResidentBytes(engine), before + (32u << 20));
+    EXPECT_TRUE(pressReported());
+}
+
+TEST_F(FloodTest, DistinctButtonsLeaveTheMainProgramSmallOnTimeAndEndingOnSigterm) {
+    startShowing();
+    const std::size_t before = peakResidentBytes(::getpid());
+    std::string buttons;
+    for (int number = 0; number < 2000; ++number)
+        buttons += R"({"button":{"_0":)" + std::to_string(number * 50) +
+                   R"(,"_1":true}})"
+                   "\n";
+    ASSERT_TRUE(flood(fs::path(controller->linkFolder()) / "status", buttons));
+    EXPECT_LT(peakResidentBytes(::getpid()), before + (32u << 20));
+    EXPECT_LE(controller->seen().size(), 256);
+    EXPECT_TRUE(pressReported());
+
+    // SIGTERM during a flood ends the event loop at once.
+    const auto termination = installTermination(*QCoreApplication::instance(), *controller);
+    ASSERT_TRUE(termination);
+    const pid_t flooder =
+        floodPipe(fs::path(controller->linkFolder()) / "status", buttons, 64u << 20);
+    ASSERT_GT(flooder, 0);
+    QTimer::singleShot(100, [] { ::raise(SIGTERM); });
+    bool timedOut = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::quit();
+    });
+    watchdog.start(1500);
+    QCoreApplication::exec();
+    EXPECT_FALSE(timedOut);
+    ::kill(flooder, SIGKILL);
+    ::waitpid(flooder, nullptr, 0);
 }
 
 TEST_F(EngineTest, QuittingStopsTheEngineAndLeavesNoLinkFolder) {

@@ -208,8 +208,16 @@ TEST_F(MouseLinkTest, ReadsTakeAtMostTheLimit) {
     // carried it may reach the main thread together.
     const auto message = EngineMessage::error(std::string(12000, 'e'));
     status.write(line(message));
-    while (hostReceived_.empty() && !HasFatalFailure()) deliverNextRead();
+    ASSERT_TRUE(scheduler_.runUntil([&] { return !hostReceived_.empty(); }));
     EXPECT_EQ(hostReceived_, std::vector{message});
+
+    // One longer than two reads overflows the buffer at the second and is lost; a read of
+    // more than the limit would have delivered it whole.
+    hostReceived_.clear();
+    status.write(line(EngineMessage::error(std::string(2 * MouseLink::readLimit, 'e'))) +
+                 line(EngineMessage::check()));
+    ASSERT_TRUE(scheduler_.runUntil([&] { return !hostReceived_.empty(); }));
+    EXPECT_EQ(hostReceived_, std::vector{EngineMessage::check()});
 }
 
 TEST_F(MouseLinkTest, UnencodableMessageIsNotSent) {

@@ -1,6 +1,4 @@
-#include <fcntl.h>
 #include <poll.h>
-#include <time.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -11,13 +9,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "link/mouse_link.hpp"
 #include "link_test_support.hpp"
+#include "pipe_flood.hpp"
 #include "platform/runtime/link_folder.hpp"
 
 extern char** environ;
@@ -102,43 +100,14 @@ TEST(LinkTwoProcesses, MessagesFlowBothWaysAndCloseHostStopsThePeer) {
     EXPECT_EQ(peer.exitCode(), 0) << "the peer did not receive stop";
 }
 
-// Resident memory of this process, in bytes.
-std::size_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    std::size_t resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
-
-// Another process of the user writes `line` into the pipe as fast as the pipe takes it, until
-// it has written `total` bytes or two seconds have passed, and exits.
-pid_t flood(const fs::path& pipe, const std::string& line, std::size_t total) {
-    std::string batch;
-    while (batch.size() + line.size() <= 65536) batch += line;
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    // Only async-signal-safe calls from here on.
-    const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) ::_exit(1);
-    timespec start{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    for (std::size_t written = 0; written < total;) {
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - start.tv_sec >= 2) break;
-        pollfd watched{fd, POLLOUT, 0};
-        if (::poll(&watched, 1, 100) != 1) continue;
-        const ssize_t n = ::write(fd, batch.data(), batch.size());
-        if (n > 0) written += static_cast<std::size_t>(n);
-    }
-    ::_exit(0);
-}
-
 struct FloodCase {
     const char* what;
     std::function<std::string(std::size_t)> line;  // the i-th line of the flood
 };
+
+void PrintTo(const FloodCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class LinkFlood : public ::testing::TestWithParam<FloodCase> {};
 
@@ -168,40 +137,50 @@ TEST_P(LinkFlood, KeepsMemoryBoundedAndTheNextMessageOnTime) {
 
     std::string lines;
     for (std::size_t i = 0; lines.size() < 65536; ++i) lines += GetParam().line(i);
-    const std::size_t before = residentBytes();
-    const pid_t flooder = flood(folder.value().path / MouseLink::statusName, lines, 64u << 20);
+    const std::size_t before = testing::peakResidentBytes(::getpid());
+    const pid_t flooder =
+        testing::floodPipe(folder.value().path / MouseLink::statusName, lines, 64u << 20);
     ASSERT_GT(flooder, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(flooder, &status, 0), flooder);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     // The main thread has not run at all: whatever was read waits for it.
-    EXPECT_LT(residentBytes(), before + (8u << 20));
+    EXPECT_LT(testing::peakResidentBytes(::getpid()), before + (8u << 20));
 
     // Whatever waits is handled, and then the next message in good time.
     const int writer = ::open((folder.value().path / MouseLink::statusName).c_str(),
                               O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     const auto start = std::chrono::steady_clock::now();
-    const std::string nextLine = R"({"error":{"_0":"next"}})" "\n";
-    bool written = false;
-    ASSERT_TRUE(scheduler.runUntil([&] {
-        if (!written) written = ::write(writer, nextLine.data(), nextLine.size()) > 0;
-        return next;
-    }));
+    // The flood may have stopped mid-line; a line end first ends that line.
+    const std::string nextLine =
+        "\n"
+        R"({"error":{"_0":"next"}})"
+        "\n";
+    // The pipe takes the line once this side has read what fills it.
+    while (::write(writer, nextLine.data(), nextLine.size()) <= 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        scheduler.drain();
+    ASSERT_TRUE(scheduler.runUntil([&] { return next; }));
     ::close(writer);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_LT(settings, 100u) << "of " << messages << " messages";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, LinkFlood,
-    ::testing::Values(
-        FloodCase{"settings", [](std::size_t) { return std::string(R"({"settings":{}})" "\n"); }},
-        FloodCase{"distinct_buttons",
-                  [](std::size_t i) {
-                      return R"({"button":{"_0":)" + std::to_string(i) + R"(,"_1":true}})" "\n";
-                  }}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Messages, LinkFlood,
+                         ::testing::Values(FloodCase{"settings",
+                                                     [](std::size_t) {
+                                                         return std::string(R"({"settings":{}})"
+                                                                            "\n");
+                                                     }},
+                                           FloodCase{"distinct_buttons",
+                                                     [](std::size_t i) {
+                                                         return R"({"button":{"_0":)" +
+                                                                std::to_string(i) +
+                                                                R"(,"_1":true}})"
+                                                                "\n";
+                                                     }}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(LinkTwoProcesses, PeerFailsWithoutTheHost) {
     testing::TemporaryFolder temporary;

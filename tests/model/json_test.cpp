@@ -457,25 +457,24 @@ TEST_P(JsonText, RefusesWhatIsNotAConfigObject) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, JsonText,
-    ::testing::Values(TextCase{"empty bytes", "", "The data is not valid JSON."},
-                      TextCase{"cut short", R"({"version":3,)", "The data is not valid JSON."},
-                      TextCase{"trailing text", "{} x", "The data is not valid JSON."},
-                      TextCase{"comment", "/* c */ {}", "The data is not valid JSON."},
-                      TextCase{"bad UTF-8", "{\"a\":\"\xFF\"}", "The data is not valid JSON."},
-                      TextCase{"array", "[]", "The document must be an object."},
-                      TextCase{"null", "null", "The document must be an object."},
-                      TextCase{"number", "3", "The document must be an object."},
-                      TextCase{"empty object", "{}", "The member \"version\" is missing."},
-                      TextCase{"NUL then garbage", withMembers(globalOnly) + '\0' + "x",
-                               "The data is not valid JSON."},
-                      TextCase{"NUL then a second document",
-                               withMembers(globalOnly) + '\0' + withMembers(globalOnly),
-                               "The data is not valid JSON."},
-                      TextCase{"NUL at the end", withMembers(globalOnly) + '\0',
-                               "The data is not valid JSON."},
-                      TextCase{"NUL between members",
-                               withMembers(globalOnly + std::string(",\0\"x\":1", 7)),
-                               "The data is not valid JSON."}));
+    ::testing::Values(
+        TextCase{"empty bytes", "", "The data is not valid JSON."},
+        TextCase{"cut short", R"({"version":3,)", "The data is not valid JSON."},
+        TextCase{"trailing text", "{} x", "The data is not valid JSON."},
+        TextCase{"comment", "/* c */ {}", "The data is not valid JSON."},
+        TextCase{"bad UTF-8", "{\"a\":\"\xFF\"}", "The data is not valid JSON."},
+        TextCase{"array", "[]", "The document must be an object."},
+        TextCase{"null", "null", "The document must be an object."},
+        TextCase{"number", "3", "The document must be an object."},
+        TextCase{"empty object", "{}", "The member \"version\" is missing."},
+        TextCase{"NUL then garbage", withMembers(globalOnly) + '\0' + "x",
+                 "The data is not valid JSON."},
+        TextCase{"NUL then a second document",
+                 withMembers(globalOnly) + '\0' + withMembers(globalOnly),
+                 "The data is not valid JSON."},
+        TextCase{"NUL at the end", withMembers(globalOnly) + '\0', "The data is not valid JSON."},
+        TextCase{"NUL between members", withMembers(globalOnly + std::string(",\0\"x\":1", 7)),
+                 "The data is not valid JSON."}));
 
 TEST(JsonDecoding, ReadsAnEscapedNulInsideAString) {
     auto decoded = decodeConfig(

@@ -320,20 +320,22 @@ TEST_P(StoreRefusal, CostsAboutWhatReadingAValidDocumentCosts) {
 INSTANTIATE_TEST_SUITE_P(
     Floods, StoreRefusal,
     ::testing::Values(
-        BrokenCase{"distinct failing rules",
-                   brokenDocument(head + R"("profiles":{"*":{"name":"A","rules":{)", R"("{}":0)",
-                                  "}}}}")},
-        BrokenCase{"one failing rule repeated",
-                   brokenDocument(head + R"("profiles":{"*":{"name":"A","rules":{)", R"("a":0)",
-                                  "}}}}")},
+        BrokenCase{
+            "distinct failing rules",
+            brokenDocument(head + R"("profiles":{"*":{"name":"A","rules":{)", R"("{}":0)", "}}}}")},
+        BrokenCase{
+            "one failing rule repeated",
+            brokenDocument(head + R"("profiles":{"*":{"name":"A","rules":{)", R"("a":0)", "}}}}")},
         BrokenCase{"distinct failing profiles",
                    brokenDocument(head + R"("profiles":{)", R"("{}":{"name":1})", "}}")},
         BrokenCase{"failing actions",
                    brokenDocument(head + R"("profiles":{"*":{"name":"A","rules":{)",
                                   R"("{}":{"keys":{},"x":0})", "}}}}")},
-        BrokenCase{"failing chords",
-                   brokenDocument(head + R"("profiles":{"*":{"name":"A","rules":{"4/Single click":{"keys":{"_0":[)",
-                                  R"({"code":-1})", "]}}}}}}")},
+        BrokenCase{
+            "failing chords",
+            brokenDocument(
+                head + R"("profiles":{"*":{"name":"A","rules":{"4/Single click":{"keys":{"_0":[)",
+                R"({"code":-1})", "]}}}}}}")},
         BrokenCase{"repeated failing members",
                    brokenDocument(R"({"profiles":{},)", R"("dock":1,"setup":"{}")", "}")}),
     [](const auto& info) {

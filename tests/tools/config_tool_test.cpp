@@ -1,5 +1,6 @@
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,27 @@ TEST_F(ConfigTool, DecodingFailuresGiveTheirOwnDescription) {
         ASSERT_FALSE(r.err.empty());
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
     }
+}
+
+// A file near the limit made of failing rules is refused about as fast as a valid one is read:
+// never in the square of its rules.
+TEST_F(ConfigTool, ABrokenFileNearTheLimitIsRefusedPromptly) {
+    auto document = validConfig(3);
+    std::string text = document.dump();
+    const std::string rules = "\"rules\":{";
+    const std::size_t at = text.find(rules) + rules.size();
+    std::string broken;
+    for (int rule = 0; text.size() + broken.size() + 16 < 2'000'000; ++rule)
+        broken += "\"a" + std::to_string(rule) + "\":0,";
+    text.insert(at, broken);
+    ASSERT_LE(text.size(), 2'000'000u);
+    const auto path = write("broken.json", text);
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = run("check '" + path.string() + "'");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("must be an object"), std::string::npos) << r.err;
 }
 
 TEST_F(ConfigTool, MigratePrintsTheCurrentVersionInTheExportLayout) {

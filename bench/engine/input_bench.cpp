@@ -88,13 +88,41 @@ void pressOfUnmappedButton(benchmark::State& state) {
 }
 BENCHMARK(pressOfUnmappedButton);
 
-// On the main thread, at every reload and application switch: resolving the rules of every button.
-void updateWithLargeConfiguration(benchmark::State& state) {
+// On the main thread, at every application switch: the shared configuration stays, the rules
+// of every button are resolved for the new profile.
+void applicationSwitchWithLargeConfiguration(benchmark::State& state) {
+    Fixture fixture;
+    const auto config = std::make_shared<const Config>(large());
+    bool other = false;
+    for (auto _ : state) {
+        fixture.input->update(config,
+                              other ? "org.example.application128" : "org.example.application129",
+                              false);
+        other = !other;
+    }
+}
+BENCHMARK(applicationSwitchWithLargeConfiguration)->Unit(benchmark::kMicrosecond);
+
+// At every reload: a new configuration, so the grabs are worked out again too. The replaced
+// configuration is kept alive here and freed outside the timing: freeing it is the reload's
+// cost, not the update's.
+void reloadWithLargeConfiguration(benchmark::State& state) {
     Fixture fixture;
     const Config config = large();
-    for (auto _ : state) fixture.input->update(config, "org.example.application128", false);
+    std::shared_ptr<const Config> current;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fresh = std::make_shared<const Config>(config);
+        auto previous = current;
+        current = fresh;
+        state.ResumeTiming();
+        fixture.input->update(std::move(fresh), "org.example.application128", false);
+        state.PauseTiming();
+        previous.reset();
+        state.ResumeTiming();
+    }
 }
-BENCHMARK(updateWithLargeConfiguration)->Unit(benchmark::kMicrosecond);
+BENCHMARK(reloadWithLargeConfiguration)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vostrel

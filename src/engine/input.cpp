@@ -15,44 +15,83 @@ struct Grabs {
     ButtonSet always;   // every profile does
 };
 
-std::optional<std::int64_t> ruleButton(const std::string& rule) {
+struct Rule {
+    std::size_t button;
+    std::uint8_t trigger;  // one bit per trigger
+};
+
+std::optional<Rule> parseRule(const std::string& rule) {
     std::int64_t button = 0;
     const char* end = rule.data() + rule.size();
     const auto parsed = std::from_chars(rule.data(), end, button);
     if (parsed.ec != std::errc{} || parsed.ptr == end || *parsed.ptr != '/') return std::nullopt;
     // The primary button is never remapped.
     if (button < 1 || button > Input::maxButton) return std::nullopt;
-    return button;
+    // The four raw values differ in their first letter: one comparison tells.
+    const std::string_view text(parsed.ptr + 1, static_cast<std::size_t>(end - parsed.ptr - 1));
+    if (text.empty()) return std::nullopt;
+    Trigger trigger = Trigger::click;
+    switch (text.front()) {
+        case 'S':
+            trigger = Trigger::click;
+            break;
+        case 'D':
+            trigger = Trigger::double_;
+            break;
+        case 'L':
+            trigger = Trigger::long_;
+            break;
+        case 'C':
+            trigger = Trigger::hold;
+            break;
+        default:
+            return std::nullopt;
+    }
+    if (text != rawValue(trigger)) return std::nullopt;
+    return Rule{static_cast<std::size_t>(button),
+                static_cast<std::uint8_t>(1u << static_cast<unsigned>(trigger))};
 }
 
 // Grabbing every button some profile maps means an application switch never changes the
-// grabs. A button the global profile maps and no application turns back to native is kept in
-// every profile.
+// grabs. A button is kept in every profile when the global profile maps it and no
+// application's rules turn all of it back to native: worked out in one pass over the rules,
+// as an application's rule for a trigger hides the global one for that trigger only.
 Grabs grabs(const Config& config, bool detecting) {
     Grabs result;
     if (!config.enabled || !config.setup || detecting) return result;
-    // Per button, the application profiles that have a rule for it.
-    std::array<std::vector<const std::string*>, Input::maxButton + 1> mentioned;
-    for (const auto& [key, profile] : config.profiles) {
-        for (const auto& [rule, action] : profile.rules) {
-            const auto button = ruleButton(rule);
-            if (!button) continue;
-            const auto index = static_cast<std::size_t>(*button);
-            if (!action.is<Action::Native>()) result.buttons.set(index);
-            if (key != globalProfileKey &&
-                (mentioned[index].empty() || *mentioned[index].back() != key))
-                mentioned[index].push_back(&key);
+    std::array<std::uint8_t, Input::maxButton + 1> global{};  // triggers mapped globally
+    if (auto it = config.profiles.find(std::string(globalProfileKey));
+        it != config.profiles.end()) {
+        for (const auto& [key, action] : it->second.rules) {
+            const auto rule = parseRule(key);
+            if (!rule) continue;
+            if (!action.is<Action::Native>()) global[rule->button] |= rule->trigger;
         }
     }
-    for (std::size_t button = 1; button < mentioned.size(); ++button) {
-        if (!result.buttons.test(button)) continue;
-        const auto b = static_cast<std::int64_t>(button);
-        if (config.rules(globalProfileKey, b).empty()) continue;
-        bool everywhere = true;
-        for (const std::string* key : mentioned[button])
-            if (config.rules(*key, b).empty()) everywhere = false;
-        if (everywhere) result.always.set(button);
+    ButtonSet somewhereEmpty;
+    std::array<std::uint8_t, Input::maxButton + 1> ruled{}, mapped{};
+    std::vector<std::size_t> touched;
+    for (const auto& [key, profile] : config.profiles) {
+        const bool application = key != globalProfileKey;
+        touched.clear();
+        for (const auto& [text, action] : profile.rules) {
+            const auto rule = parseRule(text);
+            if (!rule) continue;
+            if (!action.is<Action::Native>()) result.buttons.set(rule->button);
+            if (!application) continue;
+            if (ruled[rule->button] == 0 && mapped[rule->button] == 0)
+                touched.push_back(rule->button);
+            ruled[rule->button] |= rule->trigger;
+            if (!action.is<Action::Native>()) mapped[rule->button] |= rule->trigger;
+        }
+        for (const std::size_t button : touched) {
+            const bool any = mapped[button] != 0 || (global[button] & ~ruled[button]) != 0;
+            if (!any) somewhereEmpty.set(button);
+            ruled[button] = mapped[button] = 0;
+        }
     }
+    for (std::size_t button = 1; button < global.size(); ++button)
+        if (global[button] != 0 && !somewhereEmpty.test(button)) result.always.set(button);
     return result;
 }
 
@@ -69,8 +108,7 @@ std::shared_ptr<Input> Input::create(Scheduler& scheduler, EventTap& tap) {
     return std::shared_ptr<Input>(new Input(scheduler, tap));
 }
 
-Input::Input(Scheduler& scheduler, EventTap& tap)
-    : scheduler_(scheduler), tap_(tap), paused_(pausedCopy(config_)) {}
+Input::Input(Scheduler& scheduler, EventTap& tap) : scheduler_(scheduler), tap_(tap) {}
 
 Input::~Input() {
     tap_.stop();
@@ -94,22 +132,35 @@ void Input::stop() {
     tap_.stop();
     std::lock_guard guard(lock_);
     held_.fill(nullptr);
+    told_.reset();
+}
+
+void Input::report(bool on) {
+    std::lock_guard guard(lock_);
+    reporting_ = on;
 }
 
 void Input::update(Config config, std::string profile, bool detecting) {
-    // Grabbed before the rules change, so a press the new rules keep can be kept; one the old
-    // grabs caught and the new rules pass is replayed.
-    const auto wanted = grabs(config, detecting);
-    tap_.grab(wanted.buttons, wanted.always);
-    auto shared = std::make_shared<const Config>(std::move(config));
-    auto paused = pausedCopy(shared);
+    update(std::make_shared<const Config>(std::move(config)), std::move(profile), detecting);
+}
+
+void Input::update(std::shared_ptr<const Config> config, std::string profile, bool detecting) {
+    // The grabs depend on the configuration alone: an application switch leaves them be.
+    if (config != grabbedFor_ || detecting != grabbedDetecting_) {
+        // Grabbed before the rules change, so a press the new rules keep can be kept.
+        const auto wanted = grabs(*config, detecting);
+        tap_.grab(wanted.buttons, wanted.always);
+        grabbedFor_ = config;
+        grabbedDetecting_ = detecting;
+    }
     auto table = std::make_shared<Table>();
     for (std::int64_t button = 0; button <= maxButton; ++button)
-        (*table)[static_cast<std::size_t>(button)] = shared->rules(profile, button);
+        (*table)[static_cast<std::size_t>(button)] = config->rules(profile, button);
     std::shared_ptr<const Table> resolved = std::move(table);
+    std::shared_ptr<const Config> paused;
     {
         std::lock_guard guard(lock_);
-        std::swap(config_, shared);
+        std::swap(config_, config);
         std::swap(paused_, paused);
         std::swap(table_, resolved);
         detecting_ = detecting;
@@ -148,6 +199,9 @@ std::shared_ptr<const Press> Input::record(MouseEventType type, const MouseEvent
     press.emergency = (event.flags & emergencyMask) == emergencyMask;
     if (press.emergency) {
         // Every later press resolves nothing until the next update brings a configuration.
+        // Made at the first emergency press after an update, not at every update: a copy of
+        // a large configuration takes milliseconds.
+        if (!paused_) paused_ = pausedCopy(config_);
         config_ = paused_;
     } else if (config_->enabled && config_->setup && type != MouseEventType::leftMouseDown &&
                !detecting_ && event.keepable) {
@@ -168,6 +222,7 @@ bool Input::handle(MouseEventType type, const MouseEvent& event) {
 
     if (notice(type)) {
         held_.fill(nullptr);
+        told_.reset();
         if (tap_.running()) tap_.enable();
         guard.unlock();
         scheduler_.post([weak] {
@@ -190,9 +245,19 @@ bool Input::handle(MouseEventType type, const MouseEvent& event) {
     const bool swallow = !slot->rules.empty();
     if (kind == Kind::drag) return swallow;
 
+    const auto index = static_cast<std::size_t>(event.button);
     std::shared_ptr<const Press> press =
         kind == Kind::release ? std::exchange(slot, nullptr) : slot;
+    // Nobody needs a press that is neither reported, remapped, an emergency, nor the end of a
+    // click of the same button that may still be waiting: the main thread is not woken for it.
+    if (kind == Kind::press) {
+        told_[index] = reporting_ || swallow || press->emergency || mapped_[index];
+        mapped_[index] = swallow;
+    }
+    const bool tell = told_[index];
+    if (kind == Kind::release) told_[index] = false;
     guard.unlock();
+    if (!tell) return swallow;
 
     // The tap thread handles one event at a time and the main queue is first in, first out, so
     // callbacks arrive in event order even though they are posted after the lock is released.

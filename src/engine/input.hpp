@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,6 +52,10 @@ public:
     void stop();
     // Replaces the configuration, the profile key and the detection flag together; affects
     // presses that start afterwards. Main thread.
+    void update(std::shared_ptr<const Config> config, std::string profile, bool detecting);
+    // Whether every press and release is wanted on the main thread (presses are reported to
+    // the main program). When not, a press nobody needs is not handed over. On at first.
+    void report(bool on);
     void update(Config config, std::string profile, bool detecting);
 
     // The tap's decision for one event: true swallows it, false passes it unchanged.
@@ -76,13 +81,22 @@ private:
     std::mutex lock_;
     // Guarded by lock_.
     std::shared_ptr<const Config> config_ = std::make_shared<const Config>();
-    // The same configuration with `enabled` false, taken after an emergency press. Made on the
-    // main thread by update, so the tap never copies a configuration.
+    // The same configuration with `enabled` false, taken after an emergency press; made at the
+    // first one after an update.
     std::shared_ptr<const Config> paused_;
+    // What the grabs were last made for. Main thread only.
+    std::shared_ptr<const Config> grabbedFor_;
+    bool grabbedDetecting_ = false;
     std::shared_ptr<const Table> table_ = std::make_shared<const Table>();
     bool detecting_ = false;
     // Shared with the callbacks posted for them, so a press is copied only once.
     std::array<std::shared_ptr<const Press>, maxButton + 1> held_;
+    bool reporting_ = true;
+    // The held press of each button was handed to the main thread; its release follows it.
+    std::bitset<maxButton + 1> told_;
+    // The last press of each button had rules: the next one is handed over, so a click of it
+    // still waiting for a second press is settled by it.
+    std::bitset<maxButton + 1> mapped_;
 };
 
 }  // namespace vostrel

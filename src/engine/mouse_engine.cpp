@@ -105,6 +105,8 @@ void MouseEngine::wire() {
     input_->receive = [weak](const Press& press, MouseEventType type, double time) {
         if (auto self = weak.lock()) self->press(press, type, time);
     };
+    // Presses nobody reports, remaps or waits for stay on the tap thread.
+    input_->report(visible_ || detecting_);
 }
 
 void MouseEngine::receive(const EngineMessage& message) {
@@ -116,10 +118,12 @@ void MouseEngine::receive(const EngineMessage& message) {
                 settings();
             } else if constexpr (std::is_same_v<M, EngineMessage::Detect>) {
                 detecting_ = payload.on;
+                input_->report(visible_ || detecting_);
                 cancelBoth();
                 sync();
             } else if constexpr (std::is_same_v<M, EngineMessage::Visible>) {
                 visible_ = payload.shown;
+                input_->report(visible_ || detecting_);
             } else if constexpr (std::is_same_v<M, EngineMessage::Check> ||
                                  std::is_same_v<M, EngineMessage::Wake>) {
                 check();
@@ -145,7 +149,13 @@ void MouseEngine::press(const Press& press, MouseEventType type, double time) {
     // The release of an emergency press carries the same press; the pause happens once.
     if (press.emergency && down) {
         // Only the engine's own copy: the main program stores the change when told `paused`.
-        config_.enabled = false;
+        if (press.config && !press.config->enabled) {
+            config_ = press.config;
+        } else {
+            auto paused = std::make_shared<Config>(*config_);
+            paused->enabled = false;
+            config_ = std::move(paused);
+        }
         cancelBoth();
         // Let go of the grabs at once rather than when the main program's answer comes.
         sync();
@@ -154,7 +164,7 @@ void MouseEngine::press(const Press& press, MouseEventType type, double time) {
     if (visible_ || detecting_) send(EngineMessage::button(press.button, down));
     if (!down)
         gestures_->up(press.button, time);
-    else if (config_.enabled && !detecting_)
+    else if (config_->enabled && !detecting_)
         gestures_->down(press);
 }
 
@@ -163,9 +173,10 @@ void MouseEngine::settings() {
     // A missing entry reads as empty bytes; whatever cannot be read gives the defaults, and
     // nothing is reported.
     const auto stored = Store::stored(ports_.preferences);
-    config_ = stored.ok() ? Store::read(stored.value().value_or(std::string{})).valueOr(Config{})
-                          : Config{};
-    if (!(config_.enabled && config_.setup)) cancelBoth();
+    config_ = std::make_shared<const Config>(
+        stored.ok() ? Store::read(stored.value().value_or(std::string{})).valueOr(Config{})
+                    : Config{});
+    if (!(config_->enabled && config_->setup)) cancelBoth();
     sync();
 }
 

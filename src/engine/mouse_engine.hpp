@@ -62,7 +62,7 @@ public:
     // Stops the tap, drops pending work, ends the exit watch and the notifications.
     void shutdown();
 
-    [[nodiscard]] const Config& config() const { return config_; }
+    [[nodiscard]] const Config& config() const { return *config_; }
     [[nodiscard]] bool detecting() const { return detecting_; }
     [[nodiscard]] bool visible() const { return visible_; }
     // The main program's bundle: the engine's with its last three components removed.
@@ -90,7 +90,8 @@ private:
     std::shared_ptr<Input> input_;
     std::shared_ptr<Gestures> gestures_;
     std::shared_ptr<Executor> executor_;
-    Config config_;
+    // Shared with the input, which keeps it for its presses: never copied per switch.
+    std::shared_ptr<const Config> config_ = std::make_shared<const Config>();
     std::unique_ptr<EngineLink> link_;
     std::unique_ptr<ProcessWatch::Handle> observing_;
     bool detecting_ = false;

@@ -337,6 +337,37 @@ TEST(Input, PressTheTapCannotKeepIsNotRemapped) {
     EXPECT_EQ(run.told, (std::vector<std::string>{"4 25 0", "4 26 0", "4 25 2", "4 26 2"}));
 }
 
+// When presses are not reported, the main thread hears only what it needs: mapped presses,
+// emergencies, and the first press after a mapped one (which settles a click still waiting
+// for its second press). A release follows its press.
+TEST(Input, PressesNobodyNeedsStayOnTheTapThread) {
+    InputRun run;
+    run.input->update(mapped(), "*", false);
+    run.input->report(false);
+    ASSERT_TRUE(run.input->start());
+    run.send(Type::otherMouseDown, 8);  // unmapped
+    run.send(Type::otherMouseUp, 8);
+    run.send(Type::otherMouseDown, 4);  // mapped
+    run.send(Type::otherMouseUp, 4);
+    run.send(Type::otherMouseDown, 4, 0);
+    run.send(Type::otherMouseUp, 4);
+    run.send(Type::leftMouseDown, 0, allFour);  // emergency: remaps nothing from now on
+    run.send(Type::leftMouseUp, 0);
+    run.send(Type::otherMouseDown, 4);  // after a mapped press of 4: told once
+    run.send(Type::otherMouseUp, 4);
+    run.send(Type::otherMouseDown, 4);
+    run.send(Type::otherMouseUp, 4);
+    run.scheduler.drain();
+    EXPECT_EQ(run.told, (std::vector<std::string>{"4 25 2", "4 26 2", "4 25 2", "4 26 2",
+                                                  "0 1 0 emergency", "0 2 0 emergency",
+                                                  "4 25 0", "4 26 0"}));
+    run.input->report(true);
+    run.send(Type::otherMouseDown, 8);
+    run.send(Type::otherMouseUp, 8);
+    run.scheduler.drain();
+    EXPECT_EQ(run.told.size(), 10u);
+}
+
 TEST(Input, TapNoticeDropsHeldPressesAndResetsOnce) {
     for (const Type notice : {Type::tapDisabledByTimeout, Type::tapDisabledByUserInput}) {
         InputRun run;

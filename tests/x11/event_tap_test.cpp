@@ -248,9 +248,13 @@ TEST_F(EventTapTest, PressRightAfterAKeptClickReachesTheWindow) {
     tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
     constexpr int rounds = 20;
+    // Each round once the one before is reported: a round's injection that runs whole rounds
+    // ahead of a frozen pointer loses releases in the server (the bursts test covers that).
     for (int round = 0; round < rounds; ++round) {
         injector_.click(8);
         injector_.click(2);
+        injector_.sync();
+        ASSERT_TRUE(recorder.waitFor(4 * static_cast<std::size_t>(round + 1))) << round;
     }
     marker();
     EXPECT_EQ(received(Kind::buttonPress, 2), static_cast<std::size_t>(rounds));

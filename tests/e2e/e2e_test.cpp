@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <numeric>
@@ -623,14 +624,19 @@ Percentiles percentiles(std::vector<double> us) {
 }
 
 // Injection to the window's press, without the engine and with it (button passed), and
-// injection to the first key of a kept press's action.
+// injection to the first key of a mapped press's action (a recorded shortcut and a preset).
+// Back to back by default; with VOSTREL_LATENCY_SPACED_MS set, presses that far apart, as a
+// person clicks, after which every part of the path has gone idle.
 // A measurement rather than a check: run it with bench/e2e/latency.sh.
 TEST_F(EngineTest, DISABLED_LatencyOfTheTap) {
-    constexpr int presses = 2000;
+    const char* spacedText = std::getenv("VOSTREL_LATENCY_SPACED_MS");
+    const auto spaced = std::chrono::milliseconds(spacedText ? std::atoi(spacedText) : 0);
+    const int presses = spaced.count() > 0 ? 300 : 2000;
     auto measure = [&](std::uint8_t button, bool keyEvent, std::uint32_t keycode) {
         std::vector<double> us;
-        us.reserve(presses);
+        us.reserve(static_cast<std::size_t>(presses));
         for (int i = 0; i < presses; ++i) {
+            if (spaced.count() > 0) std::this_thread::sleep_for(spaced);
             window_.clear();
             const auto sent = Clock::now();
             injector_.button(button, true);
@@ -664,26 +670,37 @@ TEST_F(EngineTest, DISABLED_LatencyOfTheTap) {
         }
         return us;
     };
+    const auto size = static_cast<std::size_t>(presses);
     auto bare = measure(8, false, 0);
-    ASSERT_EQ(bare.size(), static_cast<std::size_t>(presses));
-    // A preset is typed at once; recorded sequences are paced 100 ms apart by design.
-    start(mapped({{key(4, Trigger::click), Action::preset("Copy")}}));
+    ASSERT_EQ(bare.size(), size);
+    start(mapped({{key(4, Trigger::click), Action::keys({chord(0x0B, Chord::control)})},
+                  {key(5, Trigger::click), Action::preset("Copy")}}));
     auto passed = measure(8, false, 0);
-    ASSERT_EQ(passed.size(), static_cast<std::size_t>(presses));
+    ASSERT_EQ(passed.size(), size);
     auto kept = measure(9, true, xKeyCode(KEY_LEFTCTRL));
-    ASSERT_EQ(kept.size(), static_cast<std::size_t>(presses));
-    const auto b = percentiles(bare), p = percentiles(passed), k = percentiles(kept);
+    ASSERT_EQ(kept.size(), size);
+    auto preset = measure(10, true, xKeyCode(KEY_LEFTCTRL));
+    ASSERT_EQ(preset.size(), size);
+    const auto b = percentiles(bare), p = percentiles(passed), k = percentiles(kept),
+               e = percentiles(preset);
     std::printf(
-        "inject to window, %d presses (us): without engine p50 %.0f p99 %.0f; "
-        "passed through the engine p50 %.0f p99 %.0f (added p50 %.0f p99 %.0f); "
-        "kept press to first key p50 %.0f p99 %.0f\n",
-        presses, b.p50, b.p99, p.p50, p.p99, p.p50 - b.p50, p.p99 - b.p99, k.p50, k.p99);
+        "inject to window, %d presses %s (us): without engine p50 %.0f p99 %.0f; "
+        "unmapped through the engine p50 %.0f p99 %.0f (added p50 %.0f p99 %.0f); "
+        "mapped press to first key p50 %.0f p99 %.0f (a recorded shortcut waits out the 100 ms "
+        "pacing after the one before when presses come faster); preset's effect p50 %.0f "
+        "p99 %.0f\n",
+        presses,
+        spaced.count() > 0 ? ("spaced " + std::to_string(spaced.count()) + " ms").c_str()
+                           : "back to back",
+        b.p50, b.p99, p.p50, p.p99, p.p50 - b.p50, p.p99 - b.p99, k.p50, k.p99, e.p50, e.p99);
     RecordProperty("bare_p50_us", static_cast<int>(b.p50));
     RecordProperty("bare_p99_us", static_cast<int>(b.p99));
     RecordProperty("passed_p50_us", static_cast<int>(p.p50));
     RecordProperty("passed_p99_us", static_cast<int>(p.p99));
     RecordProperty("kept_p50_us", static_cast<int>(k.p50));
     RecordProperty("kept_p99_us", static_cast<int>(k.p99));
+    RecordProperty("preset_p50_us", static_cast<int>(e.p50));
+    RecordProperty("preset_p99_us", static_cast<int>(e.p99));
     // Generous bounds for a loaded two-core machine; the figures above are the measurement.
     EXPECT_LT(p.p50 - b.p50, 5000.0);
     EXPECT_LT(k.p50, 20000.0);

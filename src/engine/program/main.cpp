@@ -26,10 +26,10 @@ public:
     [[nodiscard]] std::uint64_t held() const override { return 0; }
     [[nodiscard]] bool makes(std::uint16_t) const override { return false; }
     [[nodiscard]] bool switchesSpaces() const override { return false; }
-    void postChord(const std::vector<vostrel::KeyEvent>&,
-                   const std::optional<std::string>&) override {}
-    void postSpaceEvent(const vostrel::KeyEvent&) override {}
-    bool postMedia(const vostrel::MediaEvent&) override { return false; }
+    void postChord(const std::vector<vostrel::KeyEvent>&) override {}
+    void postPreset(std::string_view, const vostrel::PresetEquivalent&) override {}
+    void switchDesktop(vostrel::SpaceDirection) override {}
+    bool postMedia(vostrel::MediaKey, bool) override { return false; }
 };
 
 void silence(QtMsgType, const QMessageLogContext&, const QString&) {}

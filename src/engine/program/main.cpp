@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "engine/engine_link.hpp"
 #include "engine/mouse_engine.hpp"
 #include "platform/desktop/pidfd_process_watch.hpp"
+#include "platform/evdev/access.hpp"
+#include "platform/evdev/backend.hpp"
+#include "platform/evdev/evdev_event_sink.hpp"
+#include "platform/evdev/evdev_event_tap.hpp"
 #include "platform/prefs/file_preferences.hpp"
 #include "platform/proc/proc_process.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
@@ -32,6 +37,41 @@ public:
     bool postMedia(vostrel::MediaKey, bool) override { return false; }
 };
 
+// The X11 workspace, trusted when the evdev back end has the access it needs.
+class EvdevEngineWorkspace final : public vostrel::EngineWorkspace {
+public:
+    explicit EvdevEngineWorkspace(vostrel::EngineWorkspace& desktop) : desktop_(desktop) {}
+
+    [[nodiscard]] std::optional<std::string> frontmost() const override {
+        return desktop_.frontmost();
+    }
+    void observeActivation(std::function<void()> activated) override {
+        desktop_.observeActivation(std::move(activated));
+    }
+    [[nodiscard]] bool open(const std::string& location) override {
+        return desktop_.open(location);
+    }
+    void openApplication(const std::string& location, Completion done) override {
+        desktop_.openApplication(location, std::move(done));
+    }
+    void launchOverview(vostrel::WindowOverview overview, Completion done) override {
+        desktop_.launchOverview(overview, std::move(done));
+    }
+    [[nodiscard]] bool trusted() const override {
+        return !vostrel::evdev::accessProblem(vostrel::evdev::accessFacts());
+    }
+    void prompt() override {}
+
+private:
+    vostrel::EngineWorkspace& desktop_;
+};
+
+std::optional<std::string_view> variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string_view(value);
+}
+
 void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 }  // namespace
@@ -42,12 +82,26 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
 
     vostrel::QtScheduler scheduler;
+    const auto backend = vostrel::evdev::chooseBackend(arguments, variable("VOSTREL_INPUT"),
+                                                       variable("XDG_SESSION_TYPE"),
+                                                       variable("WAYLAND_DISPLAY").has_value());
+    const bool evdev = backend == vostrel::evdev::Backend::evdev;
     std::string ignored;
     auto watch = vostrel::x11::DesktopWatch::open({}, ignored);
-    std::unique_ptr<vostrel::EventSink> sink = vostrel::x11::X11EventSink::open({}, ignored);
+    std::unique_ptr<vostrel::EventSink> sink;
+    std::unique_ptr<vostrel::EventTap> tap;
+    if (evdev) {
+        sink = vostrel::evdev::EvdevEventSink::open(ignored);
+        tap = std::make_unique<vostrel::evdev::EvdevEventTap>();
+    } else {
+        sink = vostrel::x11::X11EventSink::open({}, ignored);
+        tap = std::make_unique<vostrel::x11::X11EventTap>();
+    }
     if (!sink) sink = std::make_unique<NoDisplaySink>();
-    vostrel::x11::X11EventTap tap;
-    vostrel::x11::X11EngineWorkspace workspace(watch.get());
+    vostrel::x11::X11EngineWorkspace desktop(watch.get());
+    EvdevEngineWorkspace evdevWorkspace(desktop);
+    vostrel::EngineWorkspace& workspace =
+        evdev ? static_cast<vostrel::EngineWorkspace&>(evdevWorkspace) : desktop;
     vostrel::x11::X11Accessibility accessibility(watch.get());
     vostrel::ProcProcess process;
     vostrel::PidfdProcessWatch exitWatch;
@@ -55,7 +109,7 @@ int main(int argc, char** argv) {
                                          vostrel::FilePreferences::defaultSessionFolder());
 
     auto engine =
-        vostrel::MouseEngine::create({scheduler, tap, *sink, workspace, accessibility, process,
+        vostrel::MouseEngine::create({scheduler, *tap, *sink, workspace, accessibility, process,
                                       exitWatch, preferences, vostrel::pipeLinkOpener(scheduler)});
     engine->launch(arguments);
     if (!engine->ended()) QCoreApplication::exec();

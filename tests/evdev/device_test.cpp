@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devices.hpp"
@@ -39,8 +40,8 @@ public:
             std::lock_guard lock(mutex_);
             told_.push_back(std::to_string(static_cast<unsigned>(type)) + " " +
                             std::to_string(event.button) + " " + std::to_string(event.flags));
-            return isPress(type) && std::find(swallowing.begin(), swallowing.end(),
-                                              event.button) != swallowing.end();
+            return isPress(type) && std::find(swallowing.begin(), swallowing.end(), event.button) !=
+                                        swallowing.end();
         };
     }
     std::vector<std::string> told() {
@@ -71,14 +72,15 @@ protected:
 
     // The clone of a mouse, once the tap has made it.
     std::unique_ptr<Reader> clone(const VirtualDevice& of) {
-        std::string node;
+        std::unique_ptr<Reader> reader;
+        // Listed in sysfs before udev has given it its marks and its access.
         EXPECT_TRUE(testing::eventually([&] {
             auto found = testing::nodeNamed(of.name(), true);
-            if (found) node = found->devnode;
-            return found.has_value();
+            if (!found || !found->mouse) return false;
+            reader = std::make_unique<Reader>(found->devnode);
+            return reader->open();
         }));
-        auto reader = std::make_unique<Reader>(node);
-        EXPECT_TRUE(reader->open()) << node;
+        if (!reader) reader = std::make_unique<Reader>("/nonexistent");
         return reader;
     }
 
@@ -152,15 +154,22 @@ TEST_F(EvdevDeviceTest, ModifiersAreReadFromTheKeyboardsForTheEmergency) {
                     {EV_KEY, KEY_RIGHTALT, 1},
                     {EV_KEY, KEY_LEFTSHIFT, 1},
                     {EV_KEY, KEY_LEFTMETA, 1}});
+    {
+        Keyboards keyboards;
+        keyboards.refresh(testing::nodesNow());
+        EXPECT_EQ(keyboards.flags(), allFour);
+    }
     device->button(BTN_LEFT, true);
+    // Held until the click has come through, as a hand holds them.
+    EXPECT_EQ(testing::withoutReports(clone->read()), (Frames{{EV_KEY, BTN_LEFT, 1}}));
     keyboard.write({{EV_KEY, KEY_LEFTCTRL, 0},
                     {EV_KEY, KEY_RIGHTALT, 0},
                     {EV_KEY, KEY_LEFTSHIFT, 0},
                     {EV_KEY, KEY_LEFTMETA, 0}});
     device->button(BTN_LEFT, false);
     (void)clone->read();
-    EXPECT_EQ(recorder.told(), (std::vector<std::string>{"1 0 " + std::to_string(allFour),
-                                                         "2 0 0"}));
+    EXPECT_EQ(recorder.told(),
+              (std::vector<std::string>{"1 0 " + std::to_string(allFour), "2 0 0"}));
 }
 
 TEST_F(EvdevDeviceTest, AMouseThatArrivesIsGrabbedToo) {
@@ -236,9 +245,12 @@ TEST_F(EvdevDeviceTest, StoppingLeavesNothingDownAndNoDeviceBehind) {
     device->button(BTN_SIDE, true);
     device->button(BTN_RIGHT, true);
     (void)clone->read();
+    // Read as a compositor reads, while the tap stops.
+    Frames released;
+    std::thread reading([&] { released = testing::withoutReports(clone->read(1000ms)); });
     tap.stop();
     EXPECT_FALSE(tap.running());
-    const auto released = testing::withoutReports(clone->read());
+    reading.join();
     EXPECT_EQ(released, (Frames{{EV_KEY, BTN_RIGHT, 0}, {EV_KEY, BTN_SIDE, 0}}));
     EXPECT_TRUE(testing::eventually([&] { return !testing::nodeNamed(device->name(), true); }));
     // No longer grabbed.
@@ -292,7 +304,8 @@ protected:
         std::string error;
         sink = EvdevEventSink::open(error);
         ASSERT_TRUE(sink) << error;
-        ASSERT_TRUE(testing::eventually([&] { return ::access(sink->devnode().c_str(), R_OK) == 0; }));
+        ASSERT_TRUE(
+            testing::eventually([&] { return ::access(sink->devnode().c_str(), R_OK) == 0; }));
         keys = std::make_unique<Reader>(sink->devnode());
         ASSERT_TRUE(keys->open());
     }

@@ -80,8 +80,8 @@ public:
             for (int code = BTN_LEFT; code <= BTN_TASK; ++code)
                 libevdev_enable_event_code(description, EV_KEY, code, nullptr);
             libevdev_enable_event_type(description, EV_REL);
-            for (int code : {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES,
-                             REL_HWHEEL_HI_RES})
+            for (int code :
+                 {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES})
                 libevdev_enable_event_code(description, EV_REL, code, nullptr);
         } else {
             for (int code = KEY_ESC; code <= KEY_MICMUTE; ++code)
@@ -94,7 +94,8 @@ public:
         // Selected by udev's marks: wait for them.
         ready_ = device_ && eventually([&] {
                      auto node = nodeNamed(name_, false);
-                     return node && (kind == Kind::mouse ? node->mouse : node->keyboard);
+                     return node && (kind == Kind::mouse ? node->mouse : node->keyboard) &&
+                            ::access(node->devnode.c_str(), R_OK) == 0;
                  });
     }
     ~VirtualDevice() { unplug(); }

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/evdev/buttons.hpp"
@@ -62,7 +63,9 @@ struct Mouse {
     Mouse(const Mouse&) = delete;
     Mouse& operator=(const Mouse&) = delete;
     ~Mouse() {
-        release();
+        // Readers lose what they have not read once a device is gone: the releases are given
+        // a moment to be read.
+        if (release()) std::this_thread::sleep_for(20ms);
         if (device && clone) libevdev_grab(device, LIBEVDEV_UNGRAB);
         clone.reset();
         if (device) libevdev_free(device);
@@ -79,8 +82,12 @@ struct Mouse {
         for (const auto& event : events) clone->write(event.type, event.code, event.value);
     }
 
-    // Lets go of every button down on the clone.
-    void release() { write(filter.releaseAll()); }
+    // Lets go of every button down on the clone; whether there was any.
+    bool release() {
+        const auto releases = filter.releaseAll();
+        write(releases);
+        return !releases.empty();
+    }
 };
 
 namespace {
@@ -170,7 +177,7 @@ struct EvdevEventTap::Session {
 
     void notice(Mouse& mouse) {
         handler(MouseEventType::tapDisabledByTimeout, MouseEvent{});
-        mouse.release();
+        (void)mouse.release();
         mouse.filter.forgetSwallowed();
     }
 

@@ -201,6 +201,42 @@ TEST_F(EvdevDeviceTest, UnplugMidClickLeavesNothingHeld) {
     EXPECT_EQ(recorder.told().back(), "4294967294 0 0");  // the tap notice
 }
 
+TEST_F(EvdevDeviceTest, LostEventsGiveATapNoticeAndTheCloneLetsGo) {
+    auto device = mouse();
+    // The handler holds the tap thread at the extra button's press, long enough for the
+    // mouse's buffer to overflow behind it.
+    std::atomic<bool> blocking{true};
+    EvdevEventTap tap;
+    ASSERT_TRUE(tap.start([&](MouseEventType type, const MouseEvent& event) {
+        (void)recorder.handler()(type, event);
+        if (isPress(type) && event.button == 4)
+            while (blocking) std::this_thread::sleep_for(1ms);
+        return false;
+    }));
+    ASSERT_TRUE(testing::eventually([&] { return tap.grabbed() == 1; }));
+    auto clone = this->clone(*device);
+    device->button(BTN_SIDE, true);
+    device->button(BTN_EXTRA, true);
+    ASSERT_TRUE(testing::eventually([&] { return recorder.told().size() == 2; }));
+    for (int i = 0; i < 1000; ++i) device->write({{EV_REL, REL_X, 1}});
+    blocking = false;
+    ASSERT_TRUE(testing::eventually([&] { return recorder.told().size() >= 3; }));
+    EXPECT_EQ(recorder.told()[2], "4294967294 0 0");  // the tap notice
+    // Whatever the clone held is let go of.
+    const auto events = clone->read();
+    Frames keys;
+    for (const auto& event : events)
+        if (event.type == EV_KEY) keys.push_back(event);
+    ASSERT_GE(keys.size(), 2u);
+    EXPECT_EQ(Frames(keys.end() - 2, keys.end()),
+              (Frames{{EV_KEY, BTN_SIDE, 0}, {EV_KEY, BTN_EXTRA, 0}}));
+    // The tap carries on.
+    device->button(BTN_TASK, true);
+    device->button(BTN_TASK, false);
+    EXPECT_EQ(testing::withoutReports(clone->read()),
+              (Frames{{EV_KEY, BTN_TASK, 1}, {EV_KEY, BTN_TASK, 0}}));
+}
+
 TEST_F(EvdevDeviceTest, AButtonHeldWhenTheTapStartsIsReleasedNormally) {
     auto device = mouse();
     Reader bystander(device->node());

@@ -37,6 +37,39 @@ public:
     bool postMedia(vostrel::MediaKey, bool) override { return false; }
 };
 
+// The evdev sink, made when first needed and until it can be: /dev/uinput may become
+// writable only after the engine started (the udev rule put in place, then Check Again).
+class EvdevSinkOnDemand final : public vostrel::EventSink {
+public:
+    [[nodiscard]] std::uint64_t held() const override { return sink() ? sink()->held() : 0; }
+    [[nodiscard]] bool makes(std::uint16_t code) const override {
+        return sink() && sink()->makes(code);
+    }
+    [[nodiscard]] bool switchesSpaces() const override { return sink() != nullptr; }
+    void postChord(const std::vector<vostrel::KeyEvent>& events) override {
+        if (sink()) sink()->postChord(events);
+    }
+    void postPreset(std::string_view name, const vostrel::PresetEquivalent& equivalent) override {
+        if (sink()) sink()->postPreset(name, equivalent);
+    }
+    void switchDesktop(vostrel::SpaceDirection direction) override {
+        if (sink()) sink()->switchDesktop(direction);
+    }
+    bool postMedia(vostrel::MediaKey key, bool down) override {
+        return sink() && sink()->postMedia(key, down);
+    }
+
+private:
+    vostrel::EventSink* sink() const {
+        if (!sink_) {
+            std::string ignored;
+            sink_ = vostrel::evdev::EvdevEventSink::open(ignored);
+        }
+        return sink_.get();
+    }
+    mutable std::unique_ptr<vostrel::evdev::EvdevEventSink> sink_;
+};
+
 // The X11 workspace, trusted when the evdev back end has the access it needs.
 class EvdevEngineWorkspace final : public vostrel::EngineWorkspace {
 public:
@@ -91,7 +124,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<vostrel::EventSink> sink;
     std::unique_ptr<vostrel::EventTap> tap;
     if (evdev) {
-        sink = vostrel::evdev::EvdevEventSink::open(ignored);
+        sink = std::make_unique<EvdevSinkOnDemand>();
         tap = std::make_unique<vostrel::evdev::EvdevEventTap>();
     } else {
         sink = vostrel::x11::X11EventSink::open({}, ignored);

@@ -122,6 +122,26 @@ TEST_F(EvdevDeviceTest, WithNothingMappedEveryEventReachesTheCloneUnchanged) {
         expected.push_back({EV_SYN, SYN_REPORT, 0});
     }
     EXPECT_EQ(clone->read(), expected);
+    // The clone is the mouse to the applications: its identity and every capability.
+    {
+        const auto node = testing::nodeNamed(device->name(), true);
+        ASSERT_TRUE(node);
+        const int fd = ::open(node->devnode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        libevdev* twin = nullptr;
+        ASSERT_EQ(libevdev_new_from_fd(fd, &twin), 0);
+        EXPECT_EQ(libevdev_get_name(twin), device->name());
+        EXPECT_EQ(libevdev_get_id_bustype(twin), BUS_USB);
+        EXPECT_EQ(libevdev_get_id_vendor(twin), 0x1234);
+        EXPECT_EQ(libevdev_get_id_product(twin), 0x5678);
+        for (unsigned code = BTN_LEFT; code <= BTN_TASK; ++code)
+            EXPECT_TRUE(libevdev_has_event_code(twin, EV_KEY, code)) << code;
+        for (unsigned code :
+             {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES})
+            EXPECT_TRUE(libevdev_has_event_code(twin, EV_REL, code)) << code;
+        libevdev_free(twin);
+        ::close(fd);
+    }
     // Grabbed: the applications see the clone alone.
     EXPECT_TRUE(bystander.read(50ms).empty());
     EXPECT_EQ(recorder.told().size(), 12u);

@@ -7,9 +7,6 @@ namespace vostrel {
 
 namespace {
 
-constexpr std::uint64_t mediaDown = 0xA00;
-constexpr std::uint64_t mediaUp = 0xB00;
-
 // Application files are opened by launching them rather than handing them to a viewer: the
 // system's application folders, and the desktop entries that stand for them here.
 bool applicationFile(const Url& url) {
@@ -52,7 +49,7 @@ void Executor::run(const Action& action) {
     // native and disabled do nothing.
 }
 
-void Executor::runPreset(const std::string& name) {
+void Executor::runPreset(std::string_view name) {
     if (name == closeWindowPreset) {
         // Pressed through the window's close button; the catalogue's chord is never sent.
         if (!accessibility_.closeFocusedWindow()) fail(noCloseButton);
@@ -61,26 +58,31 @@ void Executor::runPreset(const std::string& name) {
     auto entry = preset(name);
     if (!entry) return;
     if (entry->media) {
-        media(entry->code);
+        if (auto key = mediaKey(entry->code)) media(*key);
         return;
     }
-    send(entry->code, entry->flags, name);
+    if (auto equivalent = presetEquivalent(name)) {
+        sink_.postPreset(name, *equivalent);
+        return;
+    }
+    send(entry->code, entry->flags);
 }
 
-void Executor::media(std::uint16_t key) {
-    for (const std::uint64_t modifiers : {mediaDown, mediaUp}) {
-        const double uptime =
-            std::chrono::duration<double>(scheduler_.now().time_since_epoch()).count();
-        MediaEvent event{
-            key,
-            modifiers == mediaDown,
-            modifiers,
-            static_cast<std::int64_t>(key) * 65536 + static_cast<std::int64_t>(modifiers),
-            -1,
-            uptime};
-        // An event that cannot be made is skipped without a message.
-        (void)sink_.postMedia(event);
+void Executor::sendQueued(const Chord& chord) {
+    // The picker adds these to sequences as their chords; here they mean what the preset does.
+    for (const auto& shortcut : WindowShortcut::all()) {
+        const auto entry = preset(shortcut.id);
+        if (entry && entry->code == chord.code && entry->flags == chord.flags) {
+            runPreset(shortcut.id);
+            return;
+        }
     }
+    send(chord.code, chord.flags);
+}
+
+void Executor::media(MediaKey key) {
+    // An event that cannot be made is skipped without a message.
+    for (const bool down : {true, false}) (void)sink_.postMedia(key, down);
 }
 
 EngineWorkspace::Completion Executor::report(std::optional<std::string> fixed) {
@@ -127,7 +129,7 @@ void Executor::step(const std::shared_ptr<Task>& task) {
     }
     Chord chord = std::move(queue_.front());
     queue_.pop_front();
-    send(chord.code, chord.flags);
+    sendQueued(chord);
     // The send may have cancelled this task (through a callback); then it ends here.
     if (task->cancelled) return;
     std::weak_ptr<Executor> weak = weak_from_this();
@@ -160,8 +162,7 @@ void Executor::overview(WindowOverview which) {
     }
 }
 
-void Executor::send(std::uint16_t code, std::uint64_t flags,
-                    const std::optional<std::string>& preset) {
+void Executor::send(std::uint16_t code, std::uint64_t flags) {
     if (flags == Chord::control) {
         switch (code) {
             case leftArrow:
@@ -172,12 +173,12 @@ void Executor::send(std::uint16_t code, std::uint64_t flags,
                     return;
                 }
                 if (spaceRequested) spaceRequested(code);
-                for (const auto& event : events) {
-                    if (postSpaceEvent)
-                        postSpaceEvent(event);
-                    else
-                        sink_.postSpaceEvent(event);
+                if (!postSpaceEvent) {
+                    sink_.switchDesktop(code == leftArrow ? SpaceDirection::left
+                                                          : SpaceDirection::right);
+                    return;
                 }
+                for (const auto& event : events) postSpaceEvent(event);
                 return;
             }
             case downArrow:
@@ -229,7 +230,7 @@ void Executor::send(std::uint16_t code, std::uint64_t flags,
         running |= it->flag;
         events.push_back({it->code, true, running, KeyEvent::Role::restore});
     }
-    sink_.postChord(events, preset);
+    sink_.postChord(events);
 }
 
 std::vector<KeyEvent> Executor::spaceEvents(std::uint16_t code, std::uint64_t physical) const {

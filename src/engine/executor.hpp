@@ -77,17 +77,15 @@ public:
     std::function<void(WindowOverview overview)> launchOverview;
     // Receives failure messages.
     std::function<void(const std::string& text)> error;
-    // Delivers the events of a Space switch. Empty means the sink's hardware-level post.
+    // Delivers the events of a Space switch. Empty means the sink's desktop switch.
     std::function<void(const KeyEvent& event)> postSpaceEvent;
     // Told before a Space switch is posted, with its arrow key code.
     std::function<void(std::uint16_t code)> spaceRequested;
 
     // Performs one action; key sequences complete later.
     void run(const Action& action);
-    // Types one chord, with the control-arrow interceptions. `preset` names the catalogue
-    // entry the chord comes from, if any. Synchronous.
-    void send(std::uint16_t code, std::uint64_t flags,
-              const std::optional<std::string>& preset = std::nullopt);
+    // Types one chord, with the control-arrow interceptions. Synchronous.
+    void send(std::uint16_t code, std::uint64_t flags);
     // Stops the sender task and empties the queue.
     void cancel();
     // The events of a Space switch for arrow `code`, given the modifier flags held on the
@@ -107,8 +105,10 @@ private:
     Executor(Scheduler& scheduler, EventSink& sink, EngineWorkspace& workspace,
              Accessibility& accessibility);
 
-    void runPreset(const std::string& name);
-    void media(std::uint16_t key);
+    void runPreset(std::string_view name);
+    // One chord of a key sequence: a window shortcut's chord is performed as its preset.
+    void sendQueued(const Chord& chord);
+    void media(MediaKey key);
     void open(const Url& url);
     void keys(const std::vector<Chord>& chords);
     void step(const std::shared_ptr<Task>& task);

@@ -1,13 +1,20 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace vostrel {
 
-// Opens the system's settings where the user grants the engine its input permission; does
-// nothing where the desktop has no such place.
+// Where the user grants the engine its input access: the system's settings to open, and what
+// is missing. Main thread.
 class AccessibilitySettings {
 public:
     virtual ~AccessibilitySettings() = default;
+    // Opens the system's settings for it; does nothing where the desktop has no such place.
     virtual void open() = 0;
+    // What keeps the engine from its access and what to do about it, one sentence; none where
+    // the system does not say.
+    [[nodiscard]] virtual std::optional<std::string> problem() const { return std::nullopt; }
 };
 
 }  // namespace vostrel

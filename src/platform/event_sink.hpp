@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
 #include <vector>
+
+#include "model/presets.hpp"
+#include "platform/preset_equivalents.hpp"
 
 namespace vostrel {
 
@@ -24,20 +27,33 @@ struct KeyEvent {
     bool operator==(const KeyEvent&) const = default;
 };
 
-// One half of a media key press as the system describes it: `key` is the auxiliary key type
-// (sound up 0, sound down 1, mute 7, play 16, next 17, previous 18).
-struct MediaEvent {
-    std::uint16_t key = 0;
-    bool down = false;
-    std::uint64_t modifiers = 0;  // 0xA00 down, 0xB00 up
-    std::int64_t data1 = 0;       // key * 65536 + modifiers
-    std::int64_t data2 = -1;
-    double timestamp = 0;  // seconds on the scheduler's clock at creation
-
-    bool operator==(const MediaEvent&) const = default;
+// The media keys, by the catalogue's key numbers.
+enum class MediaKey : std::uint16_t {
+    soundUp = 0,
+    soundDown = 1,
+    mute = 7,
+    play = 16,
+    next = 17,
+    previous = 18,
 };
 
-// Where the executor's synthetic input goes. Main thread only; every call is synchronous.
+// The media key of a catalogue key number, none for any other number.
+[[nodiscard]] constexpr std::optional<MediaKey> mediaKey(std::uint16_t code) {
+    switch (static_cast<MediaKey>(code)) {
+        case MediaKey::soundUp:
+        case MediaKey::soundDown:
+        case MediaKey::mute:
+        case MediaKey::play:
+        case MediaKey::next:
+        case MediaKey::previous:
+            return static_cast<MediaKey>(code);
+    }
+    return std::nullopt;
+}
+
+// Where the executor's synthetic input goes, said as what is meant: a chord's key events, a
+// preset's Linux equivalent, a desktop switch, a media key. Main thread only; every call is
+// synchronous.
 class EventSink {
 public:
     virtual ~EventSink() = default;
@@ -46,21 +62,18 @@ public:
     [[nodiscard]] virtual std::uint64_t held() const = 0;
     // Whether key events for this virtual key code can be made.
     [[nodiscard]] virtual bool makes(std::uint16_t code) const = 0;
-    // Whether Space switches can be made at all (the shared Space-switch source exists).
+    // Whether desktops can be switched at all.
     [[nodiscard]] virtual bool switchesSpaces() const = 0;
 
-    // One chord as one burst, in this order, without pauses, at the session level. `preset`
-    // names the catalogue entry when the chord is that preset's, so an adapter may perform the
-    // desktop's own equivalent instead; without it the events are sent exactly as given.
-    virtual void postChord(const std::vector<KeyEvent>& events,
-                           const std::optional<std::string>& preset) = 0;
-    // One event of a Space switch (arrow 123 left or 124 right, with control around it when
-    // control is not held), at the hardware level. An adapter that switches desktops some
-    // other way acts on the arrow's key-down and ignores the rest.
-    virtual void postSpaceEvent(const KeyEvent& event) = 0;
-    // One half of a media key press, at the hardware level. False when the event cannot be
-    // made; the executor then skips it silently.
-    virtual bool postMedia(const MediaEvent& event) = 0;
+    // One chord as one burst, in this order, without pauses, exactly as given.
+    virtual void postChord(const std::vector<KeyEvent>& events) = 0;
+    // The preset `name` performed as the desktop's own equivalent.
+    virtual void postPreset(std::string_view name, const PresetEquivalent& equivalent) = 0;
+    // Shows the previous or next desktop, without wrapping.
+    virtual void switchDesktop(SpaceDirection direction) = 0;
+    // One half of a media key press. False when the event cannot be made; the executor then
+    // skips it silently.
+    virtual bool postMedia(MediaKey key, bool down) = 0;
 };
 
 }  // namespace vostrel

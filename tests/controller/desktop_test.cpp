@@ -124,6 +124,17 @@ TEST_F(UdevTest, TouchpadsAndKeyboardsAreNoMice) {
     EXPECT_EQ(line(devices), "Wireless Mouse");
 }
 
+TEST_F(UdevTest, TheEvdevBackEndsOwnDevicesAreNoMice) {
+    add("input5", "Wireless Mouse", "ID_INPUT_MOUSE");
+    // Its clone of that mouse keeps the name; the physical path tells it apart.
+    gchar* clone = umockdev_testbed_add_device(
+        testbed, "input", "input6", nullptr, "name", "Wireless Mouse", "phys",
+        "vostrel-mouse/clone", nullptr, "ID_INPUT", "1", "ID_INPUT_MOUSE", "1", nullptr);
+    g_free(clone);
+    UdevDevices devices;
+    EXPECT_EQ(line(devices), "Wireless Mouse");
+}
+
 TEST_F(UdevTest, ArrivalAndRemovalAreReported) {
     UdevDevices devices;
     std::vector<std::string> lines;

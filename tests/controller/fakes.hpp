@@ -283,6 +283,9 @@ class FakeAccessibility final : public AccessibilitySettings {
 public:
     explicit FakeAccessibility(Journal& journal) : journal_(journal) {}
     void open() override { journal_.add("accessibility settings"); }
+    [[nodiscard]] std::optional<std::string> problem() const override { return missing; }
+
+    std::optional<std::string> missing;
 
 private:
     Journal& journal_;

@@ -341,6 +341,15 @@ TEST_F(ControllerTest, PermissionOpensTheSettingsOnlyWhileDenied) {
     EXPECT_EQ(journal.take(), (Strings{"send request", "send check", "frontmost"}));
 }
 
+TEST_F(ControllerTest, WhatKeepsTheEngineFromItsAccessIsAskedAfresh) {
+    Controller& c = running();
+    EXPECT_EQ(c.accessProblem(), QString());
+    accessibility.missing = "The uinput module is not loaded.";
+    EXPECT_EQ(c.accessProblem(), QStringLiteral("The uinput module is not loaded."));
+    accessibility.missing.reset();
+    EXPECT_EQ(c.accessProblem(), QString());
+}
+
 TEST_F(ControllerTest, RefreshSleepAndWakeSendTheirMessages) {
     Controller& c = running();
     c.setShowing(true);

@@ -125,23 +125,17 @@ const SendCase sendCases[] = {
      control,
      {"key 59 down 0x40000", "key 48 down 0x40000", "key 48 up 0x40000", "key 59 up 0x0"}},
     {"arrow_without_control_is_a_chord", 0, 124, 0, {"key 124 down 0x0", "key 124 up 0x0"}},
-    {"control_left_is_a_space_switch",
-     0,
-     123,
-     control,
-     {"spaceRequested 123", "space 59 down 0x40000", "space 123 down 0xa40000",
-      "space 123 up 0xa40000", "space 59 up 0x0"}},
+    {"control_left_is_a_space_switch", 0, 123, control, {"spaceRequested 123", "desktop left"}},
     {"control_right_with_control_held",
      control,
      124,
      control,
-     {"spaceRequested 124", "space 124 down 0xa40000", "space 124 up 0xa40000"}},
-    {"control_left_keeps_other_held_flags",
+     {"spaceRequested 124", "desktop right"}},
+    {"control_left_with_other_modifiers_held",
      shift,
      123,
      control,
-     {"spaceRequested 123", "space 59 down 0x60000", "space 123 down 0xa40000",
-      "space 123 up 0xa40000", "space 59 up 0x20000"}},
+     {"spaceRequested 123", "desktop left"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, SendScript, ::testing::ValuesIn(sendCases),
@@ -217,7 +211,7 @@ TEST_F(ExecutorTest, SpaceSwitchThatCannotBeMadeIsReported) {
     sink.physical = control;
     executor->send(124, control);
     EXPECT_EQ(errors.size(), 3u);
-    EXPECT_EQ(sink.spaceEvents.size(), 2u);
+    EXPECT_EQ(sink.desktops, std::vector{SpaceDirection::right});
 }
 
 TEST_F(ExecutorTest, KeyThatCannotBeMadeIsReported) {
@@ -273,29 +267,51 @@ TEST_F(ExecutorTest, ModifierThatCannotBeMadeEndsSilently) {
     EXPECT_EQ(sink.log, (Lines{"key 17 down 0x100000", "key 17 up 0x100000"}));
 }
 
-TEST_F(ExecutorTest, PresetChordNamesItsPresetAndRecordedChordDoesNot) {
+TEST_F(ExecutorTest, PresetPerformsItsEquivalentAndRecordedChordIsSentAsRecorded) {
     executor->run(Action::preset("Copy"));
+    executor->run(Action::preset("Minimize"));
     executor->run(sequence({chord(8, command)}));
     scheduler.drain();
-    EXPECT_EQ(sink.log, (Lines{"preset Copy", "key 55 down 0x100000", "key 8 down 0x100000",
-                               "key 8 up 0x100000", "key 55 up 0x0", "key 55 down 0x100000",
-                               "key 8 down 0x100000", "key 8 up 0x100000", "key 55 up 0x0"}));
-    ASSERT_EQ(sink.chordPresets.size(), 2u);
-    EXPECT_EQ(sink.chordPresets[1], std::nullopt);
+    EXPECT_EQ(sink.log,
+              (Lines{"preset Copy 0x40000+46", "preset Minimize minimize", "key 55 down 0x100000",
+                     "key 8 down 0x100000", "key 8 up 0x100000", "key 55 up 0x0"}));
 }
 
 TEST_F(ExecutorTest, PresetsAreSentAtOnceNotQueued) {
     executor->run(sequence({chord(0), chord(1)}));
     executor->run(Action::preset("Undo"));
-    EXPECT_EQ(sink.log.front(), "preset Undo");
+    EXPECT_EQ(sink.log.front(), "preset Undo 0x40000+44");
     EXPECT_EQ(executor->queued(), 2u);
+}
+
+// "Add System Shortcut to Sequence" stores the window shortcuts' chords; in a sequence they
+// do what their presets do, each in its own paced turn.
+TEST_F(ExecutorTest, WindowShortcutsInASequenceActAsTheirPresets) {
+    std::vector<Chord> chords;
+    for (const auto& shortcut : WindowShortcut::all()) chords.push_back(shortcut.chord());
+    chords.push_back(chord(48, control));  // "Next tab" is not a window shortcut
+    executor->run(sequence(chords));
+    scheduler.advance(std::chrono::seconds(1));
+    Lines performed = sink.log;
+    ASSERT_EQ(workspace.launches.size(), 2u);
+    EXPECT_EQ(workspace.launches[0].what, "overview:missionControl");
+    EXPECT_EQ(workspace.launches[1].what, "overview:applicationWindows");
+
+    sink.log.clear();
+    for (const auto& shortcut : WindowShortcut::all())
+        executor->run(Action::preset(std::string(shortcut.id)));
+    EXPECT_EQ(workspace.launches.size(), 4u);
+    Lines presets = sink.log;
+    presets.insert(presets.end(), {"key 59 down 0x40000", "key 48 down 0x40000",
+                                   "key 48 up 0x40000", "key 59 up 0x0"});
+    EXPECT_EQ(performed, presets);
+    EXPECT_EQ(performed.front(), "preset Show desktop showDesktop");
+    EXPECT_EQ(performed[1], "preset Previous application 0x80000+15");
 }
 
 TEST_F(ExecutorTest, DesktopPresetsSwitchSpaces) {
     executor->run(Action::preset("Previous desktop"));
-    EXPECT_EQ(sink.log,
-              (Lines{"spaceRequested 123", "space 59 down 0x40000", "space 123 down 0xa40000",
-                     "space 123 up 0xa40000", "space 59 up 0x0"}));
+    EXPECT_EQ(sink.log, (Lines{"spaceRequested 123", "desktop left"}));
 }
 
 TEST_F(ExecutorTest, RecordedControlArrowIsInterceptedToo) {
@@ -323,11 +339,8 @@ TEST_F(ExecutorTest, MediaPresetsPostDownThenUp) {
     scheduler.advance(milliseconds(2500));
     executor->run(Action::preset("Volume up"));
     executor->run(Action::preset("Play or pause"));
-    EXPECT_EQ(sink.log, (Lines{"media 0 down 0xa00 0xa00", "media 0 up 0xb00 0xb00",
-                               "media 16 down 0xa00 0x100a00", "media 16 up 0xb00 0x100b00"}));
-    ASSERT_EQ(sink.mediaEvents.size(), 4u);
-    EXPECT_EQ(sink.mediaEvents[0].data2, -1);
-    EXPECT_DOUBLE_EQ(sink.mediaEvents[0].timestamp, 2.5);
+    EXPECT_EQ(sink.log, (Lines{"media 0 down", "media 0 up", "media 16 down", "media 16 up"}));
+    EXPECT_EQ(sink.mediaEvents.front(), std::pair(MediaKey::soundUp, true));
 }
 
 TEST_F(ExecutorTest, MediaEventThatCannotBeMadeIsSkippedSilently) {

@@ -275,7 +275,7 @@ TEST_F(MouseEngineTest, MappedClickIsSwallowedAndPerformed) {
     EXPECT_TRUE(event(Type::otherMouseUp, 5));
     // Button 5 performs "Next desktop": the main program hears of the switch.
     EXPECT_EQ(sentSince(1), Messages{EngineMessage::spaceRequested(124)});
-    EXPECT_EQ(sink.spaceEvents.size(), 4u);
+    EXPECT_EQ(sink.desktops, std::vector{SpaceDirection::right});
 }
 
 TEST_F(MouseEngineTest, ExecutorFailuresAreSentAsErrors) {
@@ -325,7 +325,7 @@ TEST_F(MouseEngineTest, WaitingClickIsPerformedWhenNothingCancelsIt) {
     scheduler.advance(milliseconds(279));
     EXPECT_TRUE(sink.log.empty());
     scheduler.advance(milliseconds(1));
-    EXPECT_EQ(sink.log.front(), "preset Copy");
+    EXPECT_EQ(sink.log.front(), "preset Copy 0x40000+46");
 }
 
 TEST_F(MouseEngineTest, ResetCancelsTheWaitingClickAndTheQueue) {
@@ -398,10 +398,11 @@ TEST_P(MessageWhileBusy, CancelsBothOrNeither) {
             break;
     }
     scheduler.advance(std::chrono::seconds(1));
-    const bool clicked = std::count(sink.log.begin(), sink.log.end(), "preset Copy") == 1;
+    const bool clicked =
+        std::count(sink.presetsPosted.begin(), sink.presetsPosted.end(), "Copy") == 1;
     EXPECT_EQ(clicked, !row.cancels);
-    // Three chords of the sequence, and the click's own chord when it is performed.
-    EXPECT_EQ(sink.chordEvents.size(), row.cancels ? 4u : 16u);
+    // All three chords of the sequence unless cancelled after the first.
+    EXPECT_EQ(sink.chordEvents.size(), row.cancels ? 4u : 12u);
 }
 
 const MessageEffect messageEffects[] = {
@@ -461,7 +462,7 @@ TEST_F(MouseEngineTest, EmergencyClickPausesUntilSettingsEnableAgain) {
     store(remapping());
     peer.deliver(EngineMessage::settings());
     EXPECT_TRUE(event(Type::otherMouseDown, 5));
-    EXPECT_EQ(sink.spaceEvents.size(), 4u);
+    EXPECT_EQ(sink.desktops, std::vector{SpaceDirection::right});
     const auto paused = std::count(peer.sent.begin(), peer.sent.end(), EngineMessage::paused());
     EXPECT_EQ(paused, 1);
 }
@@ -498,7 +499,7 @@ TEST_F(MouseEngineTest, DetectionPassesAndReportsEverything) {
 
     peer.deliver(EngineMessage::detect(false));
     EXPECT_TRUE(event(Type::otherMouseDown, 5));
-    EXPECT_EQ(sink.spaceEvents.size(), 4u);
+    EXPECT_EQ(sink.desktops, std::vector{SpaceDirection::right});
 }
 
 TEST_F(MouseEngineTest, VisibleReportsPressesAndReleases) {
@@ -594,7 +595,7 @@ TEST_F(MouseEngineTest, FrontmostApplicationChoosesTheProfile) {
     EXPECT_TRUE(event(Type::otherMouseUp, 5));
     EXPECT_TRUE(event(Type::otherMouseDown, 7));
     EXPECT_TRUE(event(Type::otherMouseUp, 7));
-    EXPECT_EQ(sink.log.back(), "key 55 up 0x0");  // Undo was typed
+    EXPECT_EQ(sink.presetsPosted.back(), "Undo");
 
     workspace.front = std::string();  // no identifier: the global profile
     workspace.activated();

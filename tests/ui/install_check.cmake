@@ -21,6 +21,16 @@ expect_file("${app}/Contents/Resources/Vostrel.png")
 expect_file("share/icons/hicolor/48x48/apps/local.vostrel.Vostrel.png")
 expect_file("share/icons/hicolor/256x256/apps/local.vostrel.Vostrel.png")
 expect_file("share/applications/local.vostrel.Vostrel.desktop")
+# The evdev back end's access: the udev rule and the uinput module at boot.
+expect_file("lib/udev/rules.d/70-vostrel.rules")
+expect_file("lib/modules-load.d/vostrel.conf")
+file(STRINGS "${OUT}/lib/udev/rules.d/70-vostrel.rules" rules REGEX "^[^#]")
+foreach(needed "static_node=uinput" "ID_INPUT_MOUSE" "ID_INPUT_KEYBOARD")
+  string(FIND "${rules}" "${needed}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "The udev rule lacks ${needed}")
+  endif()
+endforeach()
 
 # bin/vostrel leads to the program inside the application folder.
 if(NOT IS_SYMLINK "${OUT}/bin/vostrel")

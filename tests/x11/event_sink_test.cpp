@@ -143,8 +143,7 @@ TEST_F(EventSinkTest, RecordedChordIsSentExactlyAsGiven) {
                       {17, true, 0x120000},
                       {17, false, 0x120000},
                       {56, false, 0x100000},
-                      {55, false, 0}},
-                     std::nullopt);
+                      {55, false, 0}});
     auto keys = keysUntilRelease(xKeyCode(KEY_LEFTMETA));
     EXPECT_EQ(keys, (std::vector<std::pair<bool, std::uint32_t>>{{true, xKeyCode(KEY_LEFTMETA)},
                                                                  {true, xKeyCode(KEY_LEFTSHIFT)},
@@ -172,8 +171,7 @@ TEST_F(EventSinkTest, PresetsTypeTheDesktopsOwnChords) {
     };
     for (const auto& c : cases) {
         window_.clear();
-        // The catalogue's chord is given too; the equivalent replaces it.
-        sink_->postChord({{8, true, 0x100000}, {8, false, 0x100000}}, std::string(c.preset));
+        sink_->postPreset(c.preset, *presetEquivalent(c.preset));
         const int last = c.modifiers.empty() ? c.key : c.modifiers.front();
         auto keys = keysUntilRelease(xKeyCode(last));
         std::vector<std::pair<bool, std::uint32_t>> expected;
@@ -186,8 +184,8 @@ TEST_F(EventSinkTest, PresetsTypeTheDesktopsOwnChords) {
     }
 }
 
-TEST_F(EventSinkTest, ChordWithoutEquivalentIsSentAsGiven) {
-    sink_->postChord({{0x2D, true, 0}, {0x2D, false, 0}}, std::string("Not a preset"));
+TEST_F(EventSinkTest, ChordIsSentAsGiven) {
+    sink_->postChord({{0x2D, true, 0}, {0x2D, false, 0}});
     auto keys = keysUntilRelease(xKeyCode(KEY_N));
     EXPECT_EQ(keys, (std::vector<std::pair<bool, std::uint32_t>>{{true, xKeyCode(KEY_N)},
                                                                  {false, xKeyCode(KEY_N)}}));
@@ -198,7 +196,7 @@ TEST_F(EventSinkTest, ModifierTheUserHoldsIsNeitherPressedNorReleased) {
     injector_.key(control, true);
     injector_.sync();
     EXPECT_EQ(sink_->held(), 0x40000u);
-    sink_->postChord({}, std::string("Copy"));
+    sink_->postPreset("Copy", *presetEquivalent("Copy"));
     auto keys = keysUntilRelease(xKeyCode(KEY_C));
     injector_.key(control, false);
     injector_.sync();
@@ -367,32 +365,31 @@ TEST_F(EventSinkTest, MediaKeysAreTheXf86AudioKeys) {
         window_.clear();
         const auto code = sink_->keycode(keysym);
         ASSERT_TRUE(code) << type;
-        EXPECT_TRUE(sink_->postMedia({type, true, 0xA00, type * 65536 + 0xA00, -1, 0}));
-        EXPECT_TRUE(sink_->postMedia({type, false, 0xB00, type * 65536 + 0xB00, -1, 0}));
+        const auto media = mediaKey(type);
+        ASSERT_TRUE(media) << type;
+        EXPECT_TRUE(sink_->postMedia(*media, true));
+        EXPECT_TRUE(sink_->postMedia(*media, false));
         auto keys = keysUntilRelease(*code);
         EXPECT_EQ(keys,
                   (std::vector<std::pair<bool, std::uint32_t>>{{true, *code}, {false, *code}}))
             << type;
     }
-    EXPECT_FALSE(sink_->postMedia({3, true, 0xA00, 0, -1, 0}));
+    EXPECT_FALSE(mediaKey(3));
 }
 
 TEST_F(EventSinkTest, SpaceEventsStepThroughTheDesktopsWithoutWrapping) {
     ASSERT_TRUE(sink_->switchesSpaces());
     ASSERT_EQ(ewmh_->numberOfDesktops(), 4u);
     ASSERT_TRUE(waitUntil([&] { return ewmh_->currentDesktop() == 0u; }));
-    // Control around the arrow, as the executor posts it: only the arrow's key-down acts.
-    const std::vector<KeyEvent> right = {
-        {59, true, 0x40000}, {124, true, 0xA40000}, {124, false, 0xA40000}, {59, false, 0}};
-    for (const auto& e : right) sink_->postSpaceEvent(e);
+    sink_->switchDesktop(SpaceDirection::right);
     EXPECT_TRUE(waitUntil([&] { return ewmh_->currentDesktop() == 1u; }));
-    sink_->postSpaceEvent({123, true, 0xA40000});
+    sink_->switchDesktop(SpaceDirection::left);
     EXPECT_TRUE(waitUntil([&] { return ewmh_->currentDesktop() == 0u; }));
     // At the first desktop "previous" asks for nothing; a later "next" shows the order held.
-    sink_->postSpaceEvent({123, true, 0xA40000});
-    sink_->postSpaceEvent({124, true, 0xA40000});
+    sink_->switchDesktop(SpaceDirection::left);
+    sink_->switchDesktop(SpaceDirection::right);
     EXPECT_TRUE(waitUntil([&] { return ewmh_->currentDesktop() == 1u; }));
-    sink_->postSpaceEvent({123, true, 0xA40000});
+    sink_->switchDesktop(SpaceDirection::left);
     EXPECT_TRUE(waitUntil([&] { return ewmh_->currentDesktop() == 0u; }));
     // No keys reach the application.
     EXPECT_TRUE(window_.events().empty());
@@ -400,9 +397,9 @@ TEST_F(EventSinkTest, SpaceEventsStepThroughTheDesktopsWithoutWrapping) {
 
 TEST_F(EventSinkTest, ShowDesktopToggles) {
     ASSERT_FALSE(ewmh_->showingDesktop());
-    sink_->postChord({}, std::string("Show desktop"));
+    sink_->postPreset("Show desktop", WindowCommand::showDesktop);
     EXPECT_TRUE(waitUntil([&] { return ewmh_->showingDesktop(); }));
-    sink_->postChord({}, std::string("Show desktop"));
+    sink_->postPreset("Show desktop", WindowCommand::showDesktop);
     EXPECT_TRUE(waitUntil([&] { return !ewmh_->showingDesktop(); }));
 }
 
@@ -416,8 +413,38 @@ TEST_F(EventSinkTest, MinimizeIconifiesTheActiveWindow) {
         return *static_cast<std::uint32_t*>(xcb_get_property_value(reply.get()));
     };
     ASSERT_EQ(ewmh_->activeWindow(), window_.id());
-    sink_->postChord({}, std::string("Minimize"));
+    sink_->postPreset("Minimize", WindowCommand::minimize);
     EXPECT_TRUE(waitUntil([&] { return state() == 3; }));  // IconicState
+}
+
+// "Add System Shortcut to Sequence" stores the window shortcuts' chords: in a sequence they
+// do what the presets do, not the macOS keys (Super+Tab, a bare F11).
+TEST_F(HeldModifierTest, WindowShortcutsInASequenceDoWhatTheirPresetsDo) {
+    auto chordOf = [](std::string_view id) {
+        for (const auto& shortcut : WindowShortcut::all())
+            if (shortcut.id == id) return shortcut.chord();
+        return Chord{};
+    };
+    const std::vector<std::pair<bool, std::uint32_t>> altTab = {{true, xKeyCode(KEY_LEFTALT)},
+                                                                {true, xKeyCode(KEY_TAB)},
+                                                                {false, xKeyCode(KEY_TAB)},
+                                                                {false, xKeyCode(KEY_LEFTALT)}};
+    executor_->run(Action::keys({chordOf("Previous application")}));
+    scheduler_.drain();
+    EXPECT_EQ(keysUntilRelease(xKeyCode(KEY_LEFTALT)), altTab);
+    window_.clear();
+    executor_->run(Action::preset("Previous application"));
+    EXPECT_EQ(keysUntilRelease(xKeyCode(KEY_LEFTALT)), altTab);
+
+    window_.clear();
+    ASSERT_FALSE(ewmh_->showingDesktop());
+    executor_->run(Action::keys({chordOf("Show desktop")}));
+    scheduler_.advance(100ms);  // after the pause that follows the first sequence
+    EXPECT_TRUE(waitUntil([&] { return ewmh_->showingDesktop(); }));
+    executor_->run(Action::preset("Show desktop"));
+    EXPECT_TRUE(waitUntil([&] { return !ewmh_->showingDesktop(); }));
+    // No key reached the window: no F11, which would make it full screen.
+    EXPECT_TRUE(window_.events().empty());
 }
 
 TEST(PresetEquivalents, CoverTheCatalogueWhereMacChordsMeanOtherThings) {

@@ -120,6 +120,8 @@ public:
     void setDetecting(bool value);
     [[nodiscard]] AccessState access() const { return access_; }
     [[nodiscard]] QString accessText() const { return text(access_); }
+    // What the system says keeps the engine from its input access, empty when nothing.
+    [[nodiscard]] QString accessProblem() const;
     [[nodiscard]] int selected() const { return selected_; }
     void setSelected(int value);
     [[nodiscard]] QList<int> pressed() const;

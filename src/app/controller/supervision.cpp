@@ -267,4 +267,9 @@ void Controller::revealEngine() {
     ports_.fileManager.reveal(helperBundle());
 }
 
+QString Controller::accessProblem() const {
+    const auto problem = ports_.accessibility.problem();
+    return problem ? QString::fromStdString(*problem) : QString();
+}
+
 }  // namespace vostrel

@@ -1,11 +1,22 @@
 #include <QApplication>
 
+#include <cstdlib>
+#include <string_view>
+
 #include "app/controller/termination.hpp"
 #include "app/ui/single_instance.hpp"
 #include "app/ui/ui_setup.hpp"
 #include "app/ui/vostrel_app.hpp"
 
 int main(int argc, char* argv[]) {
+    // "--input=evdev" or "--input=x11" chooses the engine's input back end: the engine, started
+    // later, inherits the choice.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.starts_with("--input="))
+            ::setenv("VOSTREL_INPUT", argv[i] + std::string_view("--input=").size(), 1);
+    }
+
     // Which launch is Vostrel is settled first; a second launch only brings the running
     // program's window forward, or ends when it does not answer.
     vostrel::SingleInstance instance(vostrel::SingleInstance::defaultSocket());

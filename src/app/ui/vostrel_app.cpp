@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "app/controller/controller.hpp"
 #include "app/controller/mouse_link_hosts.hpp"
 #include "app/ui/qt_file_dialogs.hpp"
@@ -20,6 +22,8 @@
 #include "platform/desktop/pidfd_process_watch.hpp"
 #include "platform/desktop/spawn_engine_launcher.hpp"
 #include "platform/desktop/udev_devices.hpp"
+#include "platform/evdev/backend.hpp"
+#include "platform/evdev/evdev_access_settings.hpp"
 #include "platform/prefs/file_preferences.hpp"
 #include "platform/proc/proc_process.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
@@ -52,6 +56,24 @@ FilePreferences openPreferences() {
     return preferences;
 }
 
+std::optional<std::string_view> variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string_view(value);
+}
+
+// The engine chooses its back end the same way, from the same environment.
+std::unique_ptr<AccessibilitySettings> makeAccessibility() {
+    std::vector<std::string> arguments;
+    for (const auto& argument : QCoreApplication::arguments())
+        arguments.push_back(argument.toStdString());
+    const auto backend =
+        evdev::chooseBackend(arguments, variable("VOSTREL_INPUT"), variable("XDG_SESSION_TYPE"),
+                             variable("WAYLAND_DISPLAY").has_value());
+    if (backend == evdev::Backend::evdev) return std::make_unique<evdev::EvdevAccessSettings>();
+    return std::make_unique<NoAccessibilitySettings>();
+}
+
 std::unique_ptr<Workspace> makeWorkspace(x11::DesktopWatch* watch) {
     if (watch) return std::make_unique<x11::X11Workspace>(*watch);
     return std::make_unique<NoWorkspace>();
@@ -73,12 +95,12 @@ struct VostrelApp::Parts {
     AutostartLoginItem loginItem{QCoreApplication::applicationFilePath().toStdString(),
                                  AutostartLoginItem::defaultConfigHome()};
     WindowDockPolicy dock;
-    NoAccessibilitySettings accessibility;
+    std::unique_ptr<AccessibilitySettings> accessibility = makeAccessibility();
     QtFileDialogs dialogs;
     DbusFileManager fileManager;
     Controller controller{
         ControllerPorts{scheduler, preferences, links, launcher, processes, devices, *workspace,
-                        power, loginItem, dock, accessibility, dialogs, fileManager,
+                        power, loginItem, dock, *accessibility, dialogs, fileManager,
                         ProcProcess().bundle().string(), static_cast<int>(::getpid())},
         stored.config};
     Views views{controller};

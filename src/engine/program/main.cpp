@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "engine/engine_link.hpp"
 #include "engine/mouse_engine.hpp"
 #include "platform/desktop/pidfd_process_watch.hpp"
+#include "platform/evdev/access.hpp"
+#include "platform/evdev/backend.hpp"
+#include "platform/evdev/evdev_event_sink.hpp"
+#include "platform/evdev/evdev_event_tap.hpp"
 #include "platform/prefs/file_preferences.hpp"
 #include "platform/proc/proc_process.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
@@ -26,11 +31,79 @@ public:
     [[nodiscard]] std::uint64_t held() const override { return 0; }
     [[nodiscard]] bool makes(std::uint16_t) const override { return false; }
     [[nodiscard]] bool switchesSpaces() const override { return false; }
-    void postChord(const std::vector<vostrel::KeyEvent>&,
-                   const std::optional<std::string>&) override {}
-    void postSpaceEvent(const vostrel::KeyEvent&) override {}
-    bool postMedia(const vostrel::MediaEvent&) override { return false; }
+    void postChord(const std::vector<vostrel::KeyEvent>&) override {}
+    void postPreset(std::string_view, const vostrel::PresetEquivalent&) override {}
+    void switchDesktop(vostrel::SpaceDirection) override {}
+    bool postMedia(vostrel::MediaKey, bool) override { return false; }
 };
+
+// The evdev sink, made when first needed and until it can be: /dev/uinput may become
+// writable only after the engine started (the udev rule put in place, then Check Again).
+class EvdevSinkOnDemand final : public vostrel::EventSink {
+public:
+    [[nodiscard]] std::uint64_t held() const override { return sink() ? sink()->held() : 0; }
+    [[nodiscard]] bool makes(std::uint16_t code) const override {
+        return sink() && sink()->makes(code);
+    }
+    [[nodiscard]] bool switchesSpaces() const override { return sink() != nullptr; }
+    void postChord(const std::vector<vostrel::KeyEvent>& events) override {
+        if (sink()) sink()->postChord(events);
+    }
+    void postPreset(std::string_view name, const vostrel::PresetEquivalent& equivalent) override {
+        if (sink()) sink()->postPreset(name, equivalent);
+    }
+    void switchDesktop(vostrel::SpaceDirection direction) override {
+        if (sink()) sink()->switchDesktop(direction);
+    }
+    bool postMedia(vostrel::MediaKey key, bool down) override {
+        return sink() && sink()->postMedia(key, down);
+    }
+
+private:
+    vostrel::EventSink* sink() const {
+        if (!sink_) {
+            std::string ignored;
+            sink_ = vostrel::evdev::EvdevEventSink::open(ignored);
+        }
+        return sink_.get();
+    }
+    mutable std::unique_ptr<vostrel::evdev::EvdevEventSink> sink_;
+};
+
+// The X11 workspace, trusted when the evdev back end has the access it needs.
+class EvdevEngineWorkspace final : public vostrel::EngineWorkspace {
+public:
+    explicit EvdevEngineWorkspace(vostrel::EngineWorkspace& desktop) : desktop_(desktop) {}
+
+    [[nodiscard]] std::optional<std::string> frontmost() const override {
+        return desktop_.frontmost();
+    }
+    void observeActivation(std::function<void()> activated) override {
+        desktop_.observeActivation(std::move(activated));
+    }
+    [[nodiscard]] bool open(const std::string& location) override {
+        return desktop_.open(location);
+    }
+    void openApplication(const std::string& location, Completion done) override {
+        desktop_.openApplication(location, std::move(done));
+    }
+    void launchOverview(vostrel::WindowOverview overview, Completion done) override {
+        desktop_.launchOverview(overview, std::move(done));
+    }
+    [[nodiscard]] bool trusted() const override {
+        return !vostrel::evdev::accessProblem(vostrel::evdev::accessFacts());
+    }
+    void prompt() override {}
+
+private:
+    vostrel::EngineWorkspace& desktop_;
+};
+
+std::optional<std::string_view> variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string_view(value);
+}
 
 void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -42,12 +115,26 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
 
     vostrel::QtScheduler scheduler;
+    const auto backend = vostrel::evdev::chooseBackend(arguments, variable("VOSTREL_INPUT"),
+                                                       variable("XDG_SESSION_TYPE"),
+                                                       variable("WAYLAND_DISPLAY").has_value());
+    const bool evdev = backend == vostrel::evdev::Backend::evdev;
     std::string ignored;
     auto watch = vostrel::x11::DesktopWatch::open({}, ignored);
-    std::unique_ptr<vostrel::EventSink> sink = vostrel::x11::X11EventSink::open({}, ignored);
+    std::unique_ptr<vostrel::EventSink> sink;
+    std::unique_ptr<vostrel::EventTap> tap;
+    if (evdev) {
+        sink = std::make_unique<EvdevSinkOnDemand>();
+        tap = std::make_unique<vostrel::evdev::EvdevEventTap>();
+    } else {
+        sink = vostrel::x11::X11EventSink::open({}, ignored);
+        tap = std::make_unique<vostrel::x11::X11EventTap>();
+    }
     if (!sink) sink = std::make_unique<NoDisplaySink>();
-    vostrel::x11::X11EventTap tap;
-    vostrel::x11::X11EngineWorkspace workspace(watch.get());
+    vostrel::x11::X11EngineWorkspace desktop(watch.get());
+    EvdevEngineWorkspace evdevWorkspace(desktop);
+    vostrel::EngineWorkspace& workspace =
+        evdev ? static_cast<vostrel::EngineWorkspace&>(evdevWorkspace) : desktop;
     vostrel::x11::X11Accessibility accessibility(watch.get());
     vostrel::ProcProcess process;
     vostrel::PidfdProcessWatch exitWatch;
@@ -55,7 +142,7 @@ int main(int argc, char** argv) {
                                          vostrel::FilePreferences::defaultSessionFolder());
 
     auto engine =
-        vostrel::MouseEngine::create({scheduler, tap, *sink, workspace, accessibility, process,
+        vostrel::MouseEngine::create({scheduler, *tap, *sink, workspace, accessibility, process,
                                       exitWatch, preferences, vostrel::pipeLinkOpener(scheduler)});
     engine->launch(arguments);
     if (!engine->ended()) QCoreApplication::exec();

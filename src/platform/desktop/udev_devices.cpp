@@ -7,9 +7,16 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/own_devices.hpp"
+
 namespace vostrel {
 
 namespace {
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+    return text;
+}
 
 bool isSet(udev_device* device, const char* property) {
     const char* value = udev_device_get_property_value(device, property);
@@ -21,7 +28,12 @@ bool isSet(udev_device* device, const char* property) {
 bool isMouse(udev_device* device) {
     const char* name = udev_device_get_sysname(device);
     if (!name || std::strncmp(name, "input", 5) != 0) return false;
-    return isSet(device, "ID_INPUT_MOUSE") && !isSet(device, "ID_INPUT_TOUCHPAD");
+    const char* phys = udev_device_get_sysattr_value(device, "phys");
+    const char* product = udev_device_get_sysattr_value(device, "name");
+    // The evdev back end's clones of the mice, and its keyboard, are not the user's devices.
+    return isUserMouse({isSet(device, "ID_INPUT_MOUSE"), isSet(device, "ID_INPUT_TOUCHPAD"), false,
+                        phys ? trimmed(phys) : std::string_view{},
+                        product ? trimmed(product) : std::string_view{}});
 }
 
 std::optional<std::string> productName(udev_device* device) {

@@ -10,7 +10,6 @@
 
 #include "model/chord.hpp"
 #include "model/keycodes.hpp"
-#include "platform/x11/preset_equivalents.hpp"
 #include "platform/x11/xkb.hpp"
 
 namespace vostrel::x11 {
@@ -33,14 +32,14 @@ constexpr std::array<ModifierKey, 4> modifierKeys = {{
     {Chord::command, KEY_LEFTMETA, XCB_MAP_INDEX_4},
 }};
 
-// Auxiliary media key types and their XF86 key symbols.
-constexpr std::array<std::pair<std::uint16_t, std::uint32_t>, 6> mediaKeys = {{
-    {0, 0x1008FF13},   // XF86AudioRaiseVolume
-    {1, 0x1008FF11},   // XF86AudioLowerVolume
-    {7, 0x1008FF12},   // XF86AudioMute
-    {16, 0x1008FF14},  // XF86AudioPlay
-    {17, 0x1008FF17},  // XF86AudioNext
-    {18, 0x1008FF16},  // XF86AudioPrev
+// The media keys' XF86 key symbols.
+constexpr std::array<std::pair<MediaKey, std::uint32_t>, 6> mediaKeys = {{
+    {MediaKey::soundUp, 0x1008FF13},    // XF86AudioRaiseVolume
+    {MediaKey::soundDown, 0x1008FF11},  // XF86AudioLowerVolume
+    {MediaKey::mute, 0x1008FF12},       // XF86AudioMute
+    {MediaKey::play, 0x1008FF14},       // XF86AudioPlay
+    {MediaKey::next, 0x1008FF17},       // XF86AudioNext
+    {MediaKey::previous, 0x1008FF16},   // XF86AudioPrev
 }};
 
 std::optional<std::uint8_t> xKeycode(int evdev) {
@@ -248,27 +247,25 @@ void X11EventSink::combo(std::uint64_t flags, int evdev) const {
     display_->flush();
 }
 
-void X11EventSink::postChord(const std::vector<KeyEvent>& events,
-                             const std::optional<std::string>& preset) {
-    if (preset) {
-        if (auto equivalent = presetEquivalent(*preset)) {
-            if (const auto* keys = std::get_if<KeyCombo>(&*equivalent)) {
-                combo(keys->flags, keys->evdev);
-                return;
-            }
-            switch (std::get<WindowCommand>(*equivalent)) {
-                case WindowCommand::showDesktop:
-                    ewmh_.setShowingDesktop(!ewmh_.showingDesktop());
-                    return;
-                case WindowCommand::minimize:
-                    if (auto window = ewmh_.activeWindow()) ewmh_.iconify(*window);
-                    return;
-                case WindowCommand::fullscreen:
-                    if (auto window = ewmh_.activeWindow()) ewmh_.toggleFullscreen(*window);
-                    return;
-            }
-        }
+void X11EventSink::postPreset(std::string_view, const PresetEquivalent& equivalent) {
+    if (const auto* keys = std::get_if<KeyCombo>(&equivalent)) {
+        combo(keys->flags, keys->evdev);
+        return;
     }
+    switch (std::get<WindowCommand>(equivalent)) {
+        case WindowCommand::showDesktop:
+            ewmh_.setShowingDesktop(!ewmh_.showingDesktop());
+            return;
+        case WindowCommand::minimize:
+            if (auto window = ewmh_.activeWindow()) ewmh_.iconify(*window);
+            return;
+        case WindowCommand::fullscreen:
+            if (auto window = ewmh_.activeWindow()) ewmh_.toggleFullscreen(*window);
+            return;
+    }
+}
+
+void X11EventSink::postChord(const std::vector<KeyEvent>& events) {
     releaseRestored();
     std::vector<LiftedKey> lifted;
     for (const auto& event : events) {
@@ -289,19 +286,17 @@ void X11EventSink::postChord(const std::vector<KeyEvent>& events,
     display_->flush();
 }
 
-void X11EventSink::postSpaceEvent(const KeyEvent& event) {
-    // The window manager switches desktops on request; the arrow's key-down is the request.
-    if (!event.down) return;
-    if (event.code == 123) (void)ewmh_.stepDesktop(-1);
-    if (event.code == 124) (void)ewmh_.stepDesktop(+1);
+void X11EventSink::switchDesktop(SpaceDirection direction) {
+    // The window manager switches desktops on request.
+    (void)ewmh_.stepDesktop(direction == SpaceDirection::left ? -1 : +1);
 }
 
-bool X11EventSink::postMedia(const MediaEvent& event) {
+bool X11EventSink::postMedia(MediaKey media, bool down) {
     for (const auto& [type, keysym] : mediaKeys) {
-        if (type != event.key) continue;
+        if (type != media) continue;
         auto code = keycode(keysym);
         if (!code) return false;
-        key(*code, event.down);
+        key(*code, down);
         display_->flush();
         return true;
     }

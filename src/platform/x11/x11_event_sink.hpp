@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/event_sink.hpp"
@@ -41,10 +42,10 @@ public:
     [[nodiscard]] std::uint64_t held() const override;
     [[nodiscard]] bool makes(std::uint16_t code) const override;
     [[nodiscard]] bool switchesSpaces() const override;
-    void postChord(const std::vector<KeyEvent>& events,
-                   const std::optional<std::string>& preset) override;
-    void postSpaceEvent(const KeyEvent& event) override;
-    bool postMedia(const MediaEvent& event) override;
+    void postChord(const std::vector<KeyEvent>& events) override;
+    void postPreset(std::string_view name, const PresetEquivalent& equivalent) override;
+    void switchDesktop(SpaceDirection direction) override;
+    bool postMedia(MediaKey key, bool down) override;
 
     // The X key code of a key symbol in the current keyboard mapping, if any key has it.
     [[nodiscard]] std::optional<std::uint8_t> keycode(std::uint32_t keysym) const;

@@ -4,6 +4,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/event_sink.hpp"
@@ -12,8 +15,9 @@ namespace vostrel::testing {
 
 // Records every synthetic event in order, as lines a test compares whole:
 // "key 55 down 0x120000"; "lift 56 up 0x0" and "restore 56 down 0x20000" around a chord for a
-// held modifier that is not part of it; "space 59 up 0x0"; "media 0 down 0xa00 0xa00"; and
-// "preset Name" before the keys of a chord that came from a preset.
+// held modifier that is not part of it; "desktop left"; "media 0 down"; and
+// "preset Copy 0x40000+46" (flags and evdev key) or "preset Minimize minimize" for a preset's
+// equivalent.
 class FakeSink final : public EventSink {
 public:
     std::uint64_t physical = 0;
@@ -23,35 +27,52 @@ public:
 
     std::vector<std::string> log;
     std::vector<KeyEvent> chordEvents;
-    std::vector<KeyEvent> spaceEvents;
-    std::vector<MediaEvent> mediaEvents;
-    std::vector<std::optional<std::string>> chordPresets;
+    std::vector<SpaceDirection> desktops;
+    std::vector<std::pair<MediaKey, bool>> mediaEvents;
+    std::vector<std::string> presetsPosted;
 
     std::uint64_t held() const override { return physical; }
     bool makes(std::uint16_t code) const override { return !unmakeable.contains(code); }
     bool switchesSpaces() const override { return spaces; }
 
-    void postChord(const std::vector<KeyEvent>& events,
-                   const std::optional<std::string>& preset) override {
-        chordPresets.push_back(preset);
-        if (preset) log.push_back("preset " + *preset);
+    void postChord(const std::vector<KeyEvent>& events) override {
         for (const auto& event : events) {
             chordEvents.push_back(event);
             log.push_back(line(kind(event.role), event));
         }
     }
-    void postSpaceEvent(const KeyEvent& event) override {
-        spaceEvents.push_back(event);
-        log.push_back(line("space", event));
+    void postPreset(std::string_view name, const PresetEquivalent& equivalent) override {
+        presetsPosted.emplace_back(name);
+        std::string text = "preset " + std::string(name) + " ";
+        if (const auto* combo = std::get_if<KeyCombo>(&equivalent)) {
+            char keys[48];
+            std::snprintf(keys, sizeof keys, "0x%llx+%d",
+                          static_cast<unsigned long long>(combo->flags), combo->evdev);
+            text += keys;
+        } else {
+            switch (std::get<WindowCommand>(equivalent)) {
+                case WindowCommand::showDesktop:
+                    text += "showDesktop";
+                    break;
+                case WindowCommand::minimize:
+                    text += "minimize";
+                    break;
+                case WindowCommand::fullscreen:
+                    text += "fullscreen";
+                    break;
+            }
+        }
+        log.push_back(text);
     }
-    bool postMedia(const MediaEvent& event) override {
+    void switchDesktop(SpaceDirection direction) override {
+        desktops.push_back(direction);
+        log.emplace_back(direction == SpaceDirection::left ? "desktop left" : "desktop right");
+    }
+    bool postMedia(MediaKey key, bool down) override {
         if (mediaFails) return false;
-        mediaEvents.push_back(event);
-        char text[96];
-        std::snprintf(text, sizeof text, "media %u %s 0x%llx 0x%llx", unsigned{event.key},
-                      event.down ? "down" : "up", static_cast<unsigned long long>(event.modifiers),
-                      static_cast<unsigned long long>(event.data1));
-        log.emplace_back(text);
+        mediaEvents.emplace_back(key, down);
+        log.push_back("media " + std::to_string(static_cast<unsigned>(key)) +
+                      (down ? " down" : " up"));
         return true;
     }
 

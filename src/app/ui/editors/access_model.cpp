@@ -18,6 +18,7 @@ QString AccessModel::hint() const {
     if (!controller()) return {};
     switch (controller()->access()) {
         case Controller::AccessState::denied:
+            if (auto problem = controller()->accessProblem(); !problem.isEmpty()) return problem;
             return QStringLiteral(
                 "Drag Vostrel Mouse from Finder into Accessibility and enable it. A grant for the "
                 "main Vostrel app won’t cover the helper.");
@@ -36,6 +37,8 @@ void AccessModel::permission() {
 
 void AccessModel::checkAgain() {
     if (controller()) controller()->checkAgain();
+    // What is missing is asked afresh: it may have changed without the status changing.
+    emit changed();
 }
 
 void AccessModel::reveal() {

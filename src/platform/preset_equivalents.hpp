@@ -1,20 +1,39 @@
-#include "platform/x11/preset_equivalents.hpp"
+#pragma once
 
 #include <linux/input-event-codes.h>
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 #include <utility>
+#include <variant>
 
 #include "model/chord.hpp"
 
-namespace vostrel::x11 {
-namespace {
+namespace vostrel {
 
-constexpr std::uint64_t ctrl = Chord::control;
-constexpr std::uint64_t alt = Chord::option;
-constexpr std::uint64_t shift = Chord::shift;
+// A key in the Linux desktop's own convention: modifier flags (control, option = Alt,
+// shift, command = Super) around one evdev key.
+struct KeyCombo {
+    std::uint64_t flags = 0;
+    int evdev = 0;
+    bool operator==(const KeyCombo&) const = default;
+};
 
-const std::array<std::pair<std::string_view, Equivalent>, 24> table = {{
+// Window commands the desktop performs in its own way (a request to the window manager, or
+// the desktop's shortcut for it).
+enum class WindowCommand { showDesktop, minimize, fullscreen };
+
+using PresetEquivalent = std::variant<KeyCombo, WindowCommand>;
+
+namespace presets_detail {
+
+inline constexpr std::uint64_t ctrl = Chord::control;
+inline constexpr std::uint64_t alt = Chord::option;
+inline constexpr std::uint64_t shift = Chord::shift;
+
+inline const std::array<std::pair<std::string_view, PresetEquivalent>, 24> equivalents = {{
     {"Previous application", KeyCombo{alt, KEY_TAB}},
     {"Show desktop", WindowCommand::showDesktop},
     {"Minimize", WindowCommand::minimize},
@@ -45,12 +64,15 @@ const std::array<std::pair<std::string_view, Equivalent>, 24> table = {{
     {"Emoji picker", KeyCombo{ctrl, KEY_DOT}},
 }};
 
-}  // namespace
+}  // namespace presets_detail
 
-std::optional<Equivalent> presetEquivalent(std::string_view preset) {
-    for (const auto& [name, equivalent] : table)
+// What a preset does on a Linux desktop where its macOS chord means nothing or something else.
+// Presets without an entry are sent as their chord; the executor itself handles the desktop
+// and overview presets and "Close window". One table for every back end.
+[[nodiscard]] inline std::optional<PresetEquivalent> presetEquivalent(std::string_view preset) {
+    for (const auto& [name, equivalent] : presets_detail::equivalents)
         if (name == preset) return equivalent;
     return std::nullopt;
 }
 
-}  // namespace vostrel::x11
+}  // namespace vostrel

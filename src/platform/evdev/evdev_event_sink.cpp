@@ -1,0 +1,155 @@
+#include "platform/evdev/evdev_event_sink.hpp"
+
+#include <libevdev/libevdev.h>
+#include <libudev.h>
+
+#include <array>
+
+#include "model/chord.hpp"
+#include "model/keycodes.hpp"
+#include "platform/evdev/uinput.hpp"
+
+namespace vostrel::evdev {
+namespace {
+
+struct ModifierKey {
+    std::uint64_t flag;
+    int code;
+};
+
+// Pressed in this order and released in reverse, as the executor does.
+constexpr std::array<ModifierKey, 4> modifierKeys = {{
+    {Chord::control, KEY_LEFTCTRL},
+    {Chord::option, KEY_LEFTALT},
+    {Chord::shift, KEY_LEFTSHIFT},
+    {Chord::command, KEY_LEFTMETA},
+}};
+
+constexpr std::array<MediaKey, 6> allMedia = {MediaKey::soundUp, MediaKey::soundDown,
+                                              MediaKey::mute,    MediaKey::play,
+                                              MediaKey::next,    MediaKey::previous};
+
+// The desktops' own shortcuts for what X11 asks the window manager for: GNOME, KDE Plasma,
+// Cinnamon and Xfce agree on these.
+constexpr KeyCombo showDesktop{Chord::command, KEY_D};
+constexpr KeyCombo minimize{Chord::command, KEY_H};
+constexpr KeyCombo fullscreen{0, KEY_F11};
+constexpr std::uint64_t desktopSwitch = Chord::control | Chord::option;
+
+}  // namespace
+
+int mediaKeyCode(MediaKey key) {
+    switch (key) {
+        case MediaKey::soundUp:
+            return KEY_VOLUMEUP;
+        case MediaKey::soundDown:
+            return KEY_VOLUMEDOWN;
+        case MediaKey::mute:
+            return KEY_MUTE;
+        case MediaKey::play:
+            return KEY_PLAYPAUSE;
+        case MediaKey::next:
+            return KEY_NEXTSONG;
+        case MediaKey::previous:
+            return KEY_PREVIOUSSONG;
+    }
+    return KEY_RESERVED;
+}
+
+std::unique_ptr<EvdevEventSink> EvdevEventSink::open(std::string& error) {
+    libevdev* description = libevdev_new();
+    libevdev_set_name(description, std::string(keyboardName).c_str());
+    libevdev_set_id_bustype(description, BUS_VIRTUAL);
+    libevdev_enable_event_type(description, EV_KEY);
+    auto enable = [&](int code) {
+        if (code > 0) libevdev_enable_event_code(description, EV_KEY, code, nullptr);
+    };
+    for (const auto& position : keyPositions()) enable(position.evdev);
+    for (const auto& modifier : modifierKeys) enable(modifier.code);
+    for (const auto media : allMedia) enable(mediaKeyCode(media));
+    for (const auto& [name, equivalent] : presets_detail::equivalents)
+        if (const auto* keys = std::get_if<KeyCombo>(&equivalent)) enable(keys->evdev);
+    for (const auto& keys : {showDesktop, minimize, fullscreen}) enable(keys.evdev);
+    for (const int arrow : {KEY_LEFT, KEY_RIGHT}) enable(arrow);
+    auto keyboard = Uinput::create(description, keyboardPhys);
+    libevdev_free(description);
+    if (!keyboard) {
+        error = "Vostrel Mouse can’t write to /dev/uinput.";
+        return nullptr;
+    }
+    return std::unique_ptr<EvdevEventSink>(new EvdevEventSink(udev_new(), std::move(keyboard)));
+}
+
+EvdevEventSink::EvdevEventSink(udev* context, std::unique_ptr<Uinput> keyboard)
+    : context_(context), keyboard_(std::move(keyboard)) {}
+
+EvdevEventSink::~EvdevEventSink() {
+    if (context_) udev_unref(context_);
+}
+
+std::string EvdevEventSink::devnode() const {
+    const char* node = keyboard_->devnode();
+    return node ? node : "";
+}
+
+std::uint64_t EvdevEventSink::held() const {
+    // Keyboards come and go; asked once per chord, the list is read afresh.
+    keyboards_.refresh(inputNodes(context_));
+    return keyboards_.flags();
+}
+
+bool EvdevEventSink::makes(std::uint16_t code) const {
+    return evdevFromMac(code).has_value();
+}
+
+void EvdevEventSink::key(int code, bool down) const {
+    keyboard_->write(EV_KEY, static_cast<unsigned>(code), down ? 1 : 0);
+    keyboard_->write(EV_SYN, SYN_REPORT, 0);
+}
+
+void EvdevEventSink::combo(std::uint64_t flags, int code) const {
+    const std::uint64_t pressing = flags & ~held();
+    for (const auto& modifier : modifierKeys)
+        if (pressing & modifier.flag) key(modifier.code, true);
+    key(code, true);
+    key(code, false);
+    for (auto it = modifierKeys.rbegin(); it != modifierKeys.rend(); ++it)
+        if (pressing & it->flag) key(it->code, false);
+}
+
+void EvdevEventSink::postChord(const std::vector<KeyEvent>& events) {
+    for (const auto& event : events) {
+        // The user's keys are on other devices: this keyboard cannot lift them.
+        if (event.role != KeyEvent::Role::key) continue;
+        if (auto code = evdevFromMac(event.code)) key(*code, event.down);
+    }
+}
+
+void EvdevEventSink::postPreset(std::string_view, const PresetEquivalent& equivalent) {
+    if (const auto* keys = std::get_if<KeyCombo>(&equivalent)) {
+        combo(keys->flags, keys->evdev);
+        return;
+    }
+    switch (std::get<WindowCommand>(equivalent)) {
+        case WindowCommand::showDesktop:
+            combo(showDesktop.flags, showDesktop.evdev);
+            return;
+        case WindowCommand::minimize:
+            combo(minimize.flags, minimize.evdev);
+            return;
+        case WindowCommand::fullscreen:
+            combo(fullscreen.flags, fullscreen.evdev);
+            return;
+    }
+}
+
+void EvdevEventSink::switchDesktop(SpaceDirection direction) {
+    combo(desktopSwitch, direction == SpaceDirection::left ? KEY_LEFT : KEY_RIGHT);
+}
+
+bool EvdevEventSink::postMedia(MediaKey media, bool down) {
+    key(mediaKeyCode(media), down);
+    return true;
+}
+
+}  // namespace vostrel::evdev

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/evdev/input_nodes.hpp"
+#include "platform/event_sink.hpp"
+
+struct udev;
+
+namespace vostrel::evdev {
+
+class Uinput;
+
+// Synthetic input through one virtual keyboard (uinput) with every key of the key-code table,
+// the media keys and the keys of the presets' equivalents; one report per key event. The
+// compositor combines its modifiers with those of the user's keyboards, which it cannot
+// release: a modifier the user holds stays in the chord, and one the chord needs that the
+// user holds is not pressed again. Desktop commands are the desktops' common shortcuts.
+// Main thread only.
+class EvdevEventSink final : public EventSink {
+public:
+    // Null with error set when /dev/uinput cannot be written.
+    [[nodiscard]] static std::unique_ptr<EvdevEventSink> open(std::string& error);
+    ~EvdevEventSink() override;
+    EvdevEventSink(const EvdevEventSink&) = delete;
+    EvdevEventSink& operator=(const EvdevEventSink&) = delete;
+
+    [[nodiscard]] std::uint64_t held() const override;
+    [[nodiscard]] bool makes(std::uint16_t code) const override;
+    [[nodiscard]] bool switchesSpaces() const override { return true; }
+    void postChord(const std::vector<KeyEvent>& events) override;
+    void postPreset(std::string_view name, const PresetEquivalent& equivalent) override;
+    void switchDesktop(SpaceDirection direction) override;
+    bool postMedia(MediaKey key, bool down) override;
+
+    // The virtual keyboard's event node.
+    [[nodiscard]] std::string devnode() const;
+
+private:
+    EvdevEventSink(udev* context, std::unique_ptr<Uinput> keyboard);
+    void key(int code, bool down) const;
+    // One key with the chord's modifiers pressed around it where the user does not hold them.
+    void combo(std::uint64_t flags, int code) const;
+
+    udev* context_;
+    std::unique_ptr<Uinput> keyboard_;
+    mutable Keyboards keyboards_;
+};
+
+// The evdev key of a media key.
+[[nodiscard]] int mediaKeyCode(MediaKey key);
+
+}  // namespace vostrel::evdev

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/evdev/key_state.hpp"
+#include "platform/own_devices.hpp"
+
+struct udev;
+struct udev_device;
+
+namespace vostrel::evdev {
+
+// An input device's event node as udev describes it.
+struct InputNode {
+    std::string devnode;  // /dev/input/eventN
+    std::string name;
+    std::string phys;
+    bool mouse = false;
+    bool touchpad = false;
+    bool keyboard = false;
+
+    [[nodiscard]] DeviceMarks marks() const { return {mouse, touchpad, keyboard, phys, name}; }
+};
+
+// The event node of a udev device, none for any other device (the inputN parent, a mouseN
+// node).
+[[nodiscard]] std::optional<InputNode> inputNode(udev_device* device);
+// Every input event node udev knows.
+[[nodiscard]] std::vector<InputNode> inputNodes(udev* context);
+
+// The user's keyboards, opened read only for their key state and never grabbed.
+class Keyboards {
+public:
+    Keyboards() = default;
+    Keyboards(const Keyboards&) = delete;
+    Keyboards& operator=(const Keyboards&) = delete;
+    ~Keyboards();
+
+    // Opens the keyboards among the nodes, closing those no longer there.
+    void refresh(const std::vector<InputNode>& nodes);
+    // The modifier flags held on any of them now.
+    [[nodiscard]] std::uint64_t flags() const;
+
+private:
+    struct Open {
+        std::string devnode;
+        int fd;
+    };
+    std::vector<Open> open_;
+};
+
+// The keys down on an event node's device now, none when it cannot be asked.
+[[nodiscard]] std::optional<KeyBits> keysDown(int fd);
+
+}  // namespace vostrel::evdev

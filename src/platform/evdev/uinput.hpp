@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+struct libevdev;
+struct libevdev_uinput;
+
+namespace vostrel::evdev {
+
+// A virtual input device made through /dev/uinput with the capabilities and identity of a
+// libevdev description, and a physical path that marks it as ours. Removed when destroyed.
+class Uinput {
+public:
+    // Null when /dev/uinput cannot be opened or refuses the device.
+    [[nodiscard]] static std::unique_ptr<Uinput> create(const libevdev* description,
+                                                        std::string_view phys);
+    ~Uinput();
+    Uinput(const Uinput&) = delete;
+    Uinput& operator=(const Uinput&) = delete;
+
+    void write(unsigned type, unsigned code, int value) const;
+    [[nodiscard]] const char* devnode() const;
+
+private:
+    Uinput(libevdev_uinput* device, int fd) : device_(device), fd_(fd) {}
+    libevdev_uinput* device_;
+    int fd_;
+};
+
+}  // namespace vostrel::evdev

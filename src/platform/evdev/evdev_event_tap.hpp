@@ -35,7 +35,7 @@ public:
     // The grabs never switch themselves off.
     void enable() override {}
     // A grabbed mouse can keep any press: nothing to choose.
-    void grab(const ButtonSet&) override {}
+    void grab(const ButtonSet&, const ButtonSet&) override {}
     // Releases what the clones hold, ends the grabs, removes the clones. Safe when stopped.
     void stop() override;
     // Why the last start failed, one sentence.

@@ -75,9 +75,16 @@ std::unique_ptr<X11EventSink> X11EventSink::open(const std::string& name, std::s
         return nullptr;
     }
     const auto* xkb = xcb_get_extension_data(display->connection(), &xcb_xkb_id);
+    std::uint8_t xkbEvent = 0;
     if (xkb && xkb->present) {
-        Reply<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(
-            display->connection(), xcb_xkb_use_extension(display->connection(), 1, 0), nullptr));
+        auto* c = display->connection();
+        Reply<xcb_xkb_use_extension_reply_t> use(
+            xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr));
+        Reply<xcb_generic_error_t> refused(xcb_request_check(
+            c, xcb_xkb_select_events_checked(c, XCB_XKB_ID_USE_CORE_KBD,
+                                             XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0,
+                                             XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, nullptr)));
+        if (use && use->supported && !refused) xkbEvent = xkb->first_event;
     }
     const auto* input = xcb_get_extension_data(display->connection(), &xcb_input_id);
     if (input && input->present) {
@@ -86,7 +93,9 @@ std::unique_ptr<X11EventSink> X11EventSink::open(const std::string& name, std::s
             display->connection(), xcb_input_xi_query_version(display->connection(), 2, 2),
             nullptr));
     }
-    return std::unique_ptr<X11EventSink>(new X11EventSink(std::move(display)));
+    auto sink = std::unique_ptr<X11EventSink>(new X11EventSink(std::move(display)));
+    sink->xkbEvent_ = xkbEvent;
+    return sink;
 }
 
 X11EventSink::X11EventSink(std::unique_ptr<Display> display)
@@ -95,12 +104,36 @@ X11EventSink::X11EventSink(std::unique_ptr<Display> display)
       xtestDevice_(display_->atom("XTEST Device")) {}
 
 std::uint64_t X11EventSink::held() const {
+    // What the server has said since; it tells of a key before the button press behind it.
+    follow();
+    if (!mods_ || unsettled_) settle();
+    // The modifiers whose keys are down, not the latched or locked ones.
+    return mods_ ? flagsFromXState(*mods_) & modifierMask : 0;
+}
+
+void X11EventSink::follow() const {
+    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(display_->connection())}) {
+        if (xkbEvent_ == 0 || event->response_type != xkbEvent_) continue;
+        const auto& notify = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(*event);
+        if (notify.xkbType == XCB_XKB_STATE_NOTIFY) mods_ = notify.baseMods;
+    }
+}
+
+void X11EventSink::settle() const {
+    // Asks the server once our own keys have gone through, so that the notifications they
+    // caused, read before the answer, are all older than it.
     auto* c = display_->connection();
     Reply<xcb_xkb_get_state_reply_t> state(
         xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
-    if (!state) return 0;
-    // The modifiers whose keys are down, not the latched or locked ones.
-    return flagsFromXState(state->baseMods) & modifierMask;
+    follow();
+    unsettled_ = false;
+    if (!state) {
+        mods_.reset();
+        return;
+    }
+    mods_ = state->baseMods;
+    // Without notifications the answer holds only now: ask again next time.
+    if (xkbEvent_ == 0) unsettled_ = true;
 }
 
 bool X11EventSink::makes(std::uint16_t code) const {
@@ -113,6 +146,7 @@ bool X11EventSink::switchesSpaces() const {
 }
 
 void X11EventSink::key(std::uint8_t keycode, bool down) const {
+    unsettled_ = true;
     xcb_test_fake_input(display_->connection(), down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode,
                         XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
@@ -245,6 +279,7 @@ void X11EventSink::combo(std::uint64_t flags, int evdev) const {
     for (auto it = modifierKeys.rbegin(); it != modifierKeys.rend(); ++it)
         if (lifting & it->flag) restore(it->flag, lifted);
     display_->flush();
+    settle();
 }
 
 void X11EventSink::postPreset(std::string_view, const PresetEquivalent& equivalent) {
@@ -284,6 +319,8 @@ void X11EventSink::postChord(const std::vector<KeyEvent>& events) {
         if (auto code = xKeycode(*evdev)) key(*code, event.down);
     }
     display_->flush();
+    // Off the path to the keys: the next chord then knows the held modifiers at once.
+    settle();
 }
 
 void X11EventSink::switchDesktop(SpaceDirection direction) {

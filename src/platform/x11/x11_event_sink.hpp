@@ -78,7 +78,16 @@ private:
     Ewmh ewmh_;
     xcb_atom_t xtestDevice_;
     // Keys pressed back through XTest for the user's keyboards.
+    // Takes the state notifications read so far; asks the server for the state.
+    void follow() const;
+    void settle() const;
     mutable std::vector<std::uint8_t> restored_;
+    // The held modifiers as XKB last told this connection, in its core-protocol mask; followed
+    // from state notifications so that a chord needs no round trip to learn them.
+    mutable std::optional<std::uint8_t> mods_;
+    // Keys of ours went out since the last answer: notifications of them may still come.
+    mutable bool unsettled_ = false;
+    std::uint8_t xkbEvent_ = 0;
 };
 
 }  // namespace vostrel::x11

@@ -52,11 +52,10 @@ struct ForeignToplevelTracker::Listeners {
         zwlr_foreign_toplevel_handle_v1_destroy(handle);
         std::erase_if(all, [toplevel](const auto& item) { return item.get() == toplevel; });
     }
-    static void parent(void*, zwlr_foreign_toplevel_handle_v1*,
-                       zwlr_foreign_toplevel_handle_v1*) {}
+    static void parent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
 
-    static constexpr zwlr_foreign_toplevel_handle_v1_listener handle{
-        title, appId, output, output, state, done, closed, parent};
+    static constexpr zwlr_foreign_toplevel_handle_v1_listener handle{title, appId, output, output,
+                                                                     state, done,  closed, parent};
 
     static void toplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
                          zwlr_foreign_toplevel_handle_v1* handle) {
@@ -73,8 +72,8 @@ struct ForeignToplevelTracker::Listeners {
     }
     static constexpr zwlr_foreign_toplevel_manager_v1_listener manager{toplevel, finished};
 
-    static void global(void* data, wl_registry* registry, std::uint32_t name,
-                       const char* interface, std::uint32_t version) {
+    static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version) {
         auto* owner = static_cast<ForeignToplevelTracker*>(data);
         if (owner->manager_ ||
             std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) != 0)
@@ -119,8 +118,8 @@ void ForeignToplevelTracker::start() {
     sync_ = wl_display_sync(display_);
     wl_callback_add_listener(sync_, &Listeners::sync, this);
     wl_display_flush(display_);
-    notifier_ = std::make_unique<QSocketNotifier>(wl_display_get_fd(display_),
-                                                  QSocketNotifier::Read);
+    notifier_ =
+        std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                      [this] { dispatch(); });
 }

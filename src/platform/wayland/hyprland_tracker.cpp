@@ -82,8 +82,7 @@ void HyprlandTracker::line(const std::string& text) {
     const std::string event = text.substr(0, separator);
     const std::string data = text.substr(separator + 2);
     // activewindow>>CLASS,TITLE: the title may hold commas, the class does not.
-    if (event == "activewindow")
-        report(data.substr(0, data.find(',')));
+    if (event == "activewindow") report(data.substr(0, data.find(',')));
     // activewindowv2>>ADDRESS, empty when no window is active; the class came just before.
     else if (event == "activewindowv2" && (data.empty() || data == ","))
         report(std::nullopt);

@@ -47,19 +47,19 @@ FocusSource focusSourceOf(const SessionEnvironment& session) {
 std::unique_ptr<FocusTracker> makeFocusTracker(const SessionEnvironment& session,
                                                AppIdResolver resolve) {
     switch (focusSourceOf(session)) {
-    case FocusSource::x11:
-        return nullptr;
-    case FocusSource::sway:
-        return std::make_unique<SwayTracker>(session.swaySocket, std::move(resolve));
-    case FocusSource::hyprland:
-        return std::make_unique<HyprlandTracker>(
-            HyprlandTracker::folders(session.runtimeDir, session.hyprlandSignature),
-            std::move(resolve));
-    case FocusSource::kwin:
-    case FocusSource::gnomeShell:
-    case FocusSource::foreignToplevel:
-        return std::make_unique<ForeignToplevelTracker>(session.waylandDisplay,
-                                                        std::move(resolve));
+        case FocusSource::x11:
+            return nullptr;
+        case FocusSource::sway:
+            return std::make_unique<SwayTracker>(session.swaySocket, std::move(resolve));
+        case FocusSource::hyprland:
+            return std::make_unique<HyprlandTracker>(
+                HyprlandTracker::folders(session.runtimeDir, session.hyprlandSignature),
+                std::move(resolve));
+        case FocusSource::kwin:
+        case FocusSource::gnomeShell:
+        case FocusSource::foreignToplevel:
+            return std::make_unique<ForeignToplevelTracker>(session.waylandDisplay,
+                                                            std::move(resolve));
     }
     return nullptr;
 }

@@ -43,7 +43,8 @@ private:
 
 // One request on a fresh connection: connect, send, read to the end of the stream, close;
 // never longer than `limit` in all. Nothing when any step fails or time runs out.
-[[nodiscard]] std::optional<std::string> askOnce(const std::string& path, const std::string& request,
+[[nodiscard]] std::optional<std::string> askOnce(const std::string& path,
+                                                 const std::string& request,
                                                  std::chrono::milliseconds limit);
 
 }  // namespace vostrel::wayland

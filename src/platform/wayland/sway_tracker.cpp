@@ -26,8 +26,8 @@ std::string message(std::uint32_t type, const std::string& payload) {
 
 // The application of a container: its Wayland app_id, or the class of an X11 window.
 std::optional<std::string> applicationOf(const nlohmann::json& node) {
-    if (auto id = node.find("app_id"); id != node.end() && id->is_string() &&
-                                       !id->get_ref<const std::string&>().empty())
+    if (auto id = node.find("app_id");
+        id != node.end() && id->is_string() && !id->get_ref<const std::string&>().empty())
         return id->get<std::string>();
     if (auto properties = node.find("window_properties");
         properties != node.end() && properties->is_object()) {

@@ -1,0 +1,142 @@
+// The sway IPC tracker and the foreign-toplevel tracker against a real sway, headless.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compositor.hpp"
+#include "platform/wayland/foreign_toplevel_tracker.hpp"
+#include "platform/wayland/sway_tracker.hpp"
+#include "spin.hpp"
+
+namespace vostrel::wayland {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Child;
+using testing::spinFor;
+using testing::spinUntil;
+using testing::SwaySession;
+
+constexpr const char* flower = "org.freedesktop.weston.flower";
+constexpr const char* terminal = "org.freedesktop.weston.wayland-terminal";
+
+struct Kind {
+    const char* name;
+    std::function<std::unique_ptr<FocusTracker>(const SwaySession&, AppIdResolver)> make;
+};
+
+const Kind kinds[] = {
+    {"SwayIpc",
+     [](const SwaySession& sway, AppIdResolver resolve) -> std::unique_ptr<FocusTracker> {
+         return std::make_unique<SwayTracker>(sway.ipcSocket(), std::move(resolve));
+     }},
+    {"ForeignToplevel",
+     [](const SwaySession& sway, AppIdResolver resolve) -> std::unique_ptr<FocusTracker> {
+         return std::make_unique<ForeignToplevelTracker>(sway.display(), std::move(resolve));
+     }},
+};
+
+class WlrootsTracker : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override {
+        for (const char* program : {"sway", "swaymsg", "weston-flower", "weston-terminal"})
+            if (!testing::installed(program)) GTEST_SKIP() << program << " is not installed";
+        ASSERT_TRUE(sway_.start()) << sway_.error();
+    }
+
+    std::unique_ptr<FocusTracker> track(AppIdResolver resolve = desktopEntryForAppId) {
+        auto tracker = GetParam().make(sway_, std::move(resolve));
+        tracker->activated = [this, t = tracker.get()] {
+            seen_.push_back(t->frontmost().value_or("(none)"));
+        };
+        tracker->start();
+        return tracker;
+    }
+
+    Child open(const std::vector<std::string>& argv) {
+        Child child = sway_.client(argv);
+        EXPECT_TRUE(child.running()) << argv[0];
+        return child;
+    }
+
+    bool focus(const std::string& appId) {
+        return sway_.command("[app_id=\"" + appId + "\"] focus");
+    }
+
+    bool seenCount(std::size_t count) {
+        return spinUntil([&] { return seen_.size() >= count; });
+    }
+
+    SwaySession sway_;
+    std::vector<std::string> seen_;
+};
+
+TEST_P(WlrootsTracker, ReportsEachClientInTurnAsItTakesFocus) {
+    auto tracker = track();
+    spinFor(200ms);
+    EXPECT_EQ(tracker->frontmost(), std::nullopt);
+    EXPECT_EQ(tracker->problem(), "");
+
+    Child a = open({"weston-flower"});
+    ASSERT_TRUE(seenCount(1));
+    Child b = open({"weston-terminal"});
+    ASSERT_TRUE(seenCount(2));
+    ASSERT_TRUE(focus(flower));
+    ASSERT_TRUE(seenCount(3));
+    ASSERT_TRUE(focus(terminal));
+    ASSERT_TRUE(seenCount(4));
+    spinFor(100ms);
+
+    // The flower's app id names no entry: the entry with its StartupWMClass stands for it.
+    const std::vector<std::string> expected{"org.example.Flower", terminal, "org.example.Flower",
+                                            terminal};
+    EXPECT_EQ(seen_, expected);
+    EXPECT_EQ(tracker->frontmost(), terminal);
+}
+
+TEST_P(WlrootsTracker, KnowsTheWindowInFrontAtStart) {
+    Child a = open({"weston-flower"});
+    Child b = open({"weston-terminal"});
+    // sway focuses each new window; the terminal came last.
+    ASSERT_TRUE(spinUntil([&] { return focus(terminal); }));
+    ASSERT_TRUE(focus(flower));
+    auto tracker = track([](const std::string& id) { return id; });
+    ASSERT_TRUE(spinUntil([&] { return tracker->frontmost() == flower; }));
+}
+
+TEST_P(WlrootsTracker, VostrelsOwnWindowLeavesTheApplicationInFront) {
+    auto tracker = track([](const std::string& id) { return id; });
+    Child a = open({"weston-flower"});
+    ASSERT_TRUE(seenCount(1));
+    Child own = open({VOSTREL_WAYLAND_WINDOW, "local.vostrel.Vostrel"});
+    Child other = open({VOSTREL_WAYLAND_WINDOW, "org.example.Window"});
+    ASSERT_TRUE(seenCount(2));
+    ASSERT_TRUE(spinUntil([&] { return focus("local.vostrel.Vostrel"); }));
+    ASSERT_TRUE(focus(flower));
+    ASSERT_TRUE(seenCount(3));
+    ASSERT_TRUE(focus("local.vostrel.Vostrel"));
+    spinFor(300ms);
+    const std::vector<std::string> expected{flower, "org.example.Window", flower};
+    EXPECT_EQ(seen_, expected);
+    EXPECT_EQ(tracker->frontmost(), flower);
+}
+
+TEST_P(WlrootsTracker, TheCompositorEndingLeavesNoApplicationAndSaysWhy) {
+    auto tracker = track([](const std::string& id) { return id; });
+    Child a = open({"weston-flower"});
+    ASSERT_TRUE(seenCount(1));
+    sway_.stop();
+    ASSERT_TRUE(seenCount(2));
+    EXPECT_EQ(tracker->frontmost(), std::nullopt);
+    EXPECT_NE(tracker->problem(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sway, WlrootsTracker, ::testing::ValuesIn(kinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vostrel::wayland

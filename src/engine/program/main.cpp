@@ -13,6 +13,8 @@
 #include "platform/prefs/file_preferences.hpp"
 #include "platform/proc/proc_process.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
+#include "platform/wayland/session.hpp"
+#include "platform/wayland/tracked_workspace.hpp"
 #include "platform/x11/x11_event_sink.hpp"
 #include "platform/x11/x11_event_tap.hpp"
 #include "platform/x11/x11_workspace.hpp"
@@ -32,6 +34,17 @@ public:
     bool postMedia(const vostrel::MediaEvent&) override { return false; }
 };
 
+// The frontmost application from the desktop's own channel on Wayland, from the window
+// manager on X11; opening things and the permission as on X11 either way.
+std::unique_ptr<vostrel::EngineWorkspace> makeWorkspace(vostrel::x11::DesktopWatch* watch) {
+    auto x11 = std::make_unique<vostrel::x11::X11EngineWorkspace>(watch);
+    auto tracker = vostrel::wayland::makeFocusTracker(
+        vostrel::wayland::SessionEnvironment::fromProcess(), vostrel::wayland::desktopEntryForAppId);
+    if (!tracker) return x11;
+    return std::make_unique<vostrel::wayland::TrackedEngineWorkspace>(std::move(tracker),
+                                                                      std::move(x11));
+}
+
 void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 }  // namespace
@@ -47,7 +60,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<vostrel::EventSink> sink = vostrel::x11::X11EventSink::open({}, ignored);
     if (!sink) sink = std::make_unique<NoDisplaySink>();
     vostrel::x11::X11EventTap tap;
-    vostrel::x11::X11EngineWorkspace workspace(watch.get());
+    auto workspace = makeWorkspace(watch.get());
     vostrel::x11::X11Accessibility accessibility(watch.get());
     vostrel::ProcProcess process;
     vostrel::PidfdProcessWatch exitWatch;
@@ -55,7 +68,7 @@ int main(int argc, char** argv) {
                                          vostrel::FilePreferences::defaultSessionFolder());
 
     auto engine =
-        vostrel::MouseEngine::create({scheduler, tap, *sink, workspace, accessibility, process,
+        vostrel::MouseEngine::create({scheduler, tap, *sink, *workspace, accessibility, process,
                                       exitWatch, preferences, vostrel::pipeLinkOpener(scheduler)});
     engine->launch(arguments);
     if (!engine->ended()) QCoreApplication::exec();

@@ -37,26 +37,27 @@ private:
 // the tracker, everything else from the workspace it was given.
 class TrackedEngineWorkspace final : public EngineWorkspace {
 public:
-    TrackedEngineWorkspace(std::unique_ptr<FocusTracker> tracker, EngineWorkspace& rest)
-        : tracker_(std::move(tracker)), rest_(rest) {}
+    TrackedEngineWorkspace(std::unique_ptr<FocusTracker> tracker,
+                           std::unique_ptr<EngineWorkspace> rest)
+        : tracker_(std::move(tracker)), rest_(std::move(rest)) {}
 
     [[nodiscard]] std::optional<std::string> frontmost() const override {
         return tracker_->frontmost();
     }
     void observeActivation(std::function<void()> activated) override;
-    [[nodiscard]] bool open(const std::string& location) override { return rest_.open(location); }
+    [[nodiscard]] bool open(const std::string& location) override { return rest_->open(location); }
     void openApplication(const std::string& location, Completion done) override {
-        rest_.openApplication(location, std::move(done));
+        rest_->openApplication(location, std::move(done));
     }
     void launchOverview(WindowOverview overview, Completion done) override {
-        rest_.launchOverview(overview, std::move(done));
+        rest_->launchOverview(overview, std::move(done));
     }
-    [[nodiscard]] bool trusted() const override { return rest_.trusted(); }
-    void prompt() override { rest_.prompt(); }
+    [[nodiscard]] bool trusted() const override { return rest_->trusted(); }
+    void prompt() override { rest_->prompt(); }
 
 private:
     std::unique_ptr<FocusTracker> tracker_;
-    EngineWorkspace& rest_;
+    std::unique_ptr<EngineWorkspace> rest_;
 };
 
 }  // namespace vostrel::wayland

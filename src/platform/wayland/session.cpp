@@ -5,6 +5,7 @@
 
 #include "platform/wayland/foreign_toplevel_tracker.hpp"
 #include "platform/wayland/hyprland_tracker.hpp"
+#include "platform/wayland/kwin_tracker.hpp"
 #include "platform/wayland/sway_tracker.hpp"
 
 namespace vostrel::wayland {

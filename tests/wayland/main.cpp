@@ -26,6 +26,8 @@ std::filesystem::path prepareDesktopEntries() {
         << "[Desktop Entry]\nType=Application\nName=Window\nExec=true\n";
     setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     setenv("XDG_DATA_DIRS", (folder / "data").c_str(), 1);
+    // No session bus but the ones the tests start.
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (folder / "no-bus").string()).c_str(), 1);
     return folder;
 }
 

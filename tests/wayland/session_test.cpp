@@ -45,6 +45,9 @@ TEST(FocusSource, AnAbsentDesktopLeavesNoApplicationAndAReason) {
          .hyprlandSignature = "nothing",
          .runtimeDir = "/nonexistent"},
         {.waylandDisplay = "/nonexistent/wayland-9", .currentDesktop = "COSMIC"},
+        // The session bus is gone: the KWin script and the GNOME extension cannot report.
+        {.waylandDisplay = "wayland-0", .currentDesktop = "KDE", .runtimeDir = "/tmp"},
+        {.waylandDisplay = "wayland-0", .currentDesktop = "GNOME"},
     };
     for (const auto& session : sessions) {
         auto tracker = makeFocusTracker(session, {});

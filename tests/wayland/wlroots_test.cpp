@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +138,54 @@ TEST_P(WlrootsTracker, TheCompositorEndingLeavesNoApplicationAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Sway, WlrootsTracker, ::testing::ValuesIn(kinds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vostrel::wayland
+
+namespace vostrel::wayland {
+namespace {
+
+// Compositors without the protocol: the tracker says so at once and waits on nothing.
+TEST(ForeignToplevelTracker, SaysSoWhereTheCompositorDoesNotOfferIt) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"weston",
+         {"--backend=headless-backend.so", "--socket=no-toplevels", "--width=640", "--height=480",
+          "--idle-time=0"}},
+        {"mutter",
+         {"--headless", "--wayland", "--no-x11", "--wayland-display=no-toplevels",
+          "--virtual-monitor", "640x480"}},
+    };
+    for (const auto& c : cases) {
+        if (!testing::installed(c.program)) {
+            std::cout << c.program << " is not installed: skipped\n";
+            continue;
+        }
+        testing::RuntimeFolder runtime;
+        std::vector<std::string> argv{c.program};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const std::string bus = "unix:path=" + (runtime.path() / "bus").string();
+        Child daemon, compositor;
+        ASSERT_TRUE(daemon.start({"dbus-daemon", "--session", "--nofork", "--address=" + bus}, {}));
+        ASSERT_TRUE(testing::waitForSocket(runtime.path(), "bus"));
+        ASSERT_TRUE(compositor.start(argv, {{"XDG_RUNTIME_DIR", runtime.path()},
+                                            {"DBUS_SESSION_BUS_ADDRESS", bus},
+                                            {"XDG_SESSION_TYPE", "wayland"},
+                                            {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"},
+                                            {"WAYLAND_DISPLAY", ""},
+                                            {"DISPLAY", ""}}));
+        ASSERT_TRUE(testing::waitForSocket(runtime.path(), "no-toplevels", 10s)) << c.program;
+        ForeignToplevelTracker tracker((runtime.path() / "no-toplevels").string(), {});
+        tracker.start();
+        EXPECT_TRUE(spinUntil([&] { return tracker.problem() != ""; })) << c.program;
+        EXPECT_NE(tracker.problem().find("foreign toplevel"), std::string::npos)
+            << tracker.problem();
+        EXPECT_EQ(tracker.frontmost(), std::nullopt);
+    }
+}
 
 }  // namespace
 }  // namespace vostrel::wayland

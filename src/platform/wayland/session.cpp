@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/wayland/foreign_toplevel_tracker.hpp"
+#include "platform/wayland/gnome_tracker.hpp"
 #include "platform/wayland/hyprland_tracker.hpp"
 #include "platform/wayland/kwin_tracker.hpp"
 #include "platform/wayland/sway_tracker.hpp"
@@ -21,6 +22,12 @@ bool names(const std::string& desktops, const std::string& wanted) {
     for (std::string item; std::getline(list, item, ':');)
         if (item == wanted) return true;
     return false;
+}
+
+QString extensionFolder() {
+    const std::string data = variable("XDG_DATA_HOME");
+    const std::string base = !data.empty() ? data : variable("HOME") + "/.local/share";
+    return QString::fromStdString(base + "/gnome-shell/extensions");
 }
 
 }  // namespace

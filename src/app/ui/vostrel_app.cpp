@@ -39,6 +39,9 @@ public:
     void setHandlers(std::function<void()>, std::function<void()>) override {}
     void start() override {}
     void stop() override {}
+    [[nodiscard]] std::string problem() const override {
+        return "Neither an X display nor a Wayland desktop could be reached.";
+    }
 };
 
 std::unique_ptr<x11::DesktopWatch> openWatch() {

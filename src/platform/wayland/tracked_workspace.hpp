@@ -26,6 +26,7 @@ public:
     }
     void start() override { tracker_->start(); }
     void stop() override { tracker_->stop(); }
+    [[nodiscard]] std::string problem() const override { return tracker_->problem(); }
 
     [[nodiscard]] FocusTracker& tracker() { return *tracker_; }
 

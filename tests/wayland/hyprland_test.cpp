@@ -166,6 +166,36 @@ TEST(HyprlandTracker, SocketsThatRefuseOrAreMissingLeaveNoApplicationAndAReason)
     }
 }
 
+TEST(HyprlandTracker, WindowCommandsAreOneDispatchEach) {
+    FakeHyprland hyprland("ok");
+    HyprlandTracker tracker({hyprland.folder()}, {});
+    EXPECT_FALSE(tracker.closeActive());  // not started: no instance known
+    tracker.start();
+    ASSERT_TRUE(hyprland.accept());
+    struct Case {
+        bool (HyprlandTracker::*command)() const;
+        const char* request;
+    };
+    const Case cases[] = {
+        {&HyprlandTracker::nextDesktop, "dispatch workspace e+1"},
+        {&HyprlandTracker::previousDesktop, "dispatch workspace e-1"},
+        {&HyprlandTracker::closeActive, "dispatch killactive"},
+        {&HyprlandTracker::minimiseActive, "dispatch movetoworkspacesilent special:minimised"},
+        {&HyprlandTracker::toggleFullScreenActive, "dispatch fullscreen 0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE((tracker.*c.command)()) << c.request;
+        EXPECT_EQ(hyprland.request(), c.request);
+    }
+}
+
+TEST(HyprlandTracker, ACommandHyprlandRefusesIsFalse) {
+    FakeHyprland hyprland("Invalid dispatcher");
+    HyprlandTracker tracker({hyprland.folder()}, {});
+    tracker.start();
+    EXPECT_FALSE(tracker.dispatch("nonsense"));
+}
+
 TEST(HyprlandTracker, FindsTheInstanceUnderTheRuntimeFolderFirst) {
     const auto folders = HyprlandTracker::folders("/run/user/1000", "sig");
     const std::vector<std::string> expected{"/run/user/1000/hypr/sig", "/tmp/hypr/sig"};

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/wayland/focus_tracker.hpp"
+#include "platform/wayland/foreign_toplevel_tracker.hpp"
+#include "platform/wayland/gnome_tracker.hpp"
+#include "platform/wayland/hyprland_tracker.hpp"
+#include "platform/wayland/kwin_tracker.hpp"
+#include "platform/wayland/sway_tracker.hpp"
 #include "spin.hpp"
 
 namespace vostrel::wayland {
@@ -59,6 +64,19 @@ TEST(FocusSource, AnAbsentDesktopLeavesNoApplicationAndAReason) {
         tracker->stop();
     }
     EXPECT_EQ(makeFocusTracker({}, {}), nullptr);
+}
+
+TEST(FocusSource, EachSourceGetsItsOwnTracker) {
+    const SessionEnvironment sway{.waylandDisplay = "w", .swaySocket = "/s"};
+    const SessionEnvironment hyprland{.waylandDisplay = "w", .hyprlandSignature = "h"};
+    const SessionEnvironment kde{.waylandDisplay = "w", .currentDesktop = "KDE"};
+    const SessionEnvironment gnome{.waylandDisplay = "w", .currentDesktop = "GNOME"};
+    const SessionEnvironment other{.waylandDisplay = "w", .currentDesktop = "COSMIC"};
+    EXPECT_TRUE(dynamic_cast<SwayTracker*>(makeFocusTracker(sway, {}).get()));
+    EXPECT_TRUE(dynamic_cast<HyprlandTracker*>(makeFocusTracker(hyprland, {}).get()));
+    EXPECT_TRUE(dynamic_cast<KWinTracker*>(makeFocusTracker(kde, {}).get()));
+    EXPECT_TRUE(dynamic_cast<GnomeTracker*>(makeFocusTracker(gnome, {}).get()));
+    EXPECT_TRUE(dynamic_cast<ForeignToplevelTracker*>(makeFocusTracker(other, {}).get()));
 }
 
 class Reporting final : public FocusTracker {

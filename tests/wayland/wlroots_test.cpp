@@ -1,6 +1,7 @@
 // The sway IPC tracker and the foreign-toplevel tracker against a real sway, headless.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <iostream>
@@ -185,6 +186,78 @@ TEST(ForeignToplevelTracker, SaysSoWhereTheCompositorDoesNotOfferIt) {
             << tracker.problem();
         EXPECT_EQ(tracker.frontmost(), std::nullopt);
     }
+}
+
+}  // namespace
+}  // namespace vostrel::wayland
+
+namespace vostrel::wayland {
+namespace {
+
+bool fullScreen(const SwaySession& sway, const std::string& appId) {
+    auto text = testing::output({"swaymsg", "-s", sway.ipcSocket(), "-t", "get_tree", "-r"}, {});
+    if (!text) return false;
+    std::function<bool(const nlohmann::json&)> walk = [&](const nlohmann::json& node) {
+        if (!node.is_object()) return false;
+        if (node.value("app_id", nlohmann::json()) == appId)
+            return node.value("fullscreen_mode", 0) == 1;
+        for (const char* list : {"nodes", "floating_nodes"})
+            if (node.contains(list))
+                for (const auto& child : node[list])
+                    if (walk(child)) return true;
+        return false;
+    };
+    return walk(nlohmann::json::parse(*text, nullptr, false));
+}
+
+std::string focusedWorkspace(const SwaySession& sway) {
+    auto text =
+        testing::output({"swaymsg", "-s", sway.ipcSocket(), "-t", "get_workspaces", "-r"}, {});
+    if (!text) return {};
+    for (const auto& workspace : nlohmann::json::parse(*text, nullptr, false))
+        if (workspace.value("focused", false)) return workspace.value("name", "");
+    return {};
+}
+
+// The window commands the desktop actions will use, on the window in front.
+TEST(WlrootsCommands, ActOnTheWindowInFrontAndTheDesktops) {
+    for (const char* program : {"sway", "swaymsg", "weston-flower", "weston-terminal"})
+        if (!testing::installed(program)) GTEST_SKIP() << program << " is not installed";
+    SwaySession sway;
+    ASSERT_TRUE(sway.start()) << sway.error();
+    SwayTracker ipc(sway.ipcSocket(), [](const std::string& id) { return id; });
+    ForeignToplevelTracker toplevels(sway.display(), [](const std::string& id) { return id; });
+    ipc.start();
+    toplevels.start();
+    Child a = sway.client({"weston-flower"});
+    Child b = sway.client({"weston-terminal"});
+    ASSERT_TRUE(spinUntil([&] { return toplevels.frontmost() == terminal; }));
+
+    ASSERT_TRUE(toplevels.toggleFullScreenActive());
+    EXPECT_TRUE(spinUntil([&] { return fullScreen(sway, terminal); }));
+    ASSERT_TRUE(ipc.toggleFullScreenActive());
+    EXPECT_TRUE(spinUntil([&] { return !fullScreen(sway, terminal); }));
+
+    ASSERT_TRUE(ipc.minimiseActive());
+    EXPECT_TRUE(spinUntil([&] { return ipc.frontmost() == flower; }));
+    ASSERT_TRUE(toplevels.closeActive());
+    EXPECT_TRUE(spinUntil([&] { return !a.running(); }));
+    ASSERT_TRUE(ipc.command("scratchpad show"));
+    EXPECT_TRUE(spinUntil([&] { return ipc.frontmost() == terminal; }));
+    ASSERT_TRUE(ipc.closeActive());
+    EXPECT_TRUE(spinUntil([&] { return !b.running(); }));
+    EXPECT_FALSE(toplevels.closeActive());
+
+    Child c = sway.client({"weston-flower"});
+    ASSERT_TRUE(spinUntil([&] { return ipc.frontmost() == flower; }));
+    ASSERT_TRUE(ipc.command("workspace 2"));
+    Child d = sway.client({"weston-terminal"});
+    ASSERT_TRUE(spinUntil([&] { return ipc.frontmost() == terminal; }));
+    ASSERT_TRUE(ipc.previousDesktop());
+    EXPECT_EQ(focusedWorkspace(sway), "1");
+    ASSERT_TRUE(ipc.nextDesktop());
+    EXPECT_EQ(focusedWorkspace(sway), "2");
+    EXPECT_FALSE(ipc.command("no-such-command"));
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ void HyprlandTracker::start() {
         fail("Hyprland's event socket was not found.");
         return;
     }
+    folder_ = folder;
     if (auto error = events_.connect(folder + "/.socket2.sock")) {
         fail("Hyprland's event socket could not be reached (" + *error + ").");
         return;
@@ -59,6 +60,13 @@ void HyprlandTracker::start() {
     auto name = json.find("class");
     report(name != json.end() && name->is_string() ? std::optional(name->get<std::string>())
                                                    : std::nullopt);
+}
+
+bool HyprlandTracker::dispatch(const std::string& command) const {
+    using namespace std::chrono_literals;
+    if (folder_.empty()) return false;
+    auto answer = askOnce(folder_ + "/.socket.sock", "dispatch " + command, 500ms);
+    return answer && *answer == "ok";
 }
 
 void HyprlandTracker::stop() {

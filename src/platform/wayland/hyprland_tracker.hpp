@@ -24,11 +24,23 @@ public:
     void start() override;
     void stop() override;
 
+    // The desktop's window commands, each one dispatch on the request socket. False when
+    // Hyprland did not answer "ok". Minimising moves the window to a hidden special workspace.
+    [[nodiscard]] bool nextDesktop() const { return dispatch("workspace e+1"); }
+    [[nodiscard]] bool previousDesktop() const { return dispatch("workspace e-1"); }
+    [[nodiscard]] bool closeActive() const { return dispatch("killactive"); }
+    [[nodiscard]] bool minimiseActive() const {
+        return dispatch("movetoworkspacesilent special:minimised");
+    }
+    [[nodiscard]] bool toggleFullScreenActive() const { return dispatch("fullscreen 0"); }
+    [[nodiscard]] bool dispatch(const std::string& command) const;
+
 private:
     void received(std::string& buffer);
     void line(const std::string& text);
 
     std::vector<std::string> folders_;
+    std::string folder_;
     SocketStream events_;
 };
 

@@ -64,7 +64,12 @@ std::unique_ptr<FocusTracker> makeFocusTracker(const SessionEnvironment& session
                 HyprlandTracker::folders(session.runtimeDir, session.hyprlandSignature),
                 std::move(resolve));
         case FocusSource::kwin:
+            return std::make_unique<KWinTracker>(
+                QDBusConnection::sessionBus(), std::move(resolve),
+                QString::fromStdString(session.runtimeDir.empty() ? "/tmp" : session.runtimeDir));
         case FocusSource::gnomeShell:
+            return std::make_unique<GnomeTracker>(QDBusConnection::sessionBus(), std::move(resolve),
+                                                  extensionFolder());
         case FocusSource::foreignToplevel:
             return std::make_unique<ForeignToplevelTracker>(session.waylandDisplay,
                                                             std::move(resolve));

@@ -6,6 +6,7 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -122,6 +123,26 @@ void SocketStream::read() {
         close();
         if (ended) ended();
     }
+}
+
+std::optional<std::string> SocketStream::receive(std::size_t size,
+                                                 std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string bytes;
+    char chunk[8192];
+    while (fd_ && bytes.size() < size) {
+        const ssize_t n = ::recv(fd_.get(), chunk, std::min(sizeof chunk, size - bytes.size()), 0);
+        if (n > 0) {
+            bytes.append(chunk, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+            waitFor(fd_.get(), POLLIN, deadline))
+            continue;
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 std::optional<std::string> askOnce(const std::string& path, const std::string& request,

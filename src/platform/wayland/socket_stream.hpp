@@ -28,6 +28,9 @@ public:
     [[nodiscard]] bool send(const std::string& bytes);
     // Starts reading; `received` runs with the buffer after each read, `ended` once.
     void watch(std::function<void(std::string& buffer)> received, std::function<void()> ended);
+    // Reads exactly `size` bytes before anything is watched, waiting at most `limit`.
+    [[nodiscard]] std::optional<std::string> receive(std::size_t size,
+                                                     std::chrono::milliseconds limit);
     void close();
     [[nodiscard]] bool open() const { return static_cast<bool>(fd_); }
 

@@ -10,6 +10,7 @@ namespace {
 constexpr char magic[] = "i3-ipc";
 constexpr std::size_t magicSize = sizeof magic - 1;
 constexpr std::size_t headerSize = magicSize + 8;
+constexpr std::uint32_t runCommand = 0;
 constexpr std::uint32_t subscribe = 2;
 constexpr std::uint32_t getTree = 4;
 constexpr std::uint32_t windowEvent = 0x80000003;
@@ -75,6 +76,25 @@ void SwayTracker::start() {
                       fail("sway closed its IPC connection.");
                       report(std::nullopt);
                   });
+}
+
+bool SwayTracker::command(const std::string& text) const {
+    using namespace std::chrono_literals;
+    // sway answers and keeps the connection: read one reply, not to the end of the stream.
+    SocketStream stream;
+    if (stream.connect(path_) || !stream.send(message(runCommand, text))) return false;
+    auto reply = stream.receive(headerSize, 500ms);
+    if (!reply || reply->compare(0, magicSize, magic) != 0) return false;
+    std::uint32_t size;
+    std::memcpy(&size, reply->data() + magicSize, 4);
+    if (size > largest) return false;
+    auto payload = stream.receive(size, 500ms);
+    if (!payload) return false;
+    auto json = nlohmann::json::parse(*payload, nullptr, false);
+    if (!json.is_array()) return false;
+    for (const auto& result : json)
+        if (!result.is_object() || !result.value("success", false)) return false;
+    return true;
 }
 
 void SwayTracker::stop() {

@@ -103,9 +103,9 @@ TEST_P(WlrootsTracker, ReportsEachClientInTurnAsItTakesFocus) {
 TEST_P(WlrootsTracker, KnowsTheWindowInFrontAtStart) {
     Child a = open({"weston-flower"});
     Child b = open({"weston-terminal"});
-    // sway focuses each new window; the terminal came last.
+    // Both are mapped once sway can focus each.
     ASSERT_TRUE(spinUntil([&] { return focus(terminal); }));
-    ASSERT_TRUE(focus(flower));
+    ASSERT_TRUE(spinUntil([&] { return focus(flower); }));
     auto tracker = track([](const std::string& id) { return id; });
     ASSERT_TRUE(spinUntil([&] { return tracker->frontmost() == flower; }));
 }
@@ -231,6 +231,9 @@ TEST(WlrootsCommands, ActOnTheWindowInFrontAndTheDesktops) {
     toplevels.start();
     Child a = sway.client({"weston-flower"});
     Child b = sway.client({"weston-terminal"});
+    for (const char* id : {flower, terminal})
+        ASSERT_TRUE(
+            spinUntil([&] { return sway.command("[app_id=\"" + std::string(id) + "\"] focus"); }));
     ASSERT_TRUE(spinUntil([&] { return toplevels.frontmost() == terminal; }));
 
     ASSERT_TRUE(toplevels.toggleFullScreenActive());

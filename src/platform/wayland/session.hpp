@@ -9,13 +9,13 @@ namespace vostrel::wayland {
 
 // What the session's environment says about the desktop it runs.
 struct SessionEnvironment {
-    std::string waylandDisplay;     // WAYLAND_DISPLAY
-    std::string sessionType;        // XDG_SESSION_TYPE
-    std::string swaySocket;         // SWAYSOCK
-    std::string hyprlandSignature;  // HYPRLAND_INSTANCE_SIGNATURE
-    std::string currentDesktop;     // XDG_CURRENT_DESKTOP, colon-separated
-    std::string kdeSessionVersion;  // KDE_SESSION_VERSION
-    std::string runtimeDir;         // XDG_RUNTIME_DIR
+    std::string waylandDisplay{};     // WAYLAND_DISPLAY
+    std::string sessionType{};        // XDG_SESSION_TYPE
+    std::string swaySocket{};         // SWAYSOCK
+    std::string hyprlandSignature{};  // HYPRLAND_INSTANCE_SIGNATURE
+    std::string currentDesktop{};     // XDG_CURRENT_DESKTOP, colon-separated
+    std::string kdeSessionVersion{};  // KDE_SESSION_VERSION
+    std::string runtimeDir{};         // XDG_RUNTIME_DIR
 
     [[nodiscard]] static SessionEnvironment fromProcess();
 };

@@ -249,6 +249,8 @@ TEST(WlrootsCommands, ActOnTheWindowInFrontAndTheDesktops) {
     EXPECT_TRUE(spinUntil([&] { return ipc.frontmost() == terminal; }));
     ASSERT_TRUE(ipc.closeActive());
     EXPECT_TRUE(spinUntil([&] { return !b.running(); }));
+    // Nothing is left in front to close.
+    ASSERT_TRUE(spinUntil([&] { return !toplevels.frontmost(); }));
     EXPECT_FALSE(toplevels.closeActive());
 
     Child c = sway.client({"weston-flower"});

@@ -38,8 +38,9 @@ public:
 // manager on X11; opening things and the permission as on X11 either way.
 std::unique_ptr<vostrel::EngineWorkspace> makeWorkspace(vostrel::x11::DesktopWatch* watch) {
     auto x11 = std::make_unique<vostrel::x11::X11EngineWorkspace>(watch);
-    auto tracker = vostrel::wayland::makeFocusTracker(
-        vostrel::wayland::SessionEnvironment::fromProcess(), vostrel::wayland::desktopEntryForAppId);
+    auto tracker =
+        vostrel::wayland::makeFocusTracker(vostrel::wayland::SessionEnvironment::fromProcess(),
+                                           vostrel::wayland::desktopEntryForAppId);
     if (!tracker) return x11;
     return std::make_unique<vostrel::wayland::TrackedEngineWorkspace>(std::move(tracker),
                                                                       std::move(x11));

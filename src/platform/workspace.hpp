@@ -18,6 +18,9 @@ public:
                              std::function<void()> activated) = 0;
     virtual void start() = 0;
     virtual void stop() = 0;
+    // One sentence on why the frontmost application cannot be known, so that application
+    // profiles do not apply; empty while it can be.
+    [[nodiscard]] virtual std::string problem() const { return {}; }
 };
 
 }  // namespace vostrel

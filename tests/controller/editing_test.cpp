@@ -220,6 +220,21 @@ TEST_F(ControllerTest, SyncFollowsTheFrontmostApplication) {
     }
 }
 
+// Where the desktop cannot tell the frontmost application, the reason is shown; it is announced
+// only when it changes.
+TEST_F(ControllerTest, SyncTakesWhyNoApplicationCanBeKnown) {
+    Controller& c = make(Config{});
+    QSignalSpy problems(&c, &Controller::frontmostProblemChanged);
+    const std::vector<std::string> reasons{"", "sway closed its IPC connection.",
+                                           "sway closed its IPC connection.", ""};
+    for (const auto& why : reasons) {
+        workspace.why = why;
+        c.sync();
+        EXPECT_EQ(c.frontmostProblem(), QString::fromStdString(why));
+    }
+    EXPECT_EQ(problems.count(), 2);
+}
+
 TEST_F(ControllerTest, ButtonsUniteSeenSidesAndRuleKeys) {
     Config config;
     config.profiles["*"].rules["7/Single click"] = Action::disabled();

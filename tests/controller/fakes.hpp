@@ -217,8 +217,10 @@ public:
     }
     void start() override { journal_.add("workspace start"); }
     void stop() override { journal_.add("workspace stop"); }
+    [[nodiscard]] std::string problem() const override { return why; }
 
     std::optional<std::string> front;
+    std::string why;
     std::function<void()> space;
     std::function<void()> activation;
 

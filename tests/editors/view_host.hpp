@@ -28,6 +28,7 @@ struct ControllerRig : ControllerTest {
     using ControllerTest::journal;
     using ControllerTest::make;
     using ControllerTest::running;
+    using ControllerTest::workspace;
 };
 
 // One editor view in a window of its own, on the controller of a rig.

@@ -163,6 +163,20 @@ TEST_F(WelcomeView, AccessWhenTheListenerFails) {
     EXPECT_FALSE(find("continuePermission")->isEnabled());
 }
 
+TEST_F(WelcomeView, AccessSaysWhyApplicationProfilesDoNotApply) {
+    rig.deliver(EngineMessage::status(true, true));
+    controller().setStep(1);
+    ViewHost::settle();
+    EXPECT_FALSE(shown("profilesProblem"));
+    rig.workspace.why = "Hyprland closed its event socket.";
+    press("checkAgain");
+    ViewHost::settle();
+    EXPECT_TRUE(shown("profilesProblem"));
+    EXPECT_EQ(text("profilesProblem"),
+              QStringLiteral("Hyprland closed its event socket. Until then the mappings for All "
+                             "Applications apply everywhere."));
+}
+
 TEST_F(WelcomeView, AccessDeniedHintAndCommands) {
     rig.deliver(EngineMessage::status(false, true));
     controller().setStep(1);

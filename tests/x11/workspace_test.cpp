@@ -87,6 +87,28 @@ TEST_F(WorkspaceTest, FrontmostIdentifierOfTheActiveWindow) {
     }
 }
 
+// Opening the tray panel or the settings window makes them active; the profile in effect must
+// stay the one of the application the user came from.
+TEST_F(WorkspaceTest, VostrelsOwnWindowsNeverCountAsFrontmost) {
+    X11EngineWorkspace workspace(watch_.get());
+    int activations = 0;
+    workspace.observeActivation([&] { ++activations; });
+    auto editor = window({"editor", "Editor", "org.example.Editor", true});
+    ASSERT_TRUE(spinUntil([&] { return activations >= 1; }));
+    spinUntil([] { return false; }, 200ms);
+    const int before = activations;
+    // As Qt names the main program's windows, installed or not; each stays open, so the
+    // window manager gives the editor nothing back in between.
+    std::vector<std::unique_ptr<TestWindow>> own;
+    for (auto options : {TestWindow::Options{"Vostrel", "Vostrel", std::nullopt, true},
+                         TestWindow::Options{"panel", "Panel", "local.vostrel.Vostrel", true}}) {
+        own.push_back(window(options));
+        spinUntil([] { return false; }, 200ms);
+        EXPECT_EQ(workspace.frontmost(), "org.example.Editor") << options.className;
+    }
+    EXPECT_EQ(activations, before);
+}
+
 TEST_F(WorkspaceTest, TellsOfEachActivationAndDesktopChange) {
     X11EngineWorkspace workspace(watch_.get());
     int activations = 0;

@@ -238,6 +238,11 @@ void Controller::sync() {
     const std::string key = ports_.workspace.frontmost().value_or(std::string(globalProfileKey));
     setActive(QString::fromStdString(
         config_.profiles.contains(key) ? key : std::string(globalProfileKey)));
+    const auto problem = QString::fromStdString(ports_.workspace.problem());
+    if (problem != frontmostProblem_) {
+        frontmostProblem_ = problem;
+        emit frontmostProblemChanged();
+    }
 }
 
 void Controller::setDock() {

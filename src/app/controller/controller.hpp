@@ -74,6 +74,9 @@ class Controller : public QObject {
     Q_PROPERTY(QList<int> pressed READ pressed NOTIFY pressedChanged)
     Q_PROPERTY(QList<int> seen READ seen NOTIFY seenChanged)
     Q_PROPERTY(QString active READ active NOTIFY activeChanged)
+    // Why the frontmost application cannot be known (application profiles do not apply), or
+    // empty.
+    Q_PROPERTY(QString frontmostProblem READ frontmostProblem NOTIFY frontmostProblemChanged)
     Q_PROPERTY(QString editing READ editing WRITE setEditing NOTIFY editingChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY accessChanged)
     Q_PROPERTY(QList<int> buttons READ buttons NOTIFY buttonsChanged)
@@ -127,6 +130,7 @@ public:
     [[nodiscard]] QList<int> pressed() const;
     [[nodiscard]] QList<int> seen() const;
     [[nodiscard]] QString active() const { return active_; }
+    [[nodiscard]] QString frontmostProblem() const { return frontmostProblem_; }
     [[nodiscard]] QString editing() const { return editing_; }
     void setEditing(const QString& value);
     // True exactly when access is active.
@@ -196,6 +200,7 @@ Q_SIGNALS:
     void pressedChanged();
     void seenChanged();
     void activeChanged();
+    void frontmostProblemChanged();
     void editingChanged();
     void buttonsChanged();
 
@@ -272,6 +277,7 @@ private:
     std::set<int> pressed_;
     std::set<int> seen_{0, 1, 2, 3, 4};
     QString active_ = QStringLiteral("*");
+    QString frontmostProblem_;
     QString editing_ = QStringLiteral("*");
     // Counts engine starts, so a late start report for a link already closed is ignored.
     unsigned start_ = 0;

@@ -27,6 +27,8 @@
 #include "platform/prefs/file_preferences.hpp"
 #include "platform/proc/proc_process.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
+#include "platform/wayland/session.hpp"
+#include "platform/wayland/tracked_workspace.hpp"
 #include "platform/workspace.hpp"
 #include "platform/x11/x11_workspace.hpp"
 
@@ -41,6 +43,9 @@ public:
     void setHandlers(std::function<void()>, std::function<void()>) override {}
     void start() override {}
     void stop() override {}
+    [[nodiscard]] std::string problem() const override {
+        return "Neither an X display nor a Wayland desktop could be reached.";
+    }
 };
 
 std::unique_ptr<x11::DesktopWatch> openWatch() {
@@ -74,7 +79,11 @@ std::unique_ptr<AccessibilitySettings> makeAccessibility() {
     return std::make_unique<NoAccessibilitySettings>();
 }
 
+// The desktop's own channel on Wayland; the window manager's properties on X11.
 std::unique_ptr<Workspace> makeWorkspace(x11::DesktopWatch* watch) {
+    if (auto tracker = wayland::makeFocusTracker(wayland::SessionEnvironment::fromProcess(),
+                                                 wayland::desktopEntryForAppId))
+        return std::make_unique<wayland::TrackedWorkspace>(std::move(tracker));
     if (watch) return std::make_unique<x11::X11Workspace>(*watch);
     return std::make_unique<NoWorkspace>();
 }

@@ -18,6 +18,8 @@
 #include "platform/prefs/file_preferences.hpp"
 #include "platform/proc/proc_process.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
+#include "platform/wayland/session.hpp"
+#include "platform/wayland/tracked_workspace.hpp"
 #include "platform/x11/x11_event_sink.hpp"
 #include "platform/x11/x11_event_tap.hpp"
 #include "platform/x11/x11_workspace.hpp"
@@ -105,6 +107,18 @@ std::optional<std::string_view> variable(const char* name) {
     return std::string_view(value);
 }
 
+// The frontmost application from the desktop's own channel on Wayland, from the window
+// manager on X11; opening things and the permission as on X11 either way.
+std::unique_ptr<vostrel::EngineWorkspace> makeWorkspace(vostrel::x11::DesktopWatch* watch) {
+    auto x11 = std::make_unique<vostrel::x11::X11EngineWorkspace>(watch);
+    auto tracker =
+        vostrel::wayland::makeFocusTracker(vostrel::wayland::SessionEnvironment::fromProcess(),
+                                           vostrel::wayland::desktopEntryForAppId);
+    if (!tracker) return x11;
+    return std::make_unique<vostrel::wayland::TrackedEngineWorkspace>(std::move(tracker),
+                                                                      std::move(x11));
+}
+
 void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 }  // namespace
@@ -131,10 +145,10 @@ int main(int argc, char** argv) {
         tap = std::make_unique<vostrel::x11::X11EventTap>();
     }
     if (!sink) sink = std::make_unique<NoDisplaySink>();
-    vostrel::x11::X11EngineWorkspace desktop(watch.get());
-    EvdevEngineWorkspace evdevWorkspace(desktop);
+    auto desktop = makeWorkspace(watch.get());
+    EvdevEngineWorkspace evdevWorkspace(*desktop);
     vostrel::EngineWorkspace& workspace =
-        evdev ? static_cast<vostrel::EngineWorkspace&>(evdevWorkspace) : desktop;
+        evdev ? static_cast<vostrel::EngineWorkspace&>(evdevWorkspace) : *desktop;
     vostrel::x11::X11Accessibility accessibility(watch.get());
     vostrel::ProcProcess process;
     vostrel::PidfdProcessWatch exitWatch;

@@ -133,6 +133,14 @@ std::string desktopEntryId(const std::string& value) {
     return id;
 }
 
+bool hasDesktopEntry(const std::string& id) {
+    if (id.empty()) return false;
+    GDesktopAppInfo* info = g_desktop_app_info_new((id + ".desktop").c_str());
+    if (!info) return false;
+    g_object_unref(info);
+    return true;
+}
+
 std::optional<std::string> desktopEntryForClass(const std::string& instance,
                                                 const std::string& className) {
     GList* all = g_app_info_get_all();

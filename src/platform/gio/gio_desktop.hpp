@@ -26,6 +26,9 @@ namespace vostrel::gio {
 [[nodiscard]] std::optional<std::string> desktopEntryForClass(const std::string& instance,
                                                               const std::string& className);
 
+// Whether a desktop entry of that id (file name without ".desktop") is installed.
+[[nodiscard]] bool hasDesktopEntry(const std::string& id);
+
 // A desktop-entry id from a window's property value: the last path component with a
 // ".desktop" ending removed.
 [[nodiscard]] std::string desktopEntryId(const std::string& value);

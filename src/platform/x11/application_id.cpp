@@ -18,4 +18,8 @@ std::optional<std::string> applicationId(const WindowIdentity& window, const Ent
     return std::nullopt;
 }
 
+bool ownWindow(const WindowIdentity& window, const std::optional<std::string>& id) {
+    return id == "local.vostrel.Vostrel" || window.className == "Vostrel";
+}
+
 }  // namespace vostrel::x11

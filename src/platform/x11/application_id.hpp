@@ -18,4 +18,8 @@ using EntryLookup =
 [[nodiscard]] std::optional<std::string> applicationId(const WindowIdentity& window,
                                                        const EntryLookup& lookup);
 
+// Whether the window is one of the main program's own (its identifier, or the class Qt gives
+// it when the desktop entry is not installed). They never count as the frontmost application.
+[[nodiscard]] bool ownWindow(const WindowIdentity& window, const std::optional<std::string>& id);
+
 }  // namespace vostrel::x11

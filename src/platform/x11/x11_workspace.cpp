@@ -60,14 +60,31 @@ void DesktopWatch::read() {
     if (events_->broken() && notifier_) notifier_->setEnabled(false);
     // Every change to a window counts (a window id may come back for a new window); the
     // moment of None between two windows does not.
-    if (activeChanged && ewmh_.activeWindow() && activated) activated();
+    if (activeChanged && ewmh_.activeWindow()) {
+        bool own = false;
+        const auto now = active(own);
+        if (!own) front_ = now;
+        if (!own && activated) activated();
+    }
     if (desktop && desktopChanged) desktopChanged();
 }
 
 std::optional<std::string> DesktopWatch::frontmost() const {
+    bool own = false;
+    auto id = active(own);
+    if (own) return front_;
+    front_ = id;
+    return id;
+}
+
+std::optional<std::string> DesktopWatch::active(bool& own) const {
+    own = false;
     auto window = ewmh_.activeWindow();
     if (!window) return std::nullopt;
-    return applicationId(ewmh_.identity(*window), lookup_);
+    const auto identity = ewmh_.identity(*window);
+    auto id = applicationId(identity, lookup_);
+    own = ownWindow(identity, id);
+    return id;
 }
 
 bool DesktopWatch::trusted() const {

@@ -35,7 +35,8 @@ public:
     void start();
     void stop();
 
-    // The frontmost application's identifier, or nothing.
+    // The frontmost application's identifier, or nothing. While one of Vostrel's own windows
+    // is active, the application that was active before it.
     [[nodiscard]] std::optional<std::string> frontmost() const;
     // Display reachable, with XTest and XInput 2.2.
     [[nodiscard]] bool trusted() const;
@@ -48,6 +49,8 @@ public:
 private:
     DesktopWatch(std::unique_ptr<Display> display, std::unique_ptr<Display> events);
     void read();
+    // The active window's application, and whether the window is Vostrel's own.
+    [[nodiscard]] std::optional<std::string> active(bool& own) const;
 
     std::unique_ptr<Display> display_;
     // Only receives the root's property changes and never waits for a reply, so no event is
@@ -56,6 +59,7 @@ private:
     Ewmh ewmh_;
     EntryLookup lookup_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    mutable std::optional<std::string> front_;
 };
 
 // The engine's workspace on X11 with GIO for opening things. Without a display (null watch)

@@ -41,6 +41,15 @@ ColumnLayout {
         wrapMode: Text.WordWrap
         Layout.fillWidth: true
     }
+    Label {
+        objectName: "profilesProblem"
+        visible: text.length > 0
+        text: accessState.profiles
+        font.pixelSize: Theme.calloutSize
+        color: Qt.rgba(tone.palette.windowText.r, tone.palette.windowText.g, tone.palette.windowText.b, 0.55)
+        wrapMode: Text.WordWrap
+        Layout.fillWidth: true
+    }
     RowLayout {
         spacing: 8
         PushButton {

@@ -31,6 +31,12 @@ QString AccessModel::hint() const {
     return {};
 }
 
+QString AccessModel::profiles() const {
+    if (!controller() || controller()->frontmostProblem().isEmpty()) return {};
+    return controller()->frontmostProblem() +
+           QStringLiteral(" Until then the mappings for All Applications apply everywhere.");
+}
+
 void AccessModel::permission() {
     if (controller()) controller()->permission();
 }
@@ -46,7 +52,9 @@ void AccessModel::reveal() {
 }
 
 void AccessModel::attach(Controller* controller) {
-    if (controller) connect(controller, &Controller::accessChanged, this, &AccessModel::changed);
+    if (!controller) return;
+    connect(controller, &Controller::accessChanged, this, &AccessModel::changed);
+    connect(controller, &Controller::frontmostProblemChanged, this, &AccessModel::changed);
 }
 
 }  // namespace vostrel

@@ -15,6 +15,8 @@ class AccessModel : public ControllerClient {
     // "Open Settings…" and "Show in Finder" are offered only while denied.
     Q_PROPERTY(bool denied READ denied NOTIFY changed)
     Q_PROPERTY(QString hint READ hint NOTIFY changed)
+    // Why application profiles do not apply, with what to do about it; empty while they do.
+    Q_PROPERTY(QString profiles READ profiles NOTIFY changed)
 
 public:
     using ControllerClient::ControllerClient;
@@ -23,6 +25,7 @@ public:
     [[nodiscard]] bool ready() const;
     [[nodiscard]] bool denied() const;
     [[nodiscard]] QString hint() const;
+    [[nodiscard]] QString profiles() const;
 
     Q_INVOKABLE void permission();
     Q_INVOKABLE void checkAgain();

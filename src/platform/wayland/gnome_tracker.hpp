@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include "platform/wayland/focus_tracker.hpp"
+
+namespace vostrel::wayland {
+
+// GNOME Shell: a small extension shipped with Vostrel tells the session bus the focused
+// window's application (signal Changed, method Current on /local/vostrel/Focus). This installs
+// the extension for the running shell's version where it is missing, then listens.
+class GnomeTracker final : public QObject, public FocusTracker {
+    Q_OBJECT
+
+public:
+    static constexpr const char* uuid = "vostrel-focus@local.vostrel";
+
+    // `extensions`: the user's GNOME Shell extension folder
+    // ($XDG_DATA_HOME/gnome-shell/extensions).
+    GnomeTracker(QDBusConnection bus, AppIdResolver resolve, QString extensions);
+    ~GnomeTracker() override;
+
+    void start() override;
+    void stop() override;
+
+    // Writes the extension's files for that shell version (45 and later: modules; 42 to 44:
+    // the older format) into `extensions`. False when they could not be written.
+    [[nodiscard]] static bool install(const QString& extensions, int shellVersion);
+
+private slots:
+    void changed(const QString& id);
+
+private:
+    void ask();
+    void missing();
+
+    QDBusConnection bus_;
+    QString extensions_;
+    bool running_ = false;
+};
+
+}  // namespace vostrel::wayland

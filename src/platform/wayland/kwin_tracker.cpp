@@ -1,0 +1,137 @@
+#include "platform/wayland/kwin_tracker.hpp"
+
+#include <unistd.h>
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFile>
+#include <QTimer>
+
+namespace vostrel::wayland {
+namespace {
+
+const QString kwin = QStringLiteral("org.kde.KWin");
+const QString scripting = QStringLiteral("/Scripting");
+const QString scriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
+
+QDBusMessage call(const QString& method, const QVariantList& arguments = {}) {
+    auto message = QDBusMessage::createMethodCall(kwin, scripting, scriptingInterface, method);
+    message.setArguments(arguments);
+    return message;
+}
+
+}  // namespace
+
+KWinTracker::KWinTracker(QDBusConnection bus, AppIdResolver resolve, QString scriptFolder)
+    : FocusTracker(std::move(resolve)),
+      bus_(std::move(bus)),
+      folder_(std::move(scriptFolder)),
+      name_(QStringLiteral("vostrel-focus-%1").arg(::getpid())) {}
+
+KWinTracker::~KWinTracker() {
+    stop();
+}
+
+QString KWinTracker::script(const QString& service) {
+    // Plasma 6 names windows where Plasma 5 named clients. A moment with no active window
+    // between two windows is not reported.
+    return QStringLiteral(R"((function () {
+    function report(window) {
+        if (!window) return;
+        callDBus("%1", "%2", "local.vostrel.Focus", "Activated",
+                 String(window.desktopFileName || ""), String(window.resourceClass || ""));
+    }
+    if (workspace.windowActivated) {
+        workspace.windowActivated.connect(report);
+        report(workspace.activeWindow);
+    } else {
+        workspace.clientActivated.connect(report);
+        report(workspace.activeClient);
+    }
+})();
+)")
+        .arg(service, QString::fromLatin1(path));
+}
+
+void KWinTracker::start() {
+    if (running_) return;
+    if (!bus_.isConnected()) {
+        fail("The session bus could not be reached, so KWin cannot tell which window is active.");
+        return;
+    }
+    if (!bus_.registerObject(QString::fromLatin1(path), this,
+                             QDBusConnection::ExportScriptableSlots)) {
+        fail("Another part of Vostrel already follows KWin's active window.");
+        return;
+    }
+    file_ = folder_ + QStringLiteral("/") + name_ + QStringLiteral(".js");
+    QFile out(file_);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(script(bus_.baseService()).toUtf8()) < 0) {
+        bus_.unregisterObject(QString::fromLatin1(path));
+        fail("The KWin script could not be written to " + folder_.toStdString() + ".");
+        return;
+    }
+    out.close();
+    running_ = true;
+    clearProblem();
+    attempts_ = 0;
+    load();
+}
+
+void KWinTracker::load() {
+    // Asked without waiting; a script of an earlier run of this process number goes first.
+    bus_.call(call(QStringLiteral("unloadScript"), {name_}), QDBus::NoBlock);
+    auto* watcher = new QDBusPendingCallWatcher(
+        bus_.asyncCall(call(QStringLiteral("loadScript"), {file_, name_}), 3000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* done) {
+                done->deleteLater();
+                QDBusPendingReply<int> reply = *done;
+                if (!running_) return;
+                if (reply.isError()) {
+                    // KWin takes its name on the bus a moment before it serves scripting, and
+                    // may still be starting when Vostrel starts with the session.
+                    const auto type = reply.error().type();
+                    if ((type == QDBusError::UnknownObject || type == QDBusError::ServiceUnknown ||
+                         type == QDBusError::UnknownMethod) &&
+                        ++attempts_ < 20) {
+                        QTimer::singleShot(250, this, [this] {
+                            if (running_) load();
+                        });
+                        return;
+                    }
+                    loaded(false, reply.error().message());
+                    return;
+                }
+                if (reply.value() < 0) {
+                    loaded(false, QStringLiteral("it refused it"));
+                    return;
+                }
+                bus_.call(call(QStringLiteral("start")), QDBus::NoBlock);
+                loaded(true, {});
+            });
+}
+
+void KWinTracker::loaded(bool ok, const QString& why) {
+    if (ok) return;
+    fail("KWin did not load Vostrel's window script (" + why.toStdString() + ").");
+    stop();
+}
+
+void KWinTracker::stop() {
+    if (!running_) return;
+    running_ = false;
+    bus_.call(call(QStringLiteral("unloadScript"), {name_}), QDBus::NoBlock);
+    bus_.unregisterObject(QString::fromLatin1(path));
+    QFile::remove(file_);
+}
+
+void KWinTracker::Activated(const QString& desktopFileName, const QString& resourceClass) {
+    if (!running_) return;
+    const QString& id = desktopFileName.isEmpty() ? resourceClass : desktopFileName;
+    report(id.toStdString());
+}
+
+}  // namespace vostrel::wayland

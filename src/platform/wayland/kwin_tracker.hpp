@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#include "platform/wayland/focus_tracker.hpp"
+
+namespace vostrel::wayland {
+
+// KDE Plasma 5 and 6: a KWin script, written and loaded through KWin's scripting interface,
+// calls this process on the session bus at every window activation with the window's
+// desktopFileName and resource class. Each program that tracks loads a script of its own,
+// named after its process, and unloads it when it stops.
+class KWinTracker final : public QObject, public FocusTracker {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "local.vostrel.Focus")
+
+public:
+    KWinTracker(QDBusConnection bus, AppIdResolver resolve, QString scriptFolder);
+    ~KWinTracker() override;
+
+    void start() override;
+    void stop() override;
+
+    // The object path the script calls.
+    static constexpr const char* path = "/local/vostrel/Focus";
+
+    // The script's text, calling `service` (a bus name of this process).
+    [[nodiscard]] static QString script(const QString& service);
+
+public slots:
+    // Called by the script.
+    Q_SCRIPTABLE void Activated(const QString& desktopFileName, const QString& resourceClass);
+
+private:
+    void load();
+    void loaded(bool ok, const QString& why);
+
+    QDBusConnection bus_;
+    QString folder_;
+    QString name_;
+    QString file_;
+    bool running_ = false;
+    int attempts_ = 0;
+};
+
+}  // namespace vostrel::wayland

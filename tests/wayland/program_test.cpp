@@ -1,0 +1,149 @@
+// The program Vostrel as a Wayland client under sway, headless: its window, its tray item
+// through StatusNotifierItem (a test watcher on a private session bus) and the panel the item
+// opens, and the single-instance rule.
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "compositor.hpp"
+#include "spin.hpp"
+
+namespace vostrel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The windows of an application id that sway shows, by title.
+std::vector<std::string> windowsOf(const SwaySession& sway, const std::string& appId) {
+    std::vector<std::string> found;
+    auto text = output({"swaymsg", "-s", sway.ipcSocket(), "-t", "get_tree", "-r"}, {});
+    if (!text) return found;
+    const auto tree = nlohmann::json::parse(*text, nullptr, false);
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& node) {
+        if (!node.is_object()) return;
+        if (node.value("app_id", nlohmann::json()).is_string() &&
+            node["app_id"].get<std::string>() == appId && node.value("visible", false))
+            found.push_back(node.value("name", ""));
+        for (const char* list : {"nodes", "floating_nodes"})
+            if (node.contains(list))
+                for (const auto& child : node[list]) walk(child);
+    };
+    walk(tree);
+    return found;
+}
+
+class WaylandProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* program : {"sway", "swaymsg", "dbus-daemon", "weston-flower"})
+            if (!installed(program)) GTEST_SKIP() << program << " is not installed";
+        if (!std::filesystem::exists(
+                "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so") &&
+            !std::filesystem::exists("/usr/lib/qt6/plugins/platforms/libqwayland-generic.so"))
+            GTEST_SKIP() << "Qt's Wayland platform (qt6-wayland) is not installed";
+        ASSERT_TRUE(sway_.start()) << sway_.error();
+        const auto folder = home_.path();
+        bus_ = "unix:path=" + (folder / "bus").string();
+        ASSERT_TRUE(
+            daemon_.start({"dbus-daemon", "--session", "--nofork", "--address=" + bus_}, {}));
+        ASSERT_TRUE(waitForSocket(folder, "bus"));
+        std::filesystem::create_directories(folder / "config");
+    }
+
+    std::map<std::string, std::string> environment() const {
+        const auto folder = home_.path();
+        return {{"XDG_RUNTIME_DIR", sway_.runtime()},
+                {"WAYLAND_DISPLAY", sway_.display()},
+                {"XDG_SESSION_TYPE", "wayland"},
+                {"SWAYSOCK", sway_.ipcSocket()},
+                {"DISPLAY", ""},
+                {"QT_QPA_PLATFORM", ""},
+                {"HOME", folder},
+                {"XDG_CONFIG_HOME", folder / "config"},
+                {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"},
+                {"DBUS_SESSION_BUS_ADDRESS", bus_}};
+    }
+
+    bool launch(Child& program) {
+        return program.start({VOSTREL_PROGRAM}, environment(), false,
+                             (home_.path() / "program.log").string());
+    }
+
+    RuntimeFolder home_;
+    SwaySession sway_;
+    Child daemon_;
+    std::string bus_;
+};
+
+TEST_F(WaylandProgram, WithoutATrayTheWindowMapsAndASecondLaunchForwardsToIt) {
+    Child program;
+    ASSERT_TRUE(launch(program));
+    ASSERT_TRUE(
+        spinUntil([&] { return windowsOf(sway_, "local.vostrel.Vostrel").size() == 1; }, 15s));
+    EXPECT_EQ(windowsOf(sway_, "local.vostrel.Vostrel").front(), "Vostrel");
+
+    Child second;
+    ASSERT_TRUE(launch(second));
+    EXPECT_TRUE(spinUntil([&] { return !second.running(); }, 10s));
+    EXPECT_TRUE(program.running());
+    EXPECT_EQ(windowsOf(sway_, "local.vostrel.Vostrel").size(), 1u);
+}
+
+class WaylandTray : public WaylandProgram {
+protected:
+    bool startWatcher() {
+        return watcher_.start({VOSTREL_SNI_WATCHER}, {{"DBUS_SESSION_BUS_ADDRESS", bus_}}, false,
+                              log().string()) &&
+               spinUntil([&] { return !lineOf("ready").empty(); });
+    }
+    std::filesystem::path log() const { return home_.path() / "watcher.log"; }
+    std::string lineOf(const std::string& prefix) const {
+        std::ifstream in(log());
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with(prefix)) return line;
+        return {};
+    }
+    Child watcher_;
+};
+
+TEST_F(WaylandTray, TheTrayItemRegistersAndActivatingItOpensThePanel) {
+    ASSERT_TRUE(startWatcher());
+
+    Child program;
+    ASSERT_TRUE(launch(program));
+    ASSERT_TRUE(spinUntil([&] { return !lineOf("item ").empty(); }, 15s));
+    std::istringstream item(lineOf("item "));
+    std::string word, service, path;
+    item >> word >> service >> path;
+    // With a tray the program starts in it, without a window.
+    spinFor(500ms);
+    EXPECT_TRUE(windowsOf(sway_, "local.vostrel.Vostrel").empty());
+
+    auto bus =
+        QDBusConnection::connectToBus(QString::fromStdString(bus_), QStringLiteral("program"));
+    auto activate = QDBusMessage::createMethodCall(
+        QString::fromStdString(service), QString::fromStdString(path),
+        QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
+    activate.setArguments({0, 0});
+    EXPECT_EQ(bus.call(activate).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(
+        spinUntil([&] { return windowsOf(sway_, "local.vostrel.Vostrel").size() == 1; }, 10s));
+
+    // The panel closes when it loses the focus.
+    Child other = sway_.client({"weston-flower"});
+    EXPECT_TRUE(spinUntil([&] { return windowsOf(sway_, "local.vostrel.Vostrel").empty(); }));
+    QDBusConnection::disconnectFromBus(QStringLiteral("program"));
+}
+
+}  // namespace
+}  // namespace vostrel::testing

@@ -101,8 +101,9 @@ if ! timeout 3600 bash "$work/src/scripts/package.sh" "$work/out" >"$work/packag
   exit 1
 fi
 echo "built in $((SECONDS - started)) s; lintian said:"
-sed -n '/^== lintian/,/^== desktop/p' "$work/package.log" | sed '1d;$d' | grep -v 'root privileges' |
-  sed 's/^/    /'
+lintian=$(sed -n '/^== lintian/,/^== desktop/p' "$work/package.log" | sed '1d;$d' |
+  grep -v 'root privileges' || true)
+echo "${lintian:-    (nothing)}" | sed 's/^\([^ ]\)/    \1/'
 deb=$work/out/vostrel_${version}_${arch}.deb
 check "the package file is named for version $version" test -f "$deb"
 check "a debug symbols package is built beside it" test -f "$work/out/vostrel-dbgsym_${version}_${arch}.deb"

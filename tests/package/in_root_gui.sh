@@ -25,7 +25,7 @@ window() { xdotool search --onlyvisible --name '^Vostrel$' >/dev/null 2>&1; }
 # The process started with the engine's arguments for the main program.
 engine() {
   for folder in /proc/[0-9]*; do
-    arguments=$(tr '\0' '\n' <"$folder/cmdline" 2>/dev/null) || continue
+    arguments=$( (tr '\0' '\n' <"$folder/cmdline") 2>/dev/null) || continue
     if [ "$(echo "$arguments" | sed -n 2p)" = --vostrel ] &&
       [ "$(echo "$arguments" | sed -n 3p)" = "$main" ]; then
       echo "${folder#/proc/}"

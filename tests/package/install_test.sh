@@ -59,6 +59,19 @@ in_root() { timeout 600 chroot "$root" "$@"; }
 as_tester() { in_root runuser -u tester -- env -i HOME=/home/tester USER=tester LOGNAME=tester \
   PATH=/usr/local/bin:/usr/bin:/bin LC_ALL=C.UTF-8 "$@"; }
 apt_root() { in_root apt-get -q -y --no-install-recommends -o Dpkg::Use-Pty=0 "$@"; }
+# apt in the root, its output in apt.log, the end of which is shown when it fails.
+apt_step() {
+  local what=$1
+  shift
+  echo "== apt-get $*" >>"$work/apt.log"
+  if apt_root "$@" >>"$work/apt.log" 2>&1; then
+    pass "$what"
+  else
+    tail -n 30 "$work/apt.log" | sed 's/^/    /'
+    fail "$what"
+    return 1
+  fi
+}
 mount_in() {
   local target=$root/$1
   shift
@@ -148,10 +161,10 @@ cp "$deb" "$work/vostrel_0.0.1_${arch}.deb" "$root/tmp/debs/"
 cp "$here/valid.json" "$here/invalid.json" "$here/in_root_gui.sh" "$root/tmp/files/"
 chmod -R a+rX "$root/tmp/files"
 
-apt_root update >"$work/apt.log" 2>&1 || { tail -n 20 "$work/apt.log"; exit 1; }
+apt_step "apt-get update in the root" update || exit 1
 # What the test itself needs: a display, its authority, a window finder, the entry validator.
-apt_root install xvfb xauth xdotool desktop-file-utils >>"$work/apt.log" 2>&1 ||
-  { tail -n 20 "$work/apt.log"; exit 1; }
+apt_step "the test's own tools install in the root" \
+  install xvfb xauth xdotool desktop-file-utils || exit 1
 
 # Everything in the root but the package databases, caches, logs and homes: what a removal
 # must give back.
@@ -162,20 +175,11 @@ snapshot() {
 }
 snapshot >"$work/before"
 
-if apt_root install "/tmp/debs/vostrel_0.0.1_${arch}.deb" >>"$work/apt.log" 2>&1; then
-  pass "apt-get install of the package resolves its dependencies in a clean root"
-else
-  tail -n 30 "$work/apt.log"
-  fail "apt-get install of the package in a clean root"
-  exit 1
-fi
+apt_step "apt-get install of the package resolves its dependencies in a clean root" \
+  install "/tmp/debs/vostrel_0.0.1_${arch}.deb" || exit 1
 check "the older version installed its obsolete file" test -f "$root$app/Contents/Resources/obsolete.txt"
-if apt_root install "/tmp/debs/vostrel_${version}_${arch}.deb" >>"$work/apt.log" 2>&1; then
-  pass "apt-get install of $version upgrades 0.0.1"
-else
-  tail -n 30 "$work/apt.log"
-  fail "apt-get install of $version over 0.0.1"
-fi
+apt_step "apt-get install of $version upgrades 0.0.1" \
+  install "/tmp/debs/vostrel_${version}_${arch}.deb" || true
 check "the upgrade leaves version $version installed" \
   test "$(in_root dpkg-query -W -f='${Version} ${db:Status-Status}' vostrel)" = "$version installed"
 check "the upgrade removes the file the new version dropped" \
@@ -227,16 +231,26 @@ done
 # --- Removal and purge ---------------------------------------------------------------------------
 echo "== Removal"
 in_root dpkg -L vostrel >"$work/files"
-apt_root remove vostrel >>"$work/apt.log" 2>&1 || fail "apt-get remove"
+apt_step "apt-get remove" remove vostrel || true
 left=$(while read -r f; do [ -d "$root$f" ] || [ ! -e "$root$f" ] || echo "$f"; done <"$work/files")
 check "apt-get remove leaves no file of the package${left:+ (left: $left)}" test -z "$left"
-apt_root purge vostrel >>"$work/apt.log" 2>&1 || fail "apt-get purge"
+# Once removed, a package without configuration files is gone for apt too: install it again to
+# purge it.
+apt_step "apt-get install of the package again after its removal" \
+  install "/tmp/debs/vostrel_${version}_${arch}.deb" || true
+apt_step "apt-get purge" purge vostrel || true
+left=$(while read -r f; do [ -d "$root$f" ] || [ ! -e "$root$f" ] || echo "$f"; done <"$work/files")
+check "apt-get purge leaves no file of the package${left:+ (left: $left)}" test -z "$left"
 check "after purge dpkg knows nothing of the package" \
   test -z "$(in_root dpkg-query -W -f='${db:Status-Status}' vostrel 2>/dev/null | grep -v not-installed)"
-apt_root autoremove --purge >>"$work/apt.log" 2>&1 || fail "apt-get autoremove"
+check "no folder of the package is left" test ! -e "$root/usr/lib/vostrel"
+# Also what only a recommendation of a package that stays keeps.
+apt_step "apt-get autoremove purges what the package pulled in" autoremove --purge \
+  -o APT::AutoRemove::RecommendsImportant=false -o APT::AutoRemove::SuggestsImportant=false || true
 snapshot >"$work/after"
-difference=$(diff "$work/before" "$work/after" || true)
-check "purging it and what it pulled in gives the root back as it was${difference:+:
+difference=$( (comm -13 "$work/before" "$work/after" | sed 's/^/    added: /'
+  comm -23 "$work/before" "$work/after" | sed 's/^/    gone: /') | head -n 40)
+check "the root is back as it was before the package came${difference:+:
 $difference}" test -z "$difference"
 
 echo "$passes passed, $failures failed"

@@ -87,6 +87,6 @@ fi
 
 if [ "$status" != 0 ]; then
   echo "Vostrel's output:"
-  cat "$log"
+  head -n 40 "$log"
 fi
 exit "$status"

@@ -100,6 +100,8 @@ make_root() {
   mv "$cache/root.new" "$cache/root"
   touch "$cache/root.complete"
 }
+# Package lists tell which archive apt reaches; a machine that never fetched them does so first.
+sources | grep -q . || apt-get update -q >/dev/null
 command -v debootstrap >/dev/null || apt-get install -y -q --no-install-recommends debootstrap
 [ -f "$cache/root.complete" ] && [ -d "$cache/root" ] || make_root
 

@@ -40,7 +40,8 @@ git ls-files -z --cached --others --exclude-standard |
 
 arch=$(dpkg --print-architecture)
 echo "== lintian"
-lintian --fail-on error,warning "$out/vostrel_${version}_${arch}.changes"
+# Errors and warnings fail; information and what the overrides explain are shown.
+lintian --fail-on error,warning --info --show-overrides "$out/vostrel_${version}_${arch}.changes"
 echo "== desktop entry and AppStream metadata"
 staged=$source/debian/vostrel/usr/share
 desktop-file-validate "$staged/applications/local.vostrel.Vostrel.desktop"

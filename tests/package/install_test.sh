@@ -18,7 +18,16 @@ app=/usr/lib/vostrel/Vostrel.app
 engine_exe="$app/Contents/Helpers/Vostrel Mouse.app/Contents/MacOS/Vostrel Mouse"
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
 
+# What a run that was killed outright left behind: its mounts, then its folder.
+for stale in /tmp/vostrel-package-test.*; do
+  [ -f "$stale/pid" ] && ! kill -0 "$(cat "$stale/pid")" 2>/dev/null || continue
+  awk -v under="$stale/" 'index($5, under) == 1 { print $5 }' /proc/self/mountinfo | sort -r |
+    while read -r target; do umount -l "$target" || true; done
+  grep -q " $stale/" /proc/self/mountinfo || rm -rf "$stale"
+done
+
 work=$(mktemp -d /tmp/vostrel-package-test.XXXXXX)
+echo $$ >"$work/pid"
 root=$work/root
 mounts=()
 failures=0

@@ -206,8 +206,9 @@ status=0
 message=$(as_tester vostrel-config check /tmp/files/invalid.json 2>&1) || status=$?
 check "vostrel-config check refuses an invalid file with exit status 1 and a reason" \
   test "$status:$message" = "1:Invalid or unsupported Vostrel configuration."
-check "the installed desktop entry validates" \
-  in_root desktop-file-validate /usr/share/applications/local.vostrel.Vostrel.desktop
+said=$(in_root desktop-file-validate /usr/share/applications/local.vostrel.Vostrel.desktop 2>&1) ||
+  said="${said:-failed}"
+check "the installed desktop entry validates without a remark${said:+ (said: $said)}" test -z "$said"
 check "the desktop entry starts /usr/bin/vostrel, which leads into the application folder" \
   bash -c "grep -qx 'Exec=\"/usr/bin/vostrel\"' '$root/usr/share/applications/local.vostrel.Vostrel.desktop' &&
     test \"\$(chroot '$root' readlink -f /usr/bin/vostrel)\" = '$app/Contents/MacOS/Vostrel'"

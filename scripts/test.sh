@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fresh machine to a full test run: packages, the logic suites under AddressSanitizer and UBSan,
-# every fuzz target for a bounded time, then the whole build with warnings as errors and every test.
+# every fuzz target for a bounded time, the whole build with warnings as errors and every test,
+# then the Debian package built from a fresh clone and tried in a clean Debian root.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/deps.sh
@@ -15,3 +16,6 @@ bash scripts/fuzz.sh "${VOSTREL_FUZZ_SECONDS:-30}"
 
 echo "== Everything, warnings as errors"
 cmake --workflow --preset ci
+
+echo "== Debian package: built from a fresh clone, installed, started, upgraded and removed"
+bash tests/package/install_test.sh

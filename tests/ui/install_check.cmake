@@ -31,6 +31,9 @@ foreach(needed "static_node=uinput" "ID_INPUT_MOUSE" "ID_INPUT_KEYBOARD")
     message(FATAL_ERROR "The udev rule lacks ${needed}")
   endif()
 endforeach()
+expect_file("share/metainfo/local.vostrel.Vostrel.metainfo.xml")
+expect_file("share/man/man1/vostrel.1")
+expect_file("share/man/man1/vostrel-config.1")
 
 # bin/vostrel leads to the program inside the application folder.
 if(NOT IS_SYMLINK "${OUT}/bin/vostrel")

@@ -1,6 +1,8 @@
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "app/controller/termination.hpp"
@@ -8,7 +10,31 @@
 #include "app/ui/ui_setup.hpp"
 #include "app/ui/vostrel_app.hpp"
 
+namespace {
+
+// --version and --help answer on the terminal before anything needs a display.
+bool answered(int argc, char* argv[]) {
+    if (argc != 2) return false;
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Vostrel %s\n", VOSTREL_VERSION);
+        return true;
+    }
+    if (std::strcmp(argv[1], "--help") == 0) {
+        std::printf(
+            "Usage: vostrel [--version | --help]\n"
+            "Gives the extra buttons of your mouse actions of your choosing. Vostrel runs in the\n"
+            "tray and starts its engine, Vostrel Mouse; a second launch shows the settings window\n"
+            "of the running one.\n");
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    if (answered(argc, argv)) return 0;
+
     // "--input=evdev" or "--input=x11" chooses the engine's input back end: the engine, started
     // later, inherits the choice.
     for (int i = 1; i < argc; ++i) {

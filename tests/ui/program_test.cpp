@@ -500,3 +500,105 @@ TEST_F(ProgramTest, ALaunchWhileTheProgramIsStoppedEnds) {
 
 }  // namespace
 }  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program to its end with the given arguments and environment, both outputs read.
+Finished runToEnd(const std::vector<std::string>& arguments, std::vector<std::string> environment) {
+    int out[2];
+    int err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::vector<std::string> copies = arguments;
+    copies.insert(copies.begin(), VOSTREL_PROGRAM);
+    std::vector<char*> argv;
+    for (auto& entry : copies) argv.push_back(entry.data());
+    argv.push_back(nullptr);
+    environment.push_back("PATH=/usr/bin:/bin");
+    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> env;
+    for (auto& entry : environment) env.push_back(entry.data());
+    env.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawn(&pid, copies[0].c_str(), &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    Finished finished;
+    if (spawned != 0) return finished;
+    // The outputs are short: read them in turn to the end, then the status.
+    for (auto [fd, text] : {std::pair{out[0], &finished.out}, std::pair{err[0], &finished.err}}) {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text->append(buffer, got);
+        ::close(fd);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return finished;
+}
+
+// Asking for help or the version, or starting where there is no display, starts nothing:
+// each ends at once with its text, and leaves no lock or link folder behind.
+TEST(CommandLineTest, HelpVersionAndNoDisplayEndAtOnceWithTheirText) {
+    char pattern[] = "/tmp/vostrel-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    const std::string runtime = "XDG_RUNTIME_DIR=" + root.string();
+    ::chmod(root.c_str(), 0700);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{"--help"}, {"DISPLAY=:0"}, 0, "Usage: vostrel [--help | --version]", ""},
+        {{"-h"}, {}, 0, "Usage: vostrel [--help | --version]", ""},
+        {{"--version"}, {}, 0, "Vostrel 0.1.0\n", ""},
+        {{"--frobnicate"},
+         {},
+         2,
+         "",
+         "vostrel: unknown argument '--frobnicate'. Try 'vostrel --help'.\n"},
+        {{}, {}, 1, "", "Vostrel needs a graphical X11 session, and DISPLAY is not set.\n"},
+        {{},
+         {"DISPLAY=:97"},
+         1,
+         "",
+         "Vostrel could not open the X display \":97\"; start it inside a graphical session.\n"},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> environment = test.environment;
+        environment.push_back(runtime);
+        environment.push_back("HOME=" + root.string());
+        const Finished finished = runToEnd(test.arguments, environment);
+        const std::string what = test.arguments.empty() ? "no arguments" : test.arguments[0];
+        EXPECT_EQ(finished.status, test.status) << what;
+        EXPECT_EQ(finished.out.substr(0, test.out.size()), test.out) << what;
+        if (test.out.empty()) {
+            EXPECT_EQ(finished.out, "") << what;
+        }
+        EXPECT_EQ(finished.err, test.err) << what;
+        EXPECT_TRUE(fs::is_empty(root)) << what << " left files behind";
+    }
+    fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace vostrel::testing

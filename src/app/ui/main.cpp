@@ -1,11 +1,42 @@
 #include <QApplication>
 
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "app/controller/termination.hpp"
+#include "app/ui/command_line.hpp"
 #include "app/ui/single_instance.hpp"
 #include "app/ui/ui_setup.hpp"
 #include "app/ui/vostrel_app.hpp"
 
+namespace {
+
+int print(std::FILE* stream, const std::string& text, int status) {
+    std::fputs(text.c_str(), stream);
+    return status;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    // Asking for help or the version starts nothing: no lock, no display, no engine.
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const auto line = vostrel::CommandLine::parse(arguments);
+    switch (line.request) {
+        case vostrel::CommandLine::Request::help:
+            return print(stdout, vostrel::helpText(), 0);
+        case vostrel::CommandLine::Request::version:
+            return print(stdout, vostrel::versionText(), 0);
+        case vostrel::CommandLine::Request::refused:
+            return print(stderr, vostrel::refusedText(line.argument), 2);
+        case vostrel::CommandLine::Request::run:
+            break;
+    }
+    if (const std::string problem = vostrel::displayProblem(); !problem.empty())
+        return print(stderr, problem, 1);
+
     // Which launch is Vostrel is settled first; a second launch only brings the running
     // program's window forward, or ends when it does not answer.
     vostrel::SingleInstance instance(vostrel::SingleInstance::defaultSocket());

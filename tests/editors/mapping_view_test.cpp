@@ -66,8 +66,8 @@ TEST_F(MappingView, GlobalProfileNeverShowsTheGlobe) {
 TEST_F(MappingView, ApplicationInheritingAGlobalKeysActionShowsGlobeAndGlobalTooltip) {
     ASSERT_TRUE(row("Long press", app));
     EXPECT_TRUE(globe());
-    EXPECT_EQ(title(), QStringLiteral("⌘K → ⌃L"));
-    EXPECT_EQ(tooltip(), QStringLiteral("Global · ⌘K → ⌃L"));
+    EXPECT_EQ(title(), QStringLiteral("Super+K → Ctrl+L"));
+    EXPECT_EQ(tooltip(), QStringLiteral("Global · Super+K → Ctrl+L"));
     EXPECT_EQ(host->find(QStringLiteral("mappingTitle"))->property("text").toString(), title());
     EXPECT_EQ(host->find(QStringLiteral("triggerText"))->property("text").toString(),
               QStringLiteral("Long press"));
@@ -114,7 +114,7 @@ TEST_F(MappingView, ChoosingUseGlobalRemovesTheRuleAndFallsBack) {
     EXPECT_EQ(rules(app).count("3/Long press"), 0u);
     EXPECT_FALSE(host->item->property("picking").toBool());
     EXPECT_TRUE(globe());
-    EXPECT_EQ(title(), QStringLiteral("⌘K → ⌃L"));
+    EXPECT_EQ(title(), QStringLiteral("Super+K → Ctrl+L"));
 }
 
 TEST_F(MappingView, GlobalProfilePickerHasNoUseGlobal) {
@@ -132,7 +132,7 @@ TEST_F(MappingView, SavingATwoChordSequenceUnchangedStoresItAgain) {
     ASSERT_TRUE(row("Long press", "*"));
     openPicker();
     EXPECT_EQ(host->find(QStringLiteral("sequence"))->property("text").toString(),
-              QStringLiteral("⌘K → ⌃L"));
+              QStringLiteral("Super+K → Ctrl+L"));
     ViewHost::press(host->find(QStringLiteral("saveKeys")));
     EXPECT_EQ(rules("*").at("3/Long press"), twoChords());
     EXPECT_FALSE(host->item->property("picking").toBool());
@@ -143,7 +143,7 @@ TEST_F(MappingView, PresetEntriesSaveTheirPreset) {
     openPicker();
     ViewHost::press(host->find(QStringLiteral("direction:Next desktop")));
     EXPECT_EQ(rules(app).at("3/Double click"), Action::preset("Next desktop"));
-    EXPECT_EQ(title(), QStringLiteral("Next Space"));
+    EXPECT_EQ(title(), QStringLiteral("Next Workspace"));
     EXPECT_FALSE(globe());
 
     openPicker();
@@ -172,7 +172,7 @@ TEST_F(MappingView, PushButtonIsLabelledForAccessibility) {
     QQuickItem* push = host->find(QStringLiteral("mappingButton"));
     QObject* attached = ViewHost::accessible(push);
     ASSERT_TRUE(attached);
-    EXPECT_EQ(attached->property("name").toString(), QStringLiteral("Long press, ⌘K → ⌃L"));
+    EXPECT_EQ(attached->property("name").toString(), QStringLiteral("Long press, Super+K → Ctrl+L"));
 }
 
 TEST_F(MappingView, EscapeOrAClickOutsideClosesWithoutSaving) {
@@ -273,10 +273,10 @@ TEST_F(MappingView, RecordingInThePopoverSavesTheSequence) {
     ViewHost::press(host->find(QStringLiteral("record")));
     host->key(Qt::Key_K, Qt::MetaModifier, 45, QStringLiteral("k"));
     EXPECT_EQ(host->find(QStringLiteral("sequence"))->property("text").toString(),
-              QStringLiteral("⌘K"));
+              QStringLiteral("Super+K"));
     ViewHost::press(host->find(QStringLiteral("saveKeys")));
     EXPECT_EQ(rules(app).at("3/Click and hold"), Action::keys({Chord{40, Chord::command, "⌘K"}}));
-    EXPECT_EQ(title(), QStringLiteral("⌘K"));
+    EXPECT_EQ(title(), QStringLiteral("Super+K"));
 }
 
 TEST_F(MappingView, OpenPanelsStartWhereTheKindSays) {

@@ -123,7 +123,7 @@ TEST_F(PickerView, FifteenChordsAllowOneMoreSixteenHideBothWaysOfAdding) {
     EXPECT_TRUE(find(QStringLiteral("sequence"))
                     ->property("text")
                     .toString()
-                    .endsWith(QStringLiteral("⌘K → ⌃L")));
+                    .endsWith(QStringLiteral("Super+K → Ctrl+L")));
 
     ViewHost::press(find(QStringLiteral("saveKeys")));
     chords.push_back(Chord{37, Chord::control, "⌃L"});
@@ -136,7 +136,7 @@ TEST_F(PickerView, SystemShortcutsJoinTheSequence) {
     QMetaObject::invokeMethod(choices, "addSystemShortcut", Q_ARG(int, 0));
     ViewHost::settle();
     EXPECT_EQ(find(QStringLiteral("sequence"))->property("text").toString(),
-              QStringLiteral("Show Desktop → Mission Control"));
+              QStringLiteral("Show Desktop → Overview"));
     EXPECT_EQ(find(QStringLiteral("record"))->property("text").toString(),
               QStringLiteral("Add Shortcut"));
     EXPECT_EQ(chosen->count(), 0);

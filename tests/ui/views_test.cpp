@@ -36,7 +36,7 @@ TEST_F(TrayStatusTest, DeniedEngineShowsItsStatusAndDisablesDetection) {
     start(FakeProgram::setUp(), false);
     program->status(false, true);
     QQuickWindow* tray = openTray();
-    EXPECT_EQ(text(tray, "trayStatus"), "Allow Vostrel Mouse in Accessibility");
+    EXPECT_EQ(text(tray, "trayStatus"), "Vostrel Mouse has no input access");
     EXPECT_FALSE(enabled(tray, "trayDetect"));
 }
 

@@ -45,6 +45,20 @@ QString Controller::text(AccessState state) {
     return {};
 }
 
+QString Controller::screenText(AccessState state) {
+    switch (state) {
+        case AccessState::offline:
+            return QStringLiteral("Vostrel Mouse unavailable");
+        case AccessState::denied:
+            return QStringLiteral("Vostrel Mouse has no input access");
+        case AccessState::unavailable:
+            return QStringLiteral("Input access granted · Mouse listener unavailable");
+        case AccessState::active:
+            return QStringLiteral("Input access enabled");
+    }
+    return {};
+}
+
 std::optional<Controller::AccessState> Controller::accessState(const QString& text) {
     for (auto state :
          {AccessState::offline, AccessState::denied, AccessState::unavailable, AccessState::active})

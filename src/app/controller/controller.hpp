@@ -85,6 +85,9 @@ public:
 
     // The status line of a state.
     [[nodiscard]] Q_INVOKABLE static QString text(AccessState state);
+    // What the status lines show for a state: the X11 input back end needs no permission, so
+    // the texts speak of input access, not of a privacy setting.
+    [[nodiscard]] static QString screenText(AccessState state);
     // Exactly one of the four status lines gives its state.
     [[nodiscard]] static std::optional<AccessState> accessState(const QString& text);
     // Denied without asking `start` when not trusted; otherwise active exactly when the
@@ -119,7 +122,7 @@ public:
     // Runs the detection change action every time.
     void setDetecting(bool value);
     [[nodiscard]] AccessState access() const { return access_; }
-    [[nodiscard]] QString accessText() const { return text(access_); }
+    [[nodiscard]] QString accessText() const { return screenText(access_); }
     [[nodiscard]] int selected() const { return selected_; }
     void setSelected(int value);
     [[nodiscard]] QList<int> pressed() const;

@@ -4,6 +4,7 @@
 #include "app/controller/controller.hpp"
 #include "app/controller/weakly.hpp"
 #include "model/names.hpp"
+#include "platform/x11/button_mapping.hpp"
 
 namespace vostrel {
 
@@ -58,13 +59,16 @@ void Controller::button(std::int64_t reported, bool down) {
         }
         word = QStringLiteral("Down");
     }
-    setDiagnostic(word + QStringLiteral(" · ") + QString::fromStdString(label(number)) +
-                  QStringLiteral(" · CG ") + QString::number(number));
+    // The number the X server reports, which is what xev and the desktop's settings show.
+    const auto xNumber = x11::xButton(number);
+    setDiagnostic(
+        word + QStringLiteral(" · ") + QString::fromStdString(label(number)) +
+        (xNumber ? QStringLiteral(" · X button ") + QString::number(*xNumber) : QString()));
 }
 
 void Controller::spaceRequested(int code) {
     const QString direction =
-        code == 123 ? QStringLiteral("Previous Space") : QStringLiteral("Next Space");
+        code == 123 ? QStringLiteral("Previous workspace") : QStringLiteral("Next workspace");
     // Only the newest request may time out; a token tells them apart.
     const std::string token = "request-" + std::to_string(++spaceRequests_);
     pendingSpace_ = token;
@@ -73,16 +77,17 @@ void Controller::spaceRequested(int code) {
         spaceCheckDelay, weakly(self_, [token, direction](Controller& c) {
             if (c.pendingSpace_ != token) return;
             c.pendingSpace_.reset();
-            c.setSpaceDiagnostic(
-                direction + QStringLiteral(" sent. No Space change detected. Check for an "
-                                           "adjacent desktop and the Mission Control shortcuts."));
+            c.setSpaceDiagnostic(direction +
+                                 QStringLiteral(" sent. No workspace change detected. Check for an "
+                                                "adjacent workspace and the desktop's workspace "
+                                                "shortcuts."));
         }));
 }
 
 void Controller::spaceChanged() {
     if (!pendingSpace_) return;
     pendingSpace_.reset();
-    setSpaceDiagnostic(QStringLiteral("macOS reported a Space change."));
+    setSpaceDiagnostic(QStringLiteral("The desktop reported a workspace change."));
 }
 
 }  // namespace vostrel

@@ -168,11 +168,11 @@ Pane {
                 }
                 Divider { visible: choices.windows.length > 0 }
 
-                // 2: Swipe Between Pages.
+                // 2: Switch Workspaces.
                 Header {
                     objectName: "spacesHeader"
                     visible: choices.directions.length > 0
-                    text: "Swipe Between Pages"
+                    text: "Switch Workspaces"
                 }
                 RowLayout {
                     visible: choices.directions.length > 0
@@ -208,7 +208,7 @@ Pane {
                 }
                 Note {
                     visible: choices.directions.length > 0
-                    text: "Move between adjacent desktops and full-screen apps."
+                    text: "Move between adjacent workspaces."
                 }
                 Divider { visible: choices.directions.length > 0 }
 
@@ -233,7 +233,7 @@ Pane {
                             font.pixelSize: Theme.bodySize
                             hoverEnabled: true
                             text: modelData
-                            ToolTip.text: "Go " + modelData.toLowerCase() + " one page in apps with navigation history."
+                            ToolTip.text: "Go " + modelData.toLowerCase() + " one page in applications with navigation history."
                             ToolTip.visible: hovered
                             ToolTip.delay: 700
                             contentItem: RowLayout {
@@ -401,12 +401,12 @@ Pane {
                         Repeater {
                             model: group.modelData.items
                             delegate: LinkButton {
-                                required property string modelData
-                                objectName: "preset:" + modelData
+                                required property var modelData
+                                objectName: "preset:" + modelData.name
                                 Layout.fillWidth: true
-                                text: modelData
+                                text: modelData.title
                                 font.pixelSize: Theme.bodySize
-                                onClicked: choices.choosePreset(modelData)
+                                onClicked: choices.choosePreset(modelData.name)
                             }
                         }
                     }
@@ -416,7 +416,7 @@ Pane {
 
         Note {
             objectName: "footnote"
-            text: "Presets use US key positions and default shortcuts. Support varies by app, macOS settings and media device."
+            text: "Presets use US key positions and default shortcuts. Support varies by application, desktop settings and media device."
         }
     }
 }

@@ -58,8 +58,8 @@ Item {
                 visible: walk.step === 0
                 spacing: 18
                 Layout.fillWidth: true
-                Body { text: "Make your mouse feel at home on Mac. Give each thumb button a shortcut, then customize it for the apps you use." }
-                Secondary { text: "Your settings stay on this Mac. Primary click is always protected." }
+                Body { text: "Make your mouse feel at home on this computer. Give each thumb button a shortcut, then customize it for the applications you use." }
+                Secondary { text: "Your settings stay on this computer. Primary click is always protected." }
                 ProminentButton {
                     objectName: "getStarted"
                     text: "Get Started"
@@ -73,8 +73,8 @@ Item {
                 visible: walk.step === 1
                 spacing: 18
                 Layout.fillWidth: true
-                Body { text: "Vostrel Mouse needs Accessibility to intercept mapped clicks and send shortcuts. It doesn’t monitor your typing." }
-                Secondary { text: "In Privacy & Security → Accessibility, enable Vostrel Mouse. Return here to verify access." }
+                Body { text: "Vostrel Mouse needs input access to intercept mapped clicks and send shortcuts. It doesn’t monitor your typing." }
+                Secondary { text: "On X11 there is nothing to grant: Vostrel Mouse uses the display’s XTest and XInput extensions. Check Again verifies access." }
                 Access {
                     controller: welcome.controller
                     Layout.fillWidth: true

@@ -19,8 +19,8 @@ QString AccessModel::hint() const {
     switch (controller()->access()) {
         case Controller::AccessState::denied:
             return QStringLiteral(
-                "Drag Vostrel Mouse from Finder into Accessibility and enable it. A grant for the "
-                "main Vostrel app won’t cover the helper.");
+                "Vostrel Mouse needs an X display with the XTest and XInput 2.2 extensions. Start "
+                "Vostrel in an X11 session, then check again.");
         case Controller::AccessState::unavailable:
             return QStringLiteral("Quit other mouse utilities and try again, or restart Vostrel.");
         case Controller::AccessState::offline:

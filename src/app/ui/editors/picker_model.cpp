@@ -2,6 +2,7 @@
 
 #include "app/ui/editors/action_value.hpp"
 #include "model/presets.hpp"
+#include "model/screen_names.hpp"
 
 namespace vostrel {
 
@@ -51,7 +52,7 @@ QVariantList ActionPickerModel::windows() const {
     QVariantList out;
     for (const WindowShortcut& w : sections_.windows)
         out.append(QVariantMap{{QStringLiteral("id"), QString::fromUtf8(w.id)},
-                               {QStringLiteral("title"), QString::fromUtf8(w.title)},
+                               {QStringLiteral("title"), QString::fromUtf8(screenTitle(w))},
                                {QStringLiteral("symbol"), QString::fromUtf8(w.symbol)},
                                {QStringLiteral("checked"), checked(current_, w)}});
     return out;
@@ -61,7 +62,7 @@ QVariantList ActionPickerModel::directions() const {
     QVariantList out;
     for (SpaceDirection d : sections_.directions)
         out.append(QVariantMap{{QStringLiteral("name"), QString::fromUtf8(rawValue(d))},
-                               {QStringLiteral("title"), QString::fromUtf8(title(d))},
+                               {QStringLiteral("title"), QString::fromUtf8(screenTitle(d))},
                                {QStringLiteral("icon"), QString::fromUtf8(icon(d))}});
     return out;
 }
@@ -81,8 +82,11 @@ QStringList ActionPickerModel::openKinds() const {
 QVariantList ActionPickerModel::groups() const {
     QVariantList out;
     for (const PickerSections::Group& group : sections_.groups) {
-        QStringList items;
-        for (const std::string& item : group.items) items << QString::fromStdString(item);
+        QVariantList items;
+        for (const std::string& item : group.items)
+            items.append(
+                QVariantMap{{QStringLiteral("name"), QString::fromStdString(item)},
+                            {QStringLiteral("title"), QString::fromUtf8(screenPresetName(item))}});
         out.append(QVariantMap{{QStringLiteral("title"), QString::fromStdString(group.title)},
                                {QStringLiteral("items"), items}});
     }
@@ -91,7 +95,7 @@ QVariantList ActionPickerModel::groups() const {
 
 QStringList ActionPickerModel::systemShortcuts() const {
     QStringList out;
-    for (const WindowShortcut& w : WindowShortcut::all()) out << QString::fromUtf8(w.title);
+    for (const WindowShortcut& w : WindowShortcut::all()) out << QString::fromUtf8(screenTitle(w));
     return out;
 }
 

@@ -41,7 +41,7 @@ class ActionPickerModel : public QObject {
     Q_PROPERTY(bool fixed READ fixed NOTIFY sectionsChanged)
     Q_PROPERTY(QStringList openKinds READ openKinds NOTIFY sectionsChanged)
     Q_PROPERTY(bool address READ address NOTIFY sectionsChanged)
-    // [{title, items: [name]}]
+    // [{title, items: [{name, title}]}]
     Q_PROPERTY(QVariantList groups READ groups NOTIFY sectionsChanged)
     // The titles of the window shortcuts, for "Add System Shortcut to Sequence".
     Q_PROPERTY(QStringList systemShortcuts READ systemShortcuts CONSTANT)

@@ -14,7 +14,7 @@ QString WalkthroughModel::titleOf(int step) {
         case 0:
             return QStringLiteral("Welcome to Vostrel");
         case 1:
-            return QStringLiteral("Allow Accessibility");
+            return QStringLiteral("Check Input Access");
         case 2:
             return QStringLiteral("Find the thumb buttons");
         case 3:

@@ -138,7 +138,7 @@ Flickable {
             }
             SwitchRow {
                 objectName: "showInDock"
-                text: "Show in Dock"
+                text: "Show in taskbar"
                 value: App.dock
                 onFlipped: on => App.setDock(on)
             }
@@ -150,7 +150,7 @@ Flickable {
             }
             Caption {
                 Layout.fillWidth: true
-                text: "Emergency pause · Hold ⌃⌥⇧⌘ and click. Primary click always works."
+                text: "Emergency pause · Hold Ctrl+Alt+Shift+Super and click. Primary click always works."
             }
         }
         FormSection {
@@ -177,7 +177,7 @@ Flickable {
                 spacing: 12
                 Label {
                     Layout.alignment: Qt.AlignTop
-                    text: "Spaces"
+                    text: "Workspaces"
                     font.pixelSize: Theme.bodySize
                 }
                 Label {
@@ -251,7 +251,7 @@ Flickable {
             }
             Label {
                 Layout.fillWidth: true
-                text: "Customize mouse buttons across your Mac. Settings stay on this Mac. Vostrel records shortcuts only when you ask it to."
+                text: "Customize mouse buttons across this computer. Settings stay on this computer. Vostrel records shortcuts only when you ask it to."
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodySize
             }
@@ -262,13 +262,13 @@ Flickable {
             title: "Using Vostrel"
             Label {
                 Layout.fillWidth: true
-                text: "Choose Detect Buttons, then press a mouse button. Stop detection to try its action. Closing this window keeps Vostrel running in the menu bar."
+                text: "Choose Detect Buttons, then press a mouse button. Stop detection to try its action. Closing this window keeps Vostrel running in the panel’s tray."
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodySize
             }
             Label {
                 Layout.fillWidth: true
-                text: "System shortcuts may differ by layout or app. Check System Settings → Keyboard → Keyboard Shortcuts."
+                text: "System shortcuts may differ by layout or application. Check the desktop’s settings → Keyboard → Shortcuts."
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodySize
             }

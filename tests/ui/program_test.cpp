@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "model/json.hpp"
 #include "test_window.hpp"
 #include "x11_session.hpp"
 
@@ -291,6 +292,17 @@ protected:
         })) << "trayer did not start";
     }
 
+    // A stored configuration past the walkthrough, as a returning user has.
+    void storeSetUp() {
+        Config config;
+        config.setup = true;
+        const auto bytes = encode(config, JsonLayout::compact);
+        ASSERT_TRUE(bytes);
+        const fs::path folder = root / "config" / "local.vostrel.Vostrel";
+        fs::create_directories(folder);
+        std::ofstream(folder / "settings", std::ios::binary) << bytes.value();
+    }
+
     void click(int x, int y) {
         input.move(x, y);
         input.click(1);
@@ -311,6 +323,20 @@ protected:
     // Further launches a test made, ended at tear-down if they still run.
     std::vector<pid_t> others;
 };
+
+// A new user who starts Vostrel meets its window on the walkthrough, whether the desktop has a
+// tray or not (a 22-pixel icon is easy to miss).
+TEST_F(ProgramTest, TheFirstLaunchOpensTheWindowWithATrayToo) {
+    ASSERT_NO_FATAL_FAILURE(startTrayHost());
+    program = spawn({VOSTREL_PROGRAM});
+    ASSERT_GT(program, 0);
+    expectEngineRunning();
+    EXPECT_TRUE(eventually([&] { return findVostrel(screen, trayItem).has_value(); }))
+        << "no tray item";
+    EXPECT_TRUE(eventually([&] { return findVostrel(screen, settingsWindow).has_value(); }))
+        << "the first launch did not open the window";
+    expectCleanEndOnSigterm();
+}
 
 TEST_F(ProgramTest, WithoutATrayTheWindowOpensAndSigtermStopsTheEngine) {
     ASSERT_NO_FATAL_FAILURE(startWithoutTray());
@@ -349,6 +375,7 @@ TEST_F(ProgramTest, ATrayThatAppearsLaterGetsTheItem) {
 
 TEST_F(ProgramTest, WithATrayTheItemOpensThePanelAndCtrlQQuits) {
     ASSERT_NO_FATAL_FAILURE(startTrayHost());
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
 
     program = spawn({VOSTREL_PROGRAM});
     ASSERT_GT(program, 0);
@@ -393,6 +420,7 @@ TEST_F(ProgramTest, WithATrayTheItemOpensThePanelAndCtrlQQuits) {
 
 TEST_F(ProgramTest, ASecondLaunchBringsTheRunningWindowForwardAndEnds) {
     ASSERT_NO_FATAL_FAILURE(startTrayHost());
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
     program = spawn({VOSTREL_PROGRAM});
     ASSERT_GT(program, 0);
     expectEngineRunning();
@@ -470,6 +498,7 @@ TEST_F(ProgramTest, LaunchesAtOnceGiveOneProgram) {
 // first its socket.
 TEST_F(ProgramTest, ALaunchWhileTheProgramIsStoppedEnds) {
     ASSERT_NO_FATAL_FAILURE(startTrayHost());
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
     program = spawn({VOSTREL_PROGRAM});
     ASSERT_GT(program, 0);
     expectEngineRunning();

@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 
+#include "app/ui/desktop_notices.hpp"
 #include "app/ui/shell.hpp"
 #include "app/ui/window_dock_policy.hpp"
 #include "view_driver.hpp"
@@ -21,6 +22,42 @@ TEST_F(ShellTest, WithoutATrayTheSettingsWindowOpensAtStart) {
     settle(window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(controller().showing());
+}
+
+// Without a tray the window is the only way in: it offers the quit command, and closing it
+// says that Vostrel keeps running and how to come back.
+TEST_F(ShellTest, WithoutATrayTheWindowQuitsAndClosingSaysHowToComeBack) {
+    start();
+    QStringList told;
+    DesktopNotices notices(
+        controller(), [this] { return views->settingsShown(); },
+        [&](const QString&, const QString& body) { told << body; });
+    Shell shell(controller(), *views, &notices);
+    shell.start();
+    QQuickWindow* window = views->settingsWindow();
+    settle(window);
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_TRUE(shown(window, "noTrayBar"));
+    QSignalSpy quit(&views->app(), &AppBridge::quitRequested);
+    click(window, "windowQuit");
+    EXPECT_EQ(quit.count(), 1);
+
+    window->close();
+    settle(nullptr);
+    EXPECT_EQ(told, QStringList{DesktopNotices::keptRunningText()});
+}
+
+// A new user meets the walkthrough at once, also when the desktop has a tray.
+TEST_F(ShellTest, WithSetupNotDoneTheWindowOpensOnTheWalkthrough) {
+    Config config;
+    config.setup = false;
+    start(config);
+    Shell shell(controller(), *views);
+    shell.start();
+    QQuickWindow* window = views->settingsWindow();
+    settle(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(shown(window, "welcome"));
 }
 
 TEST_F(ShellTest, ShowOpensTheWindowOnThePageAndHidesThePanel) {

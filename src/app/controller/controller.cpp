@@ -96,6 +96,8 @@ void Controller::keepingButtons(F&& change) {
 }
 
 void Controller::setMessage(const QString& value) {
+    // Every notice counts, also one that repeats the message still waiting for its alert.
+    if (!value.isEmpty()) emit messagePosted(value);
     if (message_ == value) return;
     message_ = value;
     emit messageChanged();

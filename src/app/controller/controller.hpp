@@ -182,6 +182,10 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void messageChanged();
+    // Each non-empty text given to `message`, even when it equals the one already there.
+    void messagePosted(const QString& text);
+    // The engine's emergency pause fired (after `config` became paused).
+    void emergencyPaused();
     void launchChanged();
     void deviceChanged();
     void stepChanged();

@@ -49,6 +49,12 @@ AppBridge::AppBridge(Controller& controller, QObject* parent)
 
 AppBridge::~AppBridge() = default;
 
+void AppBridge::setTrayShown(bool value) {
+    if (trayShown_ == value) return;
+    trayShown_ = value;
+    emit trayShownChanged();
+}
+
 void AppBridge::attach(QQmlEngine& engine) {
     engine.setProperty(bridgeProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     engine_ = &engine;

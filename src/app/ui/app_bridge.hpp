@@ -54,6 +54,8 @@ class AppBridge : public QObject {
     Q_PROPERTY(QVariantList mappingSections READ mappingSections NOTIFY mappingSectionsChanged)
     // The trigger raw values in their declared order.
     Q_PROPERTY(QStringList triggers READ triggers CONSTANT)
+    // Whether the tray item is shown; without it the window offers its own quit command.
+    Q_PROPERTY(bool trayShown READ trayShown NOTIFY trayShownChanged)
     // The tray panel's status line.
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     // A font family whose digits all have the same width.
@@ -84,6 +86,8 @@ public:
     [[nodiscard]] QVariantList mappingSections() const { return mappingSections_; }
     [[nodiscard]] QStringList triggers() const;
     [[nodiscard]] QString status() const { return status_; }
+    [[nodiscard]] bool trayShown() const { return trayShown_; }
+    void setTrayShown(bool value);
     [[nodiscard]] QString digitsFont() const;
     [[nodiscard]] static double durationFrom() { return Config::minDuration; }
     [[nodiscard]] static double durationTo() { return Config::maxDuration; }
@@ -125,6 +129,7 @@ signals:
     void buttonChoicesChanged();
     void mappingSectionsChanged();
     void statusChanged();
+    void trayShownChanged();
     // For the shell: the settings window is wanted in front, already on `page`.
     void showRequested(const QString& page);
     // For the shell: the user quits the program.
@@ -143,6 +148,7 @@ private:
     QVariantList buttonChoices_;
     QVariantList mappingSections_;
     QString status_;
+    bool trayShown_ = false;
     QHash<QString, QPointer<QQmlComponent>> editors_;
     QPointer<QQmlEngine> engine_;
 };

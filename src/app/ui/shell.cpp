@@ -9,14 +9,15 @@
 
 #include "app/controller/controller.hpp"
 #include "app/ui/app_bridge.hpp"
+#include "app/ui/desktop_notices.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/tray_watch.hpp"
 #include "app/ui/views.hpp"
 
 namespace vostrel {
 
-Shell::Shell(Controller& controller, Views& views, QObject* parent)
-    : QObject(parent), controller_(controller), views_(views) {
+Shell::Shell(Controller& controller, Views& views, DesktopNotices* notices, QObject* parent)
+    : QObject(parent), controller_(controller), views_(views), notices_(notices) {
     connect(&views_.app(), &AppBridge::showRequested, this, &Shell::showSettings);
     connect(&views_.app(), &AppBridge::quitRequested, this, [] { QCoreApplication::quit(); });
 }
@@ -24,8 +25,14 @@ Shell::Shell(Controller& controller, Views& views, QObject* parent)
 Shell::~Shell() = default;
 
 void Shell::start() {
+    if (auto* window = views_.settingsWindow())
+        connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+            // Without a tray the user must learn how to come back.
+            if (!visible && !tray_ && notices_) notices_->keptRunning();
+        });
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         showTray();
+        if (!controller_.config().setup) showSettings();
         return;
     }
     // Without a tray the window is the only way in, until a tray host comes.
@@ -59,6 +66,7 @@ void Shell::showTray() {
     });
     qApp->installEventFilter(this);
     tray_->show();
+    views_.app().setTrayShown(true);
 }
 
 void Shell::showSettings() {

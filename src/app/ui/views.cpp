@@ -43,6 +43,10 @@ QQuickWindow* Views::settingsWindow() {
     return settings_;
 }
 
+bool Views::settingsShown() const {
+    return settings_ && settings_->isVisible();
+}
+
 QQuickWindow* Views::trayWindow() {
     if (!tray_) tray_ = load("TrayWindow.qml");
     return tray_;

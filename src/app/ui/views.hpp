@@ -29,6 +29,8 @@ public:
     // the standard error output.
     [[nodiscard]] QQuickWindow* settingsWindow();
     [[nodiscard]] QQuickWindow* trayWindow();
+    // Whether the settings window is on screen; never makes it.
+    [[nodiscard]] bool settingsShown() const;
 
 private:
     QQuickWindow* load(const char* file);

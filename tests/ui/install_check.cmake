@@ -22,6 +22,7 @@ expect_file("share/icons/hicolor/48x48/apps/local.vostrel.Vostrel.png")
 expect_file("share/icons/hicolor/256x256/apps/local.vostrel.Vostrel.png")
 expect_file("share/applications/local.vostrel.Vostrel.desktop")
 expect_file("share/man/man1/vostrel.1")
+expect_file("share/icons/hicolor/symbolic/apps/local.vostrel.Vostrel-symbolic.svg")
 expect_file("share/man/man1/vostrel-config.1")
 
 # bin/vostrel leads to the program inside the application folder.

@@ -12,6 +12,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -269,10 +270,17 @@ protected:
         expectEngineRunning();
     }
 
-    // trayer as the tray host, up once it owns the system tray selection.
-    void startTrayHost() {
-        tray = spawn({"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype",
-                      "pixel", "--width", "120", "--heighttype", "pixel", "--height", "24"});
+    // trayer as the tray host, up once it owns the system tray selection; `tint` paints the
+    // panel in one colour.
+    void startTrayHost(const char* tint = nullptr) {
+        std::vector<std::string> command{
+            "/usr/bin/trayer", "--edge",   "top",     "--align", "right",
+            "--widthtype",     "pixel",    "--width", "120",     "--heighttype",
+            "pixel",           "--height", "24"};
+        if (tint)
+            command.insert(command.end(),
+                           {"--transparent", "true", "--alpha", "0", "--tint", tint});
+        tray = spawn(command);
         ASSERT_GT(tray, 0);
         // The tray host owns the system tray selection once it is up.
         xcb_connection_t* connection = input.connection();
@@ -416,6 +424,62 @@ TEST_F(ProgramTest, WithATrayTheItemOpensThePanelAndCtrlQQuits) {
     EXPECT_TRUE(linkFolders(root / "runtime").empty()) << "a link folder was left behind";
     EXPECT_TRUE(eventually([&] { return ::kill(engine, 0) != 0; }))
         << "the engine outlived the program";
+}
+
+// The grey levels of the screen's pixels in a rectangle.
+std::vector<int> greys(xcb_connection_t* connection, xcb_window_t root, const Shown& area) {
+    std::vector<int> out;
+    auto* image = xcb_get_image_reply(connection,
+                                      xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root,
+                                                    area.x, area.y, area.width, area.height, ~0u),
+                                      nullptr);
+    if (!image) return out;
+    const uint8_t* data = xcb_get_image_data(image);
+    const int length = xcb_get_image_data_length(image);
+    for (int i = 0; i + 3 < length; i += 4)
+        out.push_back((data[i] * 11 + data[i + 1] * 59 + data[i + 2] * 30) / 100);
+    free(image);
+    return out;
+}
+
+// The tray icon is drawn to show on its panel: light on a dark panel, dark on a light one,
+// whatever the program's own palette.
+TEST_F(ProgramTest, TheTrayIconFollowsThePanelNotThePalette) {
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
+    struct Seen {
+        int background = 0;
+        int ink = 0;
+    };
+    std::vector<Seen> seen;
+    for (const char* tint : {"0x000000", "0xFFFFFF"}) {
+        ASSERT_NO_FATAL_FAILURE(startTrayHost(tint));
+        program = spawn({VOSTREL_PROGRAM});
+        ASSERT_GT(program, 0);
+        std::optional<Shown> item;
+        ASSERT_TRUE(eventually([&] { return (item = findVostrel(screen, trayItem)).has_value(); }))
+            << "no tray item";
+        // The icon takes the panel's colour once the panel has placed it.
+        std::this_thread::sleep_for(2500ms);
+        std::vector<int> pixels = greys(screen.connection, screen.root, *item);
+        ASSERT_FALSE(pixels.empty());
+        std::sort(pixels.begin(), pixels.end());
+        const int background = pixels[pixels.size() / 2];
+        // The ink: the pixel farthest from the background.
+        const int ink = std::abs(pixels.front() - background) > std::abs(pixels.back() - background)
+                            ? pixels.front()
+                            : pixels.back();
+        seen.push_back({background, ink});
+        ::kill(program, SIGTERM);
+        ASSERT_TRUE(eventually([&] { return exited().has_value(); }));
+        ::kill(tray, SIGTERM);
+        ::waitpid(tray, nullptr, 0);
+        tray = -1;
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_LT(seen[0].background, 80) << "the dark panel is not dark";
+    EXPECT_GT(seen[1].background, 170) << "the light panel is not light";
+    EXPECT_GT(seen[0].ink, 170) << "the icon on the dark panel is not light";
+    EXPECT_LT(seen[1].ink, 80) << "the icon on the light panel is not dark";
 }
 
 TEST_F(ProgramTest, ASecondLaunchBringsTheRunningWindowForwardAndEnds) {

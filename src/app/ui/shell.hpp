@@ -50,6 +50,8 @@ private:
     DesktopNotices* notices_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<TrayWatch> trayWatch_;
+    // What the icon shows.
+    bool paused_ = false;
     // Since the panel last went away.
     QElapsedTimer hidden_;
 };

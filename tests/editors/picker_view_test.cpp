@@ -255,3 +255,39 @@ TEST_F(PickerView, FixedChoices) {
 
 }  // namespace
 }  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// The picker from the keyboard: the search has the focus at once, typing filters, Down moves
+// the highlight, Return chooses it; a search that matches nothing says so.
+TEST_F(PickerView, TypeThenReturnChoosesTheHighlightedEntry) {
+    open(std::nullopt);
+    QQuickItem* field = find(QStringLiteral("search"));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->hasActiveFocus());
+    for (const QChar c : QStringLiteral("tab"))
+        host->key(Qt::Key_A + (c.unicode() - 'a'), Qt::NoModifier, 0, QString(c));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("tab"));
+    // "Previous Application" (its chord is Super+Tab), then "Next tab", "Previous tab", ...
+    EXPECT_EQ(choices->property("highlighted").toString(), QStringLiteral("Previous application"));
+    host->key(Qt::Key_Down, Qt::NoModifier, 0);
+    host->key(Qt::Key_Down, Qt::NoModifier, 0);
+    host->key(Qt::Key_Up, Qt::NoModifier, 0);
+    EXPECT_EQ(choices->property("highlighted").toString(), QStringLiteral("Next tab"));
+    host->key(Qt::Key_Return, Qt::NoModifier, 0, QStringLiteral("\r"));
+    EXPECT_EQ(choice(), Action::preset("Next tab"));
+}
+
+TEST_F(PickerView, ASearchMatchingNothingSaysSo) {
+    open(std::nullopt);
+    EXPECT_FALSE(shown(QStringLiteral("noMatch")));
+    search("zzzz");
+    EXPECT_TRUE(shown(QStringLiteral("noMatch")));
+    EXPECT_EQ(find(QStringLiteral("noMatch"))->property("text").toString(),
+              QStringLiteral("No matching action"));
+    EXPECT_FALSE(shown(QStringLiteral("scroll")));
+}
+
+}  // namespace
+}  // namespace vostrel::testing

@@ -466,3 +466,75 @@ TEST_F(PreferencesTest, IdentifyThumbButtonsAgainReopensTheWalkthroughAtStepTwo)
 
 }  // namespace
 }  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// The keyboard alone: Return answers alerts and confirmations with their default button,
+// Home and End move the sliders to their ends, Tab and the arrows walk the diagram's keys.
+class KeyboardTest : public ViewTest {
+protected:
+    static void press(QQuickWindow* window, int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window, static_cast<Qt::Key>(key), modifiers);
+        settle(window);
+    }
+};
+
+TEST_F(KeyboardTest, ReturnConfirmsTheAlertAndTheConfirmation) {
+    start(withFirefox());
+    QQuickWindow* window = openSettings();
+    window->requestActivate();
+    controller().setMessage("Profile limit reached.");
+    settle(window);
+    ASSERT_TRUE(find(window, "messageAlert")->property("visible").toBool());
+    press(window, Qt::Key_Return);
+    EXPECT_EQ(controller().message(), "");
+
+    controller().setPage("Application Profiles");
+    controller().setEditing("org.mozilla.firefox");
+    settle(window);
+    click(window, "deleteProfile");
+    ASSERT_TRUE(find(window, "confirmationDialog")->property("visible").toBool());
+    press(window, Qt::Key_Return);
+    EXPECT_FALSE(controller().config().profiles.contains("org.mozilla.firefox"));
+    EXPECT_FALSE(find(window, "confirmationDialog")->property("visible").toBool());
+}
+
+TEST_F(KeyboardTest, HomeAndEndMoveASliderToItsEnds) {
+    start(withFirefox());
+    controller().setPage("Gestures");
+    QQuickWindow* window = openSettings();
+    window->requestActivate();
+    QQuickItem* slider = item(window, "longPressSlider");
+    ASSERT_NE(slider, nullptr);
+    slider->forceActiveFocus();
+    press(window, Qt::Key_End);
+    EXPECT_DOUBLE_EQ(controller().config().duration, Config::maxDuration);
+    press(window, Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(controller().config().duration, Config::minDuration);
+}
+
+TEST_F(KeyboardTest, TheDiagramsKeysAreReachedWithTabAndArrows) {
+    start(withFirefox());
+    controller().setSelected(1);
+    QQuickWindow* window = openSettings();
+    window->requestActivate();
+    QQuickItem* primary = item(window, "key0");
+    ASSERT_NE(primary, nullptr);
+    EXPECT_TRUE(primary->activeFocusOnTab());
+    primary->forceActiveFocus(Qt::TabFocusReason);
+    press(window, Qt::Key_Right);  // primary → middle
+    press(window, Qt::Key_Space);
+    EXPECT_EQ(controller().selected(), 2);
+    press(window, Qt::Key_Right);  // → secondary
+    press(window, Qt::Key_Right);  // → lower side key, the first side button
+    press(window, Qt::Key_Return);
+    EXPECT_EQ(controller().selected(), controller().config().sides[0]);
+    press(window, Qt::Key_Left);
+    press(window, Qt::Key_Left);
+    press(window, Qt::Key_Left);
+    EXPECT_TRUE(primary->hasActiveFocus());
+}
+
+}  // namespace
+}  // namespace vostrel::testing

@@ -148,7 +148,8 @@ private:
     QVariantList buttonChoices_;
     QVariantList mappingSections_;
     QString status_;
-    bool trayShown_ = false;
+    // Until the shell finds no tray to show the item in.
+    bool trayShown_ = true;
     QHash<QString, QPointer<QQmlComponent>> editors_;
     QPointer<QQmlEngine> engine_;
 };

@@ -40,6 +40,7 @@ void Shell::start() {
         return;
     }
     // Without a tray the window is the only way in, until a tray host comes.
+    views_.app().setTrayShown(false);
     showSettings();
     trayWatch_ = std::make_unique<TrayWatch>();
     connect(trayWatch_.get(), &TrayWatch::managerAnnounced, this, [this] {

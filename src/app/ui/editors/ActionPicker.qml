@@ -42,7 +42,25 @@ Pane {
         inherit: picker.inherit
         onChosen: (action) => picker.choose(action)
     }
-    Component.onCompleted: choices.current = picker.current
+    Component.onCompleted: {
+        choices.current = picker.current
+        // Typing starts the search at once.
+        searchField.forceActiveFocus()
+        Qt.callLater(() => searchField.forceActiveFocus())
+    }
+
+    // Keeps a highlighted entry inside the visible part of the list.
+    function reveal(item) {
+        const flick = scroll.contentItem
+        const top = item.mapToItem(sections, 0, 0).y
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top - 4)
+        else if (top + item.height > flick.contentY + flick.height)
+            flick.contentY = Math.min(Math.max(0, flick.contentHeight - flick.height),
+                                      top + item.height - flick.height + 4)
+    }
+    // The highlight of the keyboard, the same for every kind of entry.
+    function lit(name) { return choices.highlighted === name && searchField.activeFocus }
 
     component Header: Label {
         font.pixelSize: Theme.headlineSize
@@ -99,13 +117,31 @@ Pane {
             placeholderText: "Find an action"
             font.pixelSize: Theme.bodySize
             onTextChanged: choices.search = text
+            // Up and Down walk the entries, Return chooses the highlighted one.
+            Keys.onDownPressed: choices.moveHighlight(1)
+            Keys.onUpPressed: choices.moveHighlight(-1)
+            onAccepted: choices.chooseHighlighted()
         }
+
+        Label {
+            objectName: "noMatch"
+            visible: choices.empty
+            text: "No matching action"
+            color: picker.secondary
+            font.pixelSize: Theme.bodySize
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 24
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: !choices.empty
 
         ScrollView {
             id: scroll
             objectName: "scroll"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+            anchors.fill: parent
             contentWidth: availableWidth
             clip: true
 
@@ -130,11 +166,14 @@ Pane {
                         implicitHeight: 24
                         hoverEnabled: true
                         Accessible.name: modelData.title
+                        readonly property bool lit: picker.lit(modelData.id)
+                        onLitChanged: if (lit) picker.reveal(entry)
                         background: Rectangle {
                             radius: 5
                             color: entry.down ? Qt.rgba(tone.palette.highlight.r, tone.palette.highlight.g, tone.palette.highlight.b, 0.25)
-                                 : entry.hovered ? Qt.rgba(tone.palette.highlight.r, tone.palette.highlight.g, tone.palette.highlight.b, 0.12)
+                                 : entry.hovered || entry.lit ? Qt.rgba(tone.palette.highlight.r, tone.palette.highlight.g, tone.palette.highlight.b, 0.16)
                                  : "transparent"
+                            border.color: entry.visualFocus || entry.lit ? tone.palette.highlight : "transparent"
                         }
                         contentItem: RowLayout {
                             spacing: 10
@@ -184,6 +223,8 @@ Pane {
                             id: direction
                             required property var modelData
                             objectName: "direction:" + modelData.name
+                            highlighted: picker.lit(modelData.name)
+                            onHighlightedChanged: if (highlighted) picker.reveal(direction)
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             font.pixelSize: Theme.captionSize + 1
@@ -228,6 +269,8 @@ Pane {
                             id: history
                             required property string modelData
                             objectName: "browser:" + modelData
+                            highlighted: picker.lit(modelData)
+                            onHighlightedChanged: if (highlighted) picker.reveal(history)
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             font.pixelSize: Theme.bodySize
@@ -401,8 +444,11 @@ Pane {
                         Repeater {
                             model: group.modelData.items
                             delegate: LinkButton {
+                                id: presetEntry
                                 required property var modelData
                                 objectName: "preset:" + modelData.name
+                                lit: picker.lit(modelData.name)
+                                onLitChanged: if (lit) picker.reveal(presetEntry)
                                 Layout.fillWidth: true
                                 text: modelData.title
                                 font.pixelSize: Theme.bodySize
@@ -412,6 +458,20 @@ Pane {
                     }
                 }
             }
+        }
+
+        // One wheel notch moves three lines, not a page: the list is short and dense.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.NoButton
+            onWheel: (wheel) => {
+                const flick = scroll.contentItem
+                const step = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.angleDelta.y / 120 * 54
+                flick.contentY = Math.max(0, Math.min(Math.max(0, flick.contentHeight - flick.height),
+                                                      flick.contentY - step))
+                wheel.accepted = true
+            }
+        }
         }
 
         Note {

@@ -14,6 +14,7 @@ SheetDialog {
     title: name + "?"
     visible: name !== ""
     closePolicy: Popup.CloseOnEscape
+    defaultButton: confirmButton
 
     buttons: [
         PushButton {
@@ -22,7 +23,9 @@ SheetDialog {
             onClicked: dialog.dismissed()
         },
         DestructiveButton {
+            id: confirmButton
             objectName: "confirmAction"
+            highlighted: true
             text: dialog.name
             onClicked: {
                 const command = dialog.name;

@@ -10,6 +10,7 @@ SheetDialog {
     title: "Vostrel"
     visible: App.controller.message !== ""
     closePolicy: Popup.CloseOnEscape
+    defaultButton: okButton
 
     Label {
         objectName: "messageText"
@@ -21,6 +22,7 @@ SheetDialog {
 
     buttons: [
         PushButton {
+            id: okButton
             objectName: "messageOk"
             text: "OK"
             Layout.preferredWidth: 72

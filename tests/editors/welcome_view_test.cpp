@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "view_host.hpp"
 
 namespace vostrel::testing {
@@ -176,6 +178,34 @@ TEST_F(WelcomeView, AccessDeniedHintAndCommands) {
     rig.journal.take();
     press("checkAgain");
     EXPECT_EQ(rig.journal.only("send ").back(), "send check");
+}
+
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// A title that fits in the row's room is shown whole.
+TEST_F(WelcomeView, ShortcutTitlesWithRoomToSpareAreNotCut) {
+    Config config = controller().config();
+    config.profiles.at("*").rules["3/Single click"] = Action::preset("Show desktop");
+    config.profiles.at("*").rules["4/Single click"] = Action::preset("Application windows");
+    controller().setConfig(config);
+    controller().setStep(3);
+    ViewHost::settle();
+    // Through the item tree: rows the step replaced wait for deletion outside the scene.
+    int seen = 0;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == QLatin1String("mappingTitle") && item->isVisible()) {
+            ++seen;
+            EXPECT_FALSE(item->property("truncated").toBool())
+                << item->property("text").toString().toStdString();
+        }
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(host->window.contentItem());
+    EXPECT_EQ(seen, 2);
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ Item {
     readonly property alias tooltip: mapping.tooltip
     readonly property alias inherit: mapping.inherit
 
-    implicitWidth: layout.implicitWidth
+    // What the row needs for the whole title, whatever width it has now (the button's limit
+    // follows the row's width, so the layout's own implicit width would only keep it small).
+    implicitWidth: triggerLabel.implicitWidth + layout.spacing + push.implicitWidth
     implicitHeight: layout.implicitHeight
 
     MappingModel {
@@ -49,6 +51,7 @@ Item {
         spacing: 8
 
         Label {
+            id: triggerLabel
             objectName: "triggerText"
             text: mapping.trigger
             font.pixelSize: Theme.bodySize
@@ -82,8 +85,9 @@ Item {
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
                     font: push.font
+                    // The whole title asks for room; only the button's own limit elides it.
                     Layout.fillWidth: true
-                    Layout.maximumWidth: Math.max(40, push.Layout.maximumWidth - 44)
+                    Layout.preferredWidth: implicitWidth
                 }
                 Glyph {
                     name: "chevron.up.chevron.down"

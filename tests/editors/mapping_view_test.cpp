@@ -172,7 +172,8 @@ TEST_F(MappingView, PushButtonIsLabelledForAccessibility) {
     QQuickItem* push = host->find(QStringLiteral("mappingButton"));
     QObject* attached = ViewHost::accessible(push);
     ASSERT_TRUE(attached);
-    EXPECT_EQ(attached->property("name").toString(), QStringLiteral("Long press, Super+K → Ctrl+L"));
+    EXPECT_EQ(attached->property("name").toString(),
+              QStringLiteral("Long press, Super+K → Ctrl+L"));
 }
 
 TEST_F(MappingView, EscapeOrAClickOutsideClosesWithoutSaving) {
@@ -232,7 +233,8 @@ TEST_F(MappingView, PopoverStaysInsideTheWindow) {
     for (const auto& c : cases) {
         host = std::make_unique<ViewHost>(controller());
         ASSERT_TRUE(host->load(QStringLiteral("import QtQuick\nimport Vostrel.Editors\n"
-                                              "Item { Mapping { objectName: 'row'; x: 380; "
+                                              // No room left of the row: above or below.
+                                              "Item { Mapping { objectName: 'row'; x: 0; "
                                               "y: %1; width: 400 } }")
                                    .arg(c.rowY),
                                {}, {800, c.windowHeight}));
@@ -311,6 +313,38 @@ TEST_F(MappingView, OpenPanelsStartWhereTheKindSays) {
     QMetaObject::invokeMethod(folders, "reject");
     ViewHost::settle();
     EXPECT_TRUE(host->item->property("picking").toBool());
+}
+
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// The picker names what it edits and leaves the row in sight when there is room beside it.
+TEST(MappingPicker, NamesItsSubjectAndLeavesTheRowInSight) {
+    ControllerRig rig;
+    rig.running();
+    ViewHost host(*rig.controller);
+    ASSERT_TRUE(host.load(QStringLiteral("import QtQuick\nimport Vostrel.Editors\nItem {\n"
+                                         "  Mapping { objectName: \"row\"; x: 420; y: 200; "
+                                         "width: 380; button: 3; trigger: \"Long press\" }\n}"),
+                          {}, {860, 580}))
+        << host.errors.toStdString();
+    QQuickItem* row = host.find(QStringLiteral("row"));
+    ASSERT_TRUE(row);
+    row->setProperty("picking", true);
+    ViewHost::settle();
+    QQuickItem* subject = host.find(QStringLiteral("pickerSubject"));
+    ASSERT_TRUE(subject);
+    EXPECT_EQ(subject->property("text").toString(), QStringLiteral("Button 4 · Long press"));
+    QQuickItem* panel = host.find(QStringLiteral("pickerLoader"));
+    ASSERT_TRUE(panel);
+    const QRectF pickerArea = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+    const QRectF rowArea = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+    EXPECT_FALSE(pickerArea.intersects(rowArea))
+        << "picker " << pickerArea.x() << "," << pickerArea.y() << " " << pickerArea.width() << "x"
+        << pickerArea.height();
 }
 
 }  // namespace

@@ -291,3 +291,24 @@ TEST_F(PickerView, ASearchMatchingNothingSaysSo) {
 
 }  // namespace
 }  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// A disabled button looks disabled on every palette, not only by the style's grey text.
+TEST_F(PickerView, DisabledButtonsLookDisabled) {
+    open(std::nullopt);
+    QQuickItem* set = find(QStringLiteral("set"));
+    ASSERT_TRUE(set);
+    EXPECT_FALSE(set->isEnabled());
+    EXPECT_LT(set->opacity(), 0.6);
+    search("https");
+    find(QStringLiteral("url"))->setProperty("text", QStringLiteral("https://example.com"));
+    QMetaObject::invokeMethod(find(QStringLiteral("url")), "textEdited");
+    ViewHost::settle();
+    EXPECT_TRUE(set->isEnabled());
+    EXPECT_DOUBLE_EQ(set->opacity(), 1.0);
+}
+
+}  // namespace
+}  // namespace vostrel::testing

@@ -16,6 +16,8 @@ Pane {
     property bool inherit: false
     // Called with the chosen action, or undefined to remove the rule.
     property var save: null
+    // What the picker edits, "Button 4 · Single click"; empty shows no line.
+    property string subject: ""
 
     readonly property alias choices: choices
 
@@ -81,6 +83,8 @@ Pane {
     component Choice: Button {
         font.pixelSize: Theme.bodySize
         Layout.fillWidth: true
+        // The style's disabled colours are too close to the enabled ones on these palettes.
+        opacity: enabled ? 1 : 0.45
     }
 
     FileDialog {
@@ -109,6 +113,16 @@ Pane {
 
     contentItem: ColumnLayout {
         spacing: 10
+
+        Label {
+            objectName: "pickerSubject"
+            visible: picker.subject.length > 0
+            text: picker.subject
+            font.pixelSize: Theme.headlineSize
+            font.bold: true
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+        }
 
         TextField {
             id: searchField
@@ -426,6 +440,7 @@ Pane {
                         text: "Set"
                         font.pixelSize: Theme.bodySize
                         enabled: choices.canSet
+                        opacity: enabled ? 1 : 0.45
                         onClicked: choices.chooseAddress()
                     }
                 }

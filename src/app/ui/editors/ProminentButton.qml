@@ -7,6 +7,7 @@ Button {
     // The controls' palette, so drawn parts match them.
     Control { id: tone; visible: false }
 
+    font.pixelSize: 13
     leftPadding: 14
     rightPadding: 14
     topPadding: 5

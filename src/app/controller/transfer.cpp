@@ -67,7 +67,7 @@ void Controller::profile(bool copy) {
         return;
     }
     Config next = config_;
-    Profile created{application->name, {}};
+    Profile created{application->shownName(), {}};
     if (copy) {
         if (auto source = config_.profiles.find(editing_.toStdString());
             source != config_.profiles.end())

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Vostrel.Editors
 import "Theme.js" as Theme
@@ -87,28 +86,13 @@ Pane {
         opacity: enabled ? 1 : 0.45
     }
 
-    FileDialog {
-        id: fileDialog
-        objectName: "fileDialog"
-        property bool application: false
-        title: application ? "Open Application" : "Open File"
-        currentFolder: application ? "file:///usr/share/applications" : ""
-        nameFilters: application ? ["Applications (*.desktop)"] : []
-        onAccepted: choices.chooseFile(selectedFile, false)
-    }
-    FolderDialog {
-        id: folderDialog
-        objectName: "folderDialog"
-        title: "Open Folder"
-        onAccepted: choices.chooseFile(selectedFolder, true)
-    }
+    // The program's own dialogs: applications by name and icon, files and folders in the same
+    // style as import and export.
     function file(kind) {
-        if (kind === "Folder") {
-            folderDialog.open()
-        } else {
-            fileDialog.application = kind === "Application"
-            fileDialog.open()
-        }
+        const chosen = kind === "Folder" ? FileChooser.folder()
+                     : kind === "Application" ? FileChooser.application() : FileChooser.file()
+        if (chosen.toString() !== "")
+            choices.chooseFile(chosen, kind === "Folder")
     }
 
     contentItem: ColumnLayout {

@@ -1,4 +1,8 @@
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -287,32 +291,35 @@ TEST_F(MappingView, OpenPanelsStartWhereTheKindSays) {
     QQuickItem* picker =
         host->find(QStringLiteral("pickerLoader"))->property("item").value<QQuickItem*>();
     ASSERT_TRUE(picker);
-    auto* files = picker->findChild<QObject*>(QStringLiteral("fileDialog"));
-    ASSERT_TRUE(files);
-    QMetaObject::invokeMethod(picker, "file", Q_ARG(QVariant, QStringLiteral("Application")));
-    ViewHost::settle();
-    EXPECT_EQ(files->property("currentFolder").toUrl(),
-              QUrl(QStringLiteral("file:///usr/share/applications")));
-    EXPECT_EQ(files->property("nameFilters").toStringList(),
-              QStringList{QStringLiteral("Applications (*.desktop)")});
-    EXPECT_TRUE(files->property("visible").toBool());
-    QMetaObject::invokeMethod(files, "reject");
-    ViewHost::settle();
-    // Cancelled: nothing chosen, the picker stays.
-    EXPECT_TRUE(host->item->property("picking").toBool());
-
-    QMetaObject::invokeMethod(picker, "file", Q_ARG(QVariant, QStringLiteral("File")));
-    ViewHost::settle();
-    EXPECT_TRUE(files->property("nameFilters").toStringList().isEmpty());
-    QMetaObject::invokeMethod(files, "reject");
-    auto* folders = picker->findChild<QObject*>(QStringLiteral("folderDialog"));
-    ASSERT_TRUE(folders);
-    QMetaObject::invokeMethod(picker, "file", Q_ARG(QVariant, QStringLiteral("Folder")));
-    ViewHost::settle();
-    EXPECT_TRUE(folders->property("visible").toBool());
-    QMetaObject::invokeMethod(folders, "reject");
-    ViewHost::settle();
-    EXPECT_TRUE(host->item->property("picking").toBool());
+    // Each kind opens the program's own dialog, which is cancelled here.
+    const struct {
+        const char* kind;
+        const char* dialog;
+        QFileDialog::FileMode mode;
+    } cases[] = {{"Application", "applicationChooser", QFileDialog::ExistingFile},
+                 {"File", "", QFileDialog::ExistingFile},
+                 {"Folder", "", QFileDialog::Directory}};
+    for (const auto& c : cases) {
+        QString seen;
+        std::optional<QFileDialog::FileMode> mode;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_TRUE(dialog) << c.kind;
+            seen = dialog->objectName();
+            if (auto* files = qobject_cast<QFileDialog*>(dialog)) mode = files->fileMode();
+            qobject_cast<QDialog*>(dialog)->reject();
+        });
+        QMetaObject::invokeMethod(picker, "file", Q_ARG(QVariant, QString::fromLatin1(c.kind)));
+        ViewHost::settle();
+        if (*c.dialog) {
+            EXPECT_EQ(seen, QString::fromLatin1(c.dialog)) << c.kind;
+        } else {
+            ASSERT_TRUE(mode) << c.kind << " opened no file dialog";
+            EXPECT_EQ(*mode, c.mode) << c.kind;
+        }
+        // Cancelled: nothing chosen, the picker stays.
+        EXPECT_TRUE(host->item->property("picking").toBool()) << c.kind;
+    }
 }
 
 }  // namespace

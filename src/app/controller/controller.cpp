@@ -1,5 +1,7 @@
 #include "app/controller/controller.hpp"
 
+#include <QCoreApplication>
+
 #include <charconv>
 
 #include "app/controller/engine_links.hpp"
@@ -48,13 +50,14 @@ QString Controller::text(AccessState state) {
 QString Controller::screenText(AccessState state) {
     switch (state) {
         case AccessState::offline:
-            return QStringLiteral("Vostrel Mouse unavailable");
+            return QCoreApplication::translate("Controller", "Vostrel Mouse unavailable");
         case AccessState::denied:
-            return QStringLiteral("Vostrel Mouse has no input access");
+            return QCoreApplication::translate("Controller", "Vostrel Mouse has no input access");
         case AccessState::unavailable:
-            return QStringLiteral("Input access granted · Mouse listener unavailable");
+            return QCoreApplication::translate("Controller",
+                                               "Input access granted · Mouse listener unavailable");
         case AccessState::active:
-            return QStringLiteral("Input access enabled");
+            return QCoreApplication::translate("Controller", "Input access enabled");
     }
     return {};
 }

@@ -46,7 +46,7 @@ ColumnLayout {
         // The X11 back end has nothing to grant: no settings to open, no program to drag.
         PushButton {
             objectName: "checkAgain"
-            text: "Check Again"
+            text: qsTr("Check Again")
             onClicked: accessState.checkAgain()
         }
     }

@@ -112,7 +112,7 @@ Pane {
             id: searchField
             objectName: "search"
             Layout.fillWidth: true
-            placeholderText: "Find an action"
+            placeholderText: qsTr("Find an action")
             font.pixelSize: Theme.bodySize
             onTextChanged: choices.search = text
             // Up and Down walk the entries, Return chooses the highlighted one.
@@ -124,7 +124,7 @@ Pane {
         Label {
             objectName: "noMatch"
             visible: choices.empty
-            text: "No matching action"
+            text: qsTr("No matching action")
             color: picker.secondary
             font.pixelSize: Theme.bodySize
             Layout.alignment: Qt.AlignHCenter
@@ -152,7 +152,7 @@ Pane {
                 Header {
                     objectName: "systemHeader"
                     visible: choices.windows.length > 0
-                    text: "System Shortcuts"
+                    text: qsTr("System Shortcuts")
                 }
                 Repeater {
                     model: choices.windows
@@ -209,7 +209,7 @@ Pane {
                 Header {
                     objectName: "spacesHeader"
                     visible: choices.directions.length > 0
-                    text: "Switch Workspaces"
+                    text: qsTr("Switch Workspaces")
                 }
                 RowLayout {
                     visible: choices.directions.length > 0
@@ -247,7 +247,7 @@ Pane {
                 }
                 Note {
                     visible: choices.directions.length > 0
-                    text: "Move between adjacent workspaces."
+                    text: qsTr("Move between adjacent workspaces.")
                 }
                 Divider { visible: choices.directions.length > 0 }
 
@@ -255,7 +255,7 @@ Pane {
                 Header {
                     objectName: "browserHeader"
                     visible: choices.browser.length > 0
-                    text: "Browser History"
+                    text: qsTr("Browser History")
                 }
                 RowLayout {
                     visible: choices.browser.length > 0
@@ -274,7 +274,7 @@ Pane {
                             font.pixelSize: Theme.bodySize
                             hoverEnabled: true
                             text: modelData
-                            ToolTip.text: "Go " + modelData.toLowerCase() + " one page in applications with navigation history."
+                            ToolTip.text: qsTr("Go %1 one page in applications with navigation history.").arg(modelData.toLowerCase())
                             ToolTip.visible: hovered
                             ToolTip.delay: 700
                             contentItem: RowLayout {
@@ -305,21 +305,21 @@ Pane {
                     Choice {
                         objectName: "useGlobal"
                         visible: choices.inherit
-                        text: "Use global mapping"
+                        text: qsTr("Use global mapping")
                         onClicked: choices.useGlobal()
                     }
                     Choice {
                         objectName: "original"
-                        text: "Original · no custom action"
+                        text: qsTr("Original · no custom action")
                         onClicked: choices.chooseNative()
                     }
                     Choice {
                         objectName: "disable"
-                        text: "Disable button"
+                        text: qsTr("Disable button")
                         onClicked: choices.chooseDisabled()
                     }
                     Divider {}
-                    Header { text: "Shortcut or sequence" }
+                    Header { text: qsTr("Shortcut or sequence") }
                     TextEdit {
                         objectName: "sequence"
                         visible: choices.count > 0
@@ -338,13 +338,13 @@ Pane {
                         spacing: 8
                         Button {
                             objectName: "clear"
-                            text: "Clear"
+                            text: qsTr("Clear")
                             font.pixelSize: Theme.bodySize
                             onClicked: choices.clear()
                         }
                         ProminentButton {
                             objectName: "saveKeys"
-                            text: "Save"
+                            text: qsTr("Save")
                             font.pixelSize: Theme.bodySize
                             onClicked: choices.saveKeys()
                         }
@@ -365,14 +365,14 @@ Pane {
                         objectName: "record"
                         visible: !choices.recording
                         enabled: choices.canAdd
-                        text: choices.count === 0 ? "Record Shortcut" : "Add Shortcut"
+                        text: choices.count === 0 ? qsTr("Record Shortcut") : qsTr("Add Shortcut")
                         onClicked: choices.recording = true
                     }
                     Choice {
                         id: addSystem
                         objectName: "addSystem"
                         visible: choices.canAdd
-                        text: "Add System Shortcut to Sequence"
+                        text: qsTr("Add System Shortcut to Sequence")
                         onClicked: systemMenu.open()
                         Menu {
                             id: systemMenu
@@ -398,7 +398,7 @@ Pane {
                     delegate: Choice {
                         required property string modelData
                         objectName: "open:" + modelData
-                        text: "Open " + modelData + "…"
+                        text: qsTr("Open %1…").arg(modelData)
                         onClicked: picker.file(modelData)
                     }
                 }
@@ -413,7 +413,7 @@ Pane {
                         id: urlField
                         objectName: "url"
                         Layout.fillWidth: true
-                        placeholderText: "https://example.com"
+                        placeholderText: qsTr("https://example.com")
                         font.pixelSize: Theme.bodySize
                         text: choices.url
                         onTextEdited: choices.url = text
@@ -421,7 +421,7 @@ Pane {
                     }
                     Button {
                         objectName: "set"
-                        text: "Set"
+                        text: qsTr("Set")
                         font.pixelSize: Theme.bodySize
                         enabled: choices.canSet
                         opacity: enabled ? 1 : 0.45
@@ -475,7 +475,7 @@ Pane {
 
         Note {
             objectName: "footnote"
-            text: "Presets use US key positions and default shortcuts. Support varies by application, desktop settings and media device."
+            text: qsTr("Presets use US key positions and default shortcuts. Support varies by application, desktop settings and media device.")
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "app/ui/editors/access_model.hpp"
 
+#include <QCoreApplication>
+
 namespace vostrel {
 
 QString AccessModel::status() const {
@@ -18,11 +20,13 @@ QString AccessModel::hint() const {
     if (!controller()) return {};
     switch (controller()->access()) {
         case Controller::AccessState::denied:
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                "Access",
                 "Vostrel Mouse needs an X display with the XTest and XInput 2.2 extensions. Start "
                 "Vostrel in an X11 session, then check again.");
         case Controller::AccessState::unavailable:
-            return QStringLiteral("Quit other mouse utilities and try again, or restart Vostrel.");
+            return QCoreApplication::translate(
+                "Access", "Quit other mouse utilities and try again, or restart Vostrel.");
         case Controller::AccessState::offline:
         case Controller::AccessState::active:
             return {};

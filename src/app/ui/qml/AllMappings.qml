@@ -49,7 +49,7 @@ Flickable {
                 }
                 Label {
                     objectName: "edit:" + section.modelData.button
-                    text: "Edit interactions…"
+                    text: qsTr("Edit interactions…")
                     color: Theme.accent
                     font.pixelSize: Theme.bodySize
                     Accessible.role: Accessible.Link

@@ -19,7 +19,7 @@ SheetDialog {
     buttons: [
         PushButton {
             objectName: "confirmCancel"
-            text: "Cancel"
+            text: qsTr("Cancel")
             onClicked: dialog.dismissed()
         },
         DestructiveButton {

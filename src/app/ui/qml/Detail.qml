@@ -78,7 +78,7 @@ ColumnLayout {
             }
             PushButton {
                 objectName: "bannerStop"
-                text: "Stop Detecting"
+                text: qsTr("Stop Detecting")
                 onClicked: App.controller.detecting = false
             }
         }
@@ -104,7 +104,7 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         PushButton {
             objectName: "barDetect"
-            text: App.controller.detecting ? "Stop Detecting" : "Detect Buttons"
+            text: App.controller.detecting ? qsTr("Stop Detecting") : qsTr("Detect Buttons")
             enabled: App.controller.ready
             onClicked: App.controller.detecting = !App.controller.detecting
         }

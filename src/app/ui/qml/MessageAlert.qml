@@ -7,7 +7,7 @@ import Vostrel.App
 SheetDialog {
     id: alert
     objectName: "messageAlert"
-    title: "Vostrel"
+    title: qsTr("Vostrel")
     visible: App.controller.message !== ""
     closePolicy: Popup.CloseOnEscape
     defaultButton: okButton
@@ -24,7 +24,7 @@ SheetDialog {
         PushButton {
             id: okButton
             objectName: "messageOk"
-            text: "OK"
+            text: qsTr("OK")
             Layout.preferredWidth: 72
             highlighted: true
             onClicked: App.controller.message = ""

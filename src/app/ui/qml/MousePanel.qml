@@ -62,7 +62,7 @@ Flickable {
                     Layout.preferredWidth: 220
                     implicitHeight: 32
                     font.pixelSize: 15
-                    Accessible.name: "Button"
+                    Accessible.name: qsTr("Button")
                     model: App.buttonChoices
                     textRole: "name"
                     valueRole: "button"
@@ -88,14 +88,14 @@ Flickable {
                     Divider {}
                     PushButton {
                         objectName: "restoreButton"
-                        text: "Restore Button"
+                        text: qsTr("Restore Button")
                         font.pixelSize: Theme.captionSize + 1
                         padding: 4
                         onClicked: App.restore(page.selected)
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: "Any assignment takes over the entire button. Unassigned interactions do nothing."
+                        text: qsTr("Any assignment takes over the entire button. Unassigned interactions do nothing.")
                         color: Theme.secondary
                         font.pixelSize: Theme.captionSize
                         wrapMode: Text.Wrap
@@ -105,7 +105,7 @@ Flickable {
                 Label {
                     objectName: "primaryNote"
                     visible: page.selected === 0
-                    text: "Primary click always stays available."
+                    text: qsTr("Primary click always stays available.")
                     color: Theme.secondary
                     font.pixelSize: Theme.bodySize
                 }

@@ -6,7 +6,7 @@ import QtQuick.Layouts
 // The settings window. Closing it only hides it: the program keeps running in the tray.
 ThemedWindow {
     id: window
-    title: "Vostrel"
+    title: qsTr("Vostrel")
     width: 860
     height: 580
     minimumWidth: 800

@@ -129,14 +129,14 @@ TEST_F(BridgeTest, EachEditIsOneSavedAssignment) {
 
 TEST_F(BridgeTest, AnEmptyConfirmationDoesNothing) {
     program.journal.take();
-    app.confirm(QString());
+    app.confirm(AppBridge::Command::None);
     EXPECT_TRUE(program.journal.take().empty());
 }
 
 TEST_F(BridgeTest, DeletingTheGlobalProfileIsSkipped) {
     const Config before = program.controller->config();
     program.journal.take();
-    app.confirm("Delete Profile");
+    app.confirm(AppBridge::Command::DeleteProfile);
     EXPECT_EQ(program.controller->config(), before);
     EXPECT_TRUE(program.journal.only("save").empty());
 }
@@ -145,7 +145,7 @@ TEST_F(BridgeTest, ResettingAMissingProfileStillAssigns) {
     program.controller->setEditing("org.example.none");
     const Config before = program.controller->config();
     program.journal.take();
-    app.confirm("Reset Profile");
+    app.confirm(AppBridge::Command::ResetProfile);
     EXPECT_EQ(program.controller->config(), before);
     EXPECT_EQ(program.journal.only("save settings").size(), 1u);
 }
@@ -158,6 +158,22 @@ TEST_F(BridgeTest, ProfilesInAscendingKeyOrder) {
     QStringList keys;
     for (const auto& entry : app.profiles()) keys << entry.toMap().value("key").toString();
     EXPECT_EQ(keys, QStringList({"*", "com.a", "com.b"}));
+}
+
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// What a confirmation does follows its command; its texts are made from the command.
+TEST(ConfirmationCommands, EachCommandHasItsName) {
+    EXPECT_EQ(AppBridge::commandName(AppBridge::Command::None), QString());
+    EXPECT_EQ(AppBridge::commandName(AppBridge::Command::ResetProfile), "Reset Profile");
+    EXPECT_EQ(AppBridge::commandName(AppBridge::Command::DeleteProfile), "Delete Profile");
+    EXPECT_EQ(AppBridge::commandName(AppBridge::Command::ResetSettings), "Reset Settings");
+    EXPECT_EQ(AppBridge::commandName(AppBridge::Command::ImportConfiguration),
+              "Replace Profiles and Timing");
 }
 
 }  // namespace

@@ -354,7 +354,8 @@ TEST_F(PreferencesTest, EscapeDismissesTheConfirmation) {
     QTest::keyClick(window, Qt::Key_Escape);
     settle(window);
     EXPECT_FALSE(confirming(window));
-    EXPECT_EQ(find(window, "preferences")->property("confirmation").toString(), "");
+    EXPECT_EQ(find(window, "preferences")->property("confirmation").toInt(),
+              static_cast<int>(AppBridge::Command::None));
     EXPECT_EQ(controller().config(), before);
 }
 

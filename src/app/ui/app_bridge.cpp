@@ -147,24 +147,48 @@ void AppBridge::setInterval(double value) {
     controller_.setConfig(std::move(config));
 }
 
-void AppBridge::confirm(const QString& command) {
-    if (command.isEmpty()) return;
-    if (command == QLatin1String("Reset Profile")) {
-        Config config = controller_.config();
-        const auto profile = config.profiles.find(controller_.editing().toStdString());
-        if (profile != config.profiles.end()) profile->second.rules.clear();
-        controller_.setConfig(std::move(config));
-    } else if (command == QLatin1String("Delete Profile")) {
-        const auto key = controller_.editing().toStdString();
-        controller_.setEditing(QString::fromUtf8(globalProfileKey));
-        if (key == globalProfileKey) return;
-        Config config = controller_.config();
-        config.profiles.erase(key);
-        controller_.setConfig(std::move(config));
-    } else if (command == QLatin1String("Reset Settings")) {
-        controller_.reset();
-    } else {
-        controller_.transfer(true);
+QString AppBridge::commandName(Command command) {
+    switch (command) {
+        case Command::None:
+            return {};
+        case Command::ResetProfile:
+            return QCoreApplication::translate("Preferences", "Reset Profile");
+        case Command::DeleteProfile:
+            return QCoreApplication::translate("Preferences", "Delete Profile");
+        case Command::ResetSettings:
+            return QCoreApplication::translate("Preferences", "Reset Settings");
+        case Command::ImportConfiguration:
+            return QCoreApplication::translate("Preferences", "Replace Profiles and Timing");
+    }
+    return {};
+}
+
+void AppBridge::confirm(Command command) {
+    switch (command) {
+        case Command::None:
+            return;
+        case Command::ResetProfile: {
+            Config config = controller_.config();
+            const auto profile = config.profiles.find(controller_.editing().toStdString());
+            if (profile != config.profiles.end()) profile->second.rules.clear();
+            controller_.setConfig(std::move(config));
+            return;
+        }
+        case Command::DeleteProfile: {
+            const auto key = controller_.editing().toStdString();
+            controller_.setEditing(QString::fromUtf8(globalProfileKey));
+            if (key == globalProfileKey) return;
+            Config config = controller_.config();
+            config.profiles.erase(key);
+            controller_.setConfig(std::move(config));
+            return;
+        }
+        case Command::ResetSettings:
+            controller_.reset();
+            return;
+        case Command::ImportConfiguration:
+            controller_.transfer(true);
+            return;
     }
 }
 

@@ -67,6 +67,13 @@ class AppBridge : public QObject {
     Q_PROPERTY(double intervalTo READ intervalTo CONSTANT)
 
 public:
+    // The destructive commands that wait for a confirmation. The dialog's texts are made from
+    // the command, never the other way round, so rewording or translating them changes
+    // nothing of what is done.
+    // Capitalised, as QML reads only enumerators that are.
+    enum class Command { None, ResetProfile, DeleteProfile, ResetSettings, ImportConfiguration };
+    Q_ENUM(Command)
+
     explicit AppBridge(Controller& controller, QObject* parent = nullptr);
     ~AppBridge() override;
 
@@ -104,9 +111,10 @@ public:
     // Slider values, kept on their 0.01 steps and within their ranges.
     Q_INVOKABLE void setDuration(double value);
     Q_INVOKABLE void setInterval(double value);
-    // The destructive commands of the preference form, once confirmed: "Reset Profile",
-    // "Delete Profile", "Reset Settings"; any other non-empty name imports. Empty does nothing.
-    Q_INVOKABLE void confirm(const QString& command);
+    // A destructive command of the preference form, once confirmed; `None` does nothing.
+    Q_INVOKABLE void confirm(vostrel::AppBridge::Command command);
+    // The command's name, its dialog's title without the "?" and its button's label.
+    Q_INVOKABLE [[nodiscard]] static QString commandName(vostrel::AppBridge::Command command);
     // "Identify Thumb Buttons Again": back to the walkthrough's thumb-button step.
     Q_INVOKABLE void identifyAgain();
 

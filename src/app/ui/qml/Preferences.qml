@@ -4,10 +4,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // The grouped form of the pages "Gestures", "Application Profiles", "General" and "About".
-// `confirmation` names the destructive command waiting for the user's word; empty means none.
+// `confirmation` is the destructive command waiting for the user's word (App.None: none).
 Flickable {
     id: form
-    property string confirmation: ""
+    property int confirmation: App.None
     readonly property string page: App.controller.page
     contentWidth: width
     contentHeight: content.implicitHeight
@@ -15,7 +15,7 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
 
-    onPageChanged: confirmation = ""
+    onPageChanged: confirmation = App.None
 
     ColumnLayout {
         id: content
@@ -93,13 +93,13 @@ Flickable {
                 PushButton {
                     objectName: "resetProfile"
                     text: qsTr("Reset Profile")
-                    onClicked: form.confirmation = "Reset Profile"
+                    onClicked: form.confirmation = App.ResetProfile
                 }
                 DestructiveButton {
                     objectName: "deleteProfile"
                     text: qsTr("Delete Profile")
                     enabled: App.controller.editing !== "*"
-                    onClicked: form.confirmation = "Delete Profile"
+                    onClicked: form.confirmation = App.DeleteProfile
                 }
             }
         }
@@ -112,7 +112,7 @@ Flickable {
                 PushButton {
                     objectName: "importJson"
                     text: qsTr("Import JSON…")
-                    onClicked: form.confirmation = "Replace Profiles and Timing"
+                    onClicked: form.confirmation = App.ImportConfiguration
                 }
                 PushButton {
                     objectName: "exportJson"
@@ -218,7 +218,7 @@ Flickable {
             objectName: "resetSettings"
             visible: form.page === "General"
             text: qsTr("Reset Settings…")
-            onClicked: form.confirmation = "Reset Settings"
+            onClicked: form.confirmation = App.ResetSettings
         }
 
         // About, for any other page
@@ -280,7 +280,7 @@ Flickable {
     ConfirmationDialog {
         id: dialog
         host: form
-        name: form.confirmation
-        onDismissed: form.confirmation = ""
+        command: form.confirmation
+        onDismissed: form.confirmation = App.None
     }
 }

@@ -225,12 +225,15 @@ Pane {
                             onHighlightedChanged: if (highlighted) picker.reveal(direction)
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
-                            font.pixelSize: Theme.captionSize + 1
-                            topPadding: 3
-                            bottomPadding: 3
+                            font.pixelSize: Theme.captionSize
+                            topPadding: 4
+                            bottomPadding: 4
+                            // "Previous Workspace" fits half the panel only with narrow edges.
+                            leftPadding: 3
+                            rightPadding: 3
                             text: modelData.title
                             contentItem: RowLayout {
-                                spacing: 5
+                                spacing: 3
                                 Item { Layout.fillWidth: true }
                                 Glyph {
                                     name: direction.modelData.icon

@@ -69,14 +69,18 @@ TEST_F(ShellTest, ShowOpensTheWindowOnThePageAndHidesThePanel) {
     EXPECT_TRUE(views->settingsWindow()->isVisible());
     EXPECT_FALSE(tray->isVisible());
 
-    // Closing the window keeps the program: showing it again brings back the same window.
-    QQuickWindow* window = views->settingsWindow();
+    // Closing the window keeps the program but releases the window; showing it again makes
+    // a new one, on the page asked for.
+    QPointer<QQuickWindow> window = views->settingsWindow();
     window->close();
     settle(nullptr);
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window.isNull()) << "the closed window was kept";
+    EXPECT_FALSE(controller().showing());
     click(openTray(), "traySettings");
-    EXPECT_EQ(views->settingsWindow(), window);
-    EXPECT_TRUE(window->isVisible());
+    QQuickWindow* again = views->settingsWindow();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_TRUE(controller().showing());
     EXPECT_EQ(controller().page(), "Mouse");
 }
 

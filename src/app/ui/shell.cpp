@@ -29,11 +29,10 @@ Shell::Shell(Controller& controller, Views& views, DesktopNotices* notices, QObj
 Shell::~Shell() = default;
 
 void Shell::start() {
-    if (auto* window = views_.settingsWindow())
-        connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
-            // Without a tray the user must learn how to come back.
-            if (!visible && !tray_ && notices_) notices_->keptRunning();
-        });
+    connect(&views_, &Views::settingsClosed, this, [this] {
+        // Without a tray the user must learn how to come back.
+        if (!tray_ && notices_) notices_->keptRunning();
+    });
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         showTray();
         if (!controller_.config().setup) showSettings();

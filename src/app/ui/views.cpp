@@ -5,6 +5,8 @@
 #include <QQuickWindow>
 #include <QUrl>
 
+#include <malloc.h>
+
 #include "app/ui/app_bridge.hpp"
 #include "app/ui/icon_provider.hpp"
 #ifdef VOSTREL_HAVE_EDITORS
@@ -39,8 +41,29 @@ Views::~Views() {
 }
 
 QQuickWindow* Views::settingsWindow() {
-    if (!settings_) settings_ = load("SettingsWindow.qml");
+    if (settings_) return settings_;
+    settings_ = load("SettingsWindow.qml");
+    if (!settings_) return nullptr;
+    connect(settings_, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) release();
+    });
+    emit settingsCreated(settings_);
     return settings_;
+}
+
+void Views::release() {
+    QQuickWindow* window = settings_;
+    if (!window) return;
+    settings_.clear();
+    emit settingsClosed();
+    // After the hide has been handled everywhere; then the engine lets go of what only the
+    // window used, and the freed heap goes back to the system.
+    connect(window, &QObject::destroyed, this, [this] {
+        engine_->collectGarbage();
+        engine_->trimComponentCache();
+        ::malloc_trim(0);
+    });
+    window->deleteLater();
 }
 
 bool Views::settingsShown() const {

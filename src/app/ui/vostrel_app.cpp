@@ -113,7 +113,8 @@ void VostrelApp::showSettings() {
 
 void VostrelApp::launch() {
     Parts& parts = *parts_;
-    parts.dock.setWindow(parts.views.settingsWindow());
+    connect(&parts.views, &Views::settingsCreated, this,
+            [this](QQuickWindow* window) { parts_->dock.setWindow(window); });
     parts.shell.start();
     parts.controller.applicationDidFinishLaunching();
     connect(qApp, &QGuiApplication::applicationStateChanged, this,

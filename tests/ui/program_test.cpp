@@ -212,6 +212,7 @@ protected:
             "PATH=/usr/bin:/bin",
             // Under the sanitizer build this test is about the exit, not Qt's leaks at exit.
             "ASAN_OPTIONS=detect_leaks=0"};
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         std::vector<char*> env;
         for (auto& entry : environment) env.push_back(entry.data());
         env.push_back(nullptr);
@@ -330,6 +331,8 @@ protected:
     pid_t tray = -1;
     // Further launches a test made, ended at tear-down if they still run.
     std::vector<pid_t> others;
+    // Added to the environment of every launch.
+    std::vector<std::string> extraEnvironment;
 };
 
 // A new user who starts Vostrel meets its window on the walkthrough, whether the desktop has a
@@ -691,6 +694,120 @@ TEST(CommandLineTest, HelpVersionAndNoDisplayEndAtOnceWithTheirText) {
         EXPECT_TRUE(fs::is_empty(root)) << what << " left files behind";
     }
     fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// Resident figures of a process, in kB, and its threads.
+struct Figures {
+    long rss = 0;
+    long anon = 0;
+    long pss = 0;
+    long threads = 0;
+};
+
+long field(const fs::path& file, const std::string& name) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(name, 0) == 0) return std::atol(line.c_str() + name.size());
+    return -1;
+}
+
+Figures figures(pid_t pid) {
+    const fs::path proc = "/proc/" + std::to_string(pid);
+    return {field(proc / "status", "VmRSS:"), field(proc / "status", "RssAnon:"),
+            field(proc / "smaps_rollup", "Pss:"), field(proc / "status", "Threads:")};
+}
+
+// Asks the window manager to close a window, as its close button does.
+void closeWindow(const Screen& screen, xcb_window_t window) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = intern(screen.connection, "_NET_CLOSE_WINDOW");
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    event.data.data32[1] = 2;
+    xcb_send_event(screen.connection, 0, screen.root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(screen.connection);
+}
+
+// What the program holds all day: with only the tray, and after the window was opened from a
+// second launch and closed again; and how long that first open took. Measured for the program
+// as built (software renderer, window released on close), for it on Qt Quick's default
+// renderer, and, when VOSTREL_BEFORE_PROGRAM names one, for another build, all the same way.
+TEST_F(ProgramTest, MemoryWithTheWindowClosed) {
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
+    ASSERT_NO_FATAL_FAILURE(startTrayHost());
+    struct Variant {
+        std::string name;
+        std::string program;
+        std::vector<std::string> environment;
+    };
+    std::vector<Variant> variants{{"software renderer", VOSTREL_PROGRAM, {}},
+                                  {"default renderer", VOSTREL_PROGRAM, {"QT_QUICK_BACKEND=rhi"}}};
+    if (const char* before = std::getenv("VOSTREL_BEFORE_PROGRAM"))
+        variants.push_back({"before", before, {}});
+    struct Seen {
+        Figures tray;
+        Figures closed;
+        long openMs = 0;
+    };
+    std::vector<Seen> seen;
+    for (const Variant& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        extraEnvironment = variant.environment;
+        program = spawn({variant.program});
+        ASSERT_GT(program, 0);
+        ASSERT_TRUE(eventually([&] { return findVostrel(screen, trayItem).has_value(); }));
+        std::this_thread::sleep_for(3s);
+        Seen figure;
+        figure.tray = figures(program);
+
+        const auto asked = std::chrono::steady_clock::now();
+        const pid_t second = spawn({variant.program});
+        std::optional<Shown> window;
+        ASSERT_TRUE(eventually(
+            [&] { return (window = findVostrel(screen, settingsWindow)).has_value(); }, 10s));
+        figure.openMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - asked)
+                            .count();
+        ::waitpid(second, nullptr, 0);
+        std::this_thread::sleep_for(1s);
+        // The window manager's frame holds the client window; close the client.
+        closeWindow(screen, window->window);
+        ASSERT_TRUE(eventually([&] { return !findVostrel(screen, settingsWindow).has_value(); }));
+        std::this_thread::sleep_for(3s);
+        figure.closed = figures(program);
+        seen.push_back(figure);
+        ::kill(program, SIGTERM);
+        ASSERT_TRUE(eventually([&] { return exited().has_value(); }));
+    }
+    std::printf("%-18s %10s %10s %10s %8s | %10s %10s %10s %8s | %8s\n", "", "tray RSS", "RssAnon",
+                "PSS", "threads", "closed RSS", "RssAnon", "PSS", "threads", "open ms");
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const Seen& s = seen[i];
+        std::printf("%-18s %10ld %10ld %10ld %8ld | %10ld %10ld %10ld %8ld | %8ld\n",
+                    variants[i].name.c_str(), s.tray.rss, s.tray.anon, s.tray.pss, s.tray.threads,
+                    s.closed.rss, s.closed.anon, s.closed.pss, s.closed.threads, s.openMs);
+        RecordProperty(variants[i].name + " closed RSS kB", static_cast<int>(s.closed.rss));
+        RecordProperty(variants[i].name + " closed RssAnon kB", static_cast<int>(s.closed.anon));
+    }
+    // The software renderer is what makes the difference all day: no GL driver, no threads
+    // of its own.
+    EXPECT_LE(seen[0].closed.rss * 10, seen[1].closed.rss * 7);
+    EXPECT_LE(seen[0].closed.anon * 10, seen[1].closed.anon * 7);
+    EXPECT_LE(seen[0].closed.threads, seen[1].closed.threads);
+    // Each show builds the window anew (the goal is 300 ms; the bound leaves room for a busy
+    // machine).
+    EXPECT_LT(seen[0].openMs, 1000);
 }
 
 }  // namespace

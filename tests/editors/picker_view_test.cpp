@@ -1,5 +1,6 @@
 #include <linux/input-event-codes.h>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +309,33 @@ TEST_F(PickerView, DisabledButtonsLookDisabled) {
     ViewHost::settle();
     EXPECT_TRUE(set->isEnabled());
     EXPECT_DOUBLE_EQ(set->opacity(), 1.0);
+}
+
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// One notch of the wheel moves the list by a few lines, never by whole sections.
+TEST_F(PickerView, AWheelNotchMovesAFewLines) {
+    open(std::nullopt);
+    QQuickItem* scroll = find(QStringLiteral("scroll"));
+    ASSERT_TRUE(scroll);
+    auto* flick = scroll->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(flick);
+    const QPointF at = scroll->mapToScene(QPointF(scroll->width() / 2, scroll->height() / 2));
+    const auto notch = [&] {
+        QWheelEvent wheel(at, host->window.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&host->window, &wheel);
+        ViewHost::settle();
+    };
+    const qreal before = flick->property("contentY").toReal();
+    notch();
+    const qreal moved = flick->property("contentY").toReal() - before;
+    EXPECT_GT(moved, 20);
+    EXPECT_LT(moved, 80);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(LinuxWords, EveryPageEditorAndStateSpeaksLinux) {
     controller().setPage(QStringLiteral("General"));
     look(window);
     look(openTray());
-    for (const auto [trusted, listening] : {std::pair{false, true}, std::pair{true, false}}) {
+    for (const auto& [trusted, listening] : {std::pair{false, true}, std::pair{true, false}}) {
         program->status(trusted, listening);
         look(window);
         look(views->trayWindow());

@@ -27,7 +27,7 @@ xcb_connection_t* display() {
 xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
     Reply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.c_str()), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // The foreground of _NET_SYSTEM_TRAY_COLORS on the tray's manager window.

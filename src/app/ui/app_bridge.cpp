@@ -96,33 +96,6 @@ QString AppBridge::digitsFont() const {
     return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
 }
 
-bool AppBridge::editors() {
-#ifdef VOSTREL_HAVE_EDITORS
-    return true;
-#else
-    return false;
-#endif
-}
-
-QQmlComponent* AppBridge::editor(const QString& name) {
-    if (!editors() || !engine_ || name.isEmpty()) return nullptr;
-    auto& cached = editors_[name];
-    if (!cached) {
-        // Owned by the engine: a component must not outlive the engine it was made in.
-        auto* component = new QQmlComponent(engine_, engine_);
-        component->setData(QStringLiteral("import Vostrel.Editors\n%1 {}\n").arg(name).toUtf8(),
-                           QUrl(QStringLiteral("qrc:/vostrel-slot/%1.qml").arg(name)));
-        if (!component->isReady()) {
-            qWarning("Vostrel.Editors has no view %s: %s", qPrintable(name),
-                     qPrintable(component->errorString()));
-            delete component;
-            return nullptr;
-        }
-        cached = component;
-    }
-    return cached;
-}
-
 void AppBridge::setEnabled(bool value) {
     Config config = controller_.config();
     config.enabled = value;

@@ -101,10 +101,6 @@ public:
     [[nodiscard]] static double intervalFrom() { return Config::minInterval; }
     [[nodiscard]] static double intervalTo() { return Config::maxInterval; }
 
-    // The component of a view of the Vostrel.Editors module ("Mouse", "Mapping", "Welcome",
-    // "Access"), or null when the module is absent or has no such view.
-    Q_INVOKABLE QQmlComponent* editor(const QString& name);
-
     // Configuration edits, each one assignment of Controller.config.
     Q_INVOKABLE void setEnabled(bool value);
     Q_INVOKABLE void setDock(bool value);
@@ -144,8 +140,6 @@ signals:
     void quitRequested();
 
 private:
-    // Whether the Vostrel.Editors module is built in.
-    [[nodiscard]] static bool editors();
     void updateProfiles();
     void updateButtonChoices();
     void updateMappingSections();
@@ -158,7 +152,6 @@ private:
     QString status_;
     // Until the shell finds no tray to show the item in.
     bool trayShown_ = true;
-    QHash<QString, QPointer<QQmlComponent>> editors_;
     QPointer<QQmlEngine> engine_;
 };
 

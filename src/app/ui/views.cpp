@@ -8,10 +8,8 @@
 #include <malloc.h>
 
 #include "app/ui/app_bridge.hpp"
-#include "app/ui/icon_provider.hpp"
-#ifdef VOSTREL_HAVE_EDITORS
 #include "app/ui/editors/editors.hpp"
-#endif
+#include "app/ui/icon_provider.hpp"
 
 namespace vostrel {
 namespace {
@@ -28,9 +26,7 @@ Views::Views(Controller& controller, QObject* parent)
       app_(std::make_unique<AppBridge>(controller)),
       engine_(std::make_unique<QQmlEngine>()) {
     app_->attach(*engine_);
-#ifdef VOSTREL_HAVE_EDITORS
     setEditorController(*engine_, app_->controllerObject());
-#endif
     engine_->addImageProvider(QStringLiteral("vostrel"), new IconProvider);
 }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import Vostrel.App
+import Vostrel.Editors as Editors
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -39,12 +40,13 @@ Flickable {
 
                 Repeater {
                     model: section.modelData.triggers
-                    delegate: EditorSlot {
+                    delegate: Editors.Mapping {
                         required property string modelData
                         objectName: "row:" + section.modelData.button + "/" + modelData
                         Layout.fillWidth: true
-                        editor: "Mapping"
-                        properties: ({ button: section.modelData.button, trigger: modelData })
+                        controller: App.controller
+                        button: section.modelData.button
+                        trigger: modelData
                     }
                 }
                 Label {

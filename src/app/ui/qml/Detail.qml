@@ -1,5 +1,6 @@
 import QtQuick
 import Vostrel.App
+import Vostrel.Editors as Editors
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -38,7 +39,7 @@ ColumnLayout {
         visible: !App.controller.ready
         implicitHeight: access.implicitHeight + 2 * Theme.margin
         color: Theme.bar
-        EditorSlot {
+        Loader {
             id: access
             objectName: "accessView"
             anchors.fill: parent
@@ -47,7 +48,7 @@ ColumnLayout {
             anchors.leftMargin: 22
             anchors.rightMargin: 22
             active: !App.controller.ready
-            editor: "Access"
+            sourceComponent: Editors.Access { controller: App.controller }
         }
         Rectangle {
             anchors.bottom: parent.bottom

@@ -1,5 +1,6 @@
 import QtQuick
 import Vostrel.App
+import Vostrel.Editors as Editors
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -29,12 +30,12 @@ Flickable {
             ColumnLayout {
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 16
-                EditorSlot {
+                Editors.Mouse {
                     objectName: "mouseDiagram"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: 228
                     Layout.preferredHeight: 350
-                    editor: "Mouse"
+                    controller: App.controller
                 }
                 Label {
                     objectName: "mouseCaption"
@@ -78,11 +79,12 @@ Flickable {
 
                     Repeater {
                         model: page.selected !== 0 ? App.triggers : []
-                        delegate: EditorSlot {
+                        delegate: Editors.Mapping {
                             required property string modelData
                             Layout.fillWidth: true
-                            editor: "Mapping"
-                            properties: ({ button: page.selected, trigger: modelData })
+                            controller: App.controller
+                            button: page.selected
+                            trigger: modelData
                         }
                     }
                     Divider {}

@@ -1,5 +1,6 @@
 import QtQuick
 import Vostrel.App
+import Vostrel.Editors as Editors
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -157,11 +158,11 @@ Flickable {
             objectName: "diagnosticsSection"
             visible: form.page === "General"
             title: qsTr("Diagnostics")
-            EditorSlot {
+            Loader {
                 objectName: "diagnosticsAccess"
                 Layout.fillWidth: true
                 active: form.page === "General"
-                editor: "Access"
+                sourceComponent: Editors.Access { controller: App.controller }
             }
             Label {
                 objectName: "diagnosticsDevice"

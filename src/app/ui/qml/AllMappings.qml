@@ -44,7 +44,6 @@ Flickable {
                         required property string modelData
                         objectName: "row:" + section.modelData.button + "/" + modelData
                         Layout.fillWidth: true
-                        controller: App.controller
                         button: section.modelData.button
                         trigger: modelData
                     }

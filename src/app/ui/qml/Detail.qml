@@ -48,7 +48,7 @@ ColumnLayout {
             anchors.leftMargin: 22
             anchors.rightMargin: 22
             active: !App.controller.ready
-            sourceComponent: Editors.Access { controller: App.controller }
+            sourceComponent: Editors.Access {}
         }
         Rectangle {
             anchors.bottom: parent.bottom

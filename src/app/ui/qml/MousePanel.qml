@@ -35,7 +35,6 @@ Flickable {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: 228
                     Layout.preferredHeight: 350
-                    controller: App.controller
                 }
                 Label {
                     objectName: "mouseCaption"
@@ -82,7 +81,6 @@ Flickable {
                         delegate: Editors.Mapping {
                             required property string modelData
                             Layout.fillWidth: true
-                            controller: App.controller
                             button: page.selected
                             trigger: modelData
                         }

@@ -162,7 +162,7 @@ Flickable {
                 objectName: "diagnosticsAccess"
                 Layout.fillWidth: true
                 active: form.page === "General"
-                sourceComponent: Editors.Access { controller: App.controller }
+                sourceComponent: Editors.Access {}
             }
             Label {
                 objectName: "diagnosticsDevice"

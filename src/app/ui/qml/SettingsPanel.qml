@@ -22,7 +22,7 @@ Item {
         anchors.fill: parent
         active: !App.setup
         visible: !App.setup
-        sourceComponent: Editors.Welcome { controller: App.controller }
+        sourceComponent: Editors.Welcome {}
     }
 
     RowLayout {

@@ -57,10 +57,12 @@ TEST_F(ControllerTest, DetectionReportsAndSelects) {
         QString diagnostic;
         int selected;
     };
-    const std::vector<Case> cases{
-        {0, true, "Down · Primary click · X button 1", 3}, {1, true, "Down · Secondary click · X button 3", 1},
-        {2, false, "Up · Middle click · X button 2", 3},   {3, true, "Down · Button 4 · X button 8", 3},
-        {3, false, "Up · Button 4 · X button 8", 3},       {9, true, "Down · Button 10 · X button 14", 9}};
+    const std::vector<Case> cases{{0, true, "Down · Primary click · X button 1", 3},
+                                  {1, true, "Down · Secondary click · X button 3", 1},
+                                  {2, false, "Up · Middle click · X button 2", 3},
+                                  {3, true, "Down · Button 4 · X button 8", 3},
+                                  {3, false, "Up · Button 4 · X button 8", 3},
+                                  {9, true, "Down · Button 10 · X button 14", 9}};
     for (const auto& [number, down, diagnostic, selected] : cases) {
         Controller& c = running();
         c.setDetecting(true);

@@ -39,7 +39,7 @@ TEST_F(ControllerTest, TheWalkthroughCollectsTheFirstTwoExtraButtons) {
     }
     EXPECT_EQ(c.found(), (QList<int>{4, 3}));
     EXPECT_EQ(c.selected(), 5);
-    EXPECT_EQ(c.diagnostic(), "Up · Button 6 · CG 5");
+    EXPECT_EQ(c.diagnostic(), "Up · Button 6 · X button 10");
 }
 
 TEST_F(ControllerTest, TheWalkthroughListensOnlyAtItsDetectionStep) {
@@ -57,10 +57,12 @@ TEST_F(ControllerTest, DetectionReportsAndSelects) {
         QString diagnostic;
         int selected;
     };
-    const std::vector<Case> cases{
-        {0, true, "Down · Primary click · CG 0", 3}, {1, true, "Down · Secondary click · CG 1", 1},
-        {2, false, "Up · Middle click · CG 2", 3},   {3, true, "Down · Button 4 · CG 3", 3},
-        {3, false, "Up · Button 4 · CG 3", 3},       {9, true, "Down · Button 10 · CG 9", 9}};
+    const std::vector<Case> cases{{0, true, "Down · Primary click · X button 1", 3},
+                                  {1, true, "Down · Secondary click · X button 3", 1},
+                                  {2, false, "Up · Middle click · X button 2", 3},
+                                  {3, true, "Down · Button 4 · X button 8", 3},
+                                  {3, false, "Up · Button 4 · X button 8", 3},
+                                  {9, true, "Down · Button 10 · X button 14", 9}};
     for (const auto& [number, down, diagnostic, selected] : cases) {
         Controller& c = running();
         c.setDetecting(true);
@@ -131,24 +133,24 @@ TEST_F(ControllerTest, AFloodOfDistinctButtonNumbersKeepsSeenToRealButtons) {
 TEST_F(ControllerTest, ASpaceRequestWithoutAChangeTimesOut) {
     Controller& c = running();
     deliver(EngineMessage::spaceRequested(124));
-    EXPECT_EQ(c.spaceDiagnostic(), "Next Space requested…");
+    EXPECT_EQ(c.spaceDiagnostic(), "Next workspace requested…");
     EXPECT_TRUE(c.pendingSpace());
     scheduler.advance(milliseconds(1499));
-    EXPECT_EQ(c.spaceDiagnostic(), "Next Space requested…");
+    EXPECT_EQ(c.spaceDiagnostic(), "Next workspace requested…");
     scheduler.advance(milliseconds(1));
     EXPECT_EQ(c.spaceDiagnostic(),
-              "Next Space sent. No Space change detected. Check for an adjacent desktop and the "
-              "Mission Control shortcuts.");
+              "Next workspace sent. No workspace change detected. Check for an adjacent workspace "
+              "and the desktop's workspace shortcuts.");
     EXPECT_FALSE(c.pendingSpace());
 }
 
 TEST_F(ControllerTest, ASpaceChangeConfirmsTheRequest) {
     Controller& c = running();
     deliver(EngineMessage::spaceRequested(123));
-    EXPECT_EQ(c.spaceDiagnostic(), "Previous Space requested…");
+    EXPECT_EQ(c.spaceDiagnostic(), "Previous workspace requested…");
     scheduler.advance(milliseconds(500));
     workspace.space();
-    EXPECT_EQ(c.spaceDiagnostic(), "macOS reported a Space change.");
+    EXPECT_EQ(c.spaceDiagnostic(), "The desktop reported a workspace change.");
     EXPECT_FALSE(c.pendingSpace());
     QSignalSpy line(&c, &Controller::spaceDiagnosticChanged);
     scheduler.advance(milliseconds(2000));
@@ -164,11 +166,11 @@ TEST_F(ControllerTest, ANewerSpaceRequestReplacesTheOlder) {
     deliver(EngineMessage::spaceRequested(123));
     EXPECT_NE(c.pendingSpace(), first);
     scheduler.advance(milliseconds(1400));
-    EXPECT_EQ(c.spaceDiagnostic(), "Previous Space requested…");
+    EXPECT_EQ(c.spaceDiagnostic(), "Previous workspace requested…");
     scheduler.advance(milliseconds(100));
     EXPECT_EQ(c.spaceDiagnostic(),
-              "Previous Space sent. No Space change detected. Check for an adjacent desktop and "
-              "the Mission Control shortcuts.");
+              "Previous workspace sent. No workspace change detected. Check for an adjacent "
+              "workspace and the desktop's workspace shortcuts.");
     // requested, requested, one failure line
     EXPECT_EQ(line.count(), 3);
 }
@@ -176,7 +178,7 @@ TEST_F(ControllerTest, ANewerSpaceRequestReplacesTheOlder) {
 TEST_F(ControllerTest, AnyOtherArrowIsTheNextSpace) {
     Controller& c = running();
     deliver(EngineMessage::spaceRequested(0));
-    EXPECT_EQ(c.spaceDiagnostic(), "Next Space requested…");
+    EXPECT_EQ(c.spaceDiagnostic(), "Next workspace requested…");
 }
 
 TEST_F(ControllerTest, ASpaceChangeWithNothingPendingChangesNothing) {

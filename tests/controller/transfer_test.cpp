@@ -226,8 +226,8 @@ TEST_F(TransferTest, AddingAnApplicationCreatesAnEmptyProfile) {
     c.profile(false);
     EXPECT_EQ(journal.take(), (Strings{"open dialog application /usr/share/applications",
                                        "save settings", "flush", "send settings", "frontmost"}));
-    EXPECT_EQ(c.config().profiles.at("org.gnome.TextEditor"),
-              (Profile{"org.gnome.TextEditor", {}}));
+    // Named as the desktop entry names the application, not by its file.
+    EXPECT_EQ(c.config().profiles.at("org.gnome.TextEditor"), (Profile{"Editor", {}}));
     EXPECT_EQ(c.editing(), "org.gnome.TextEditor");
 }
 
@@ -294,12 +294,50 @@ TEST_F(TransferTest, DesktopEntryIdsFollowTheirApplicationsFolder) {
     };
     const std::vector<Case> cases{
         {"applications/org.gnome.TextEditor.desktop",
-         {"org.gnome.TextEditor", "org.gnome.TextEditor"}},
-        {"applications/kde/org.kde.kate.desktop", {"kde-org.kde.kate", "org.kde.kate"}},
-        {"Desktop/Editor.desktop", {"Editor", "Editor"}}};
+         {"org.gnome.TextEditor", "org.gnome.TextEditor", "Editor"}},
+        {"applications/kde/org.kde.kate.desktop", {"kde-org.kde.kate", "org.kde.kate", "Editor"}},
+        {"Desktop/Editor.desktop", {"Editor", "Editor", "Editor"}}};
     for (const auto& [relative, expected] : cases)
         EXPECT_EQ(desktopApplication(entry(relative)), expected) << relative;
     EXPECT_EQ(desktopApplication(entry("applications/.desktop")), std::nullopt);
+}
+
+// The name in the user's language, the icon, and whether the entry wants to be listed.
+TEST_F(TransferTest, DesktopEntriesGiveTheirNameInTheUsersLanguageAndTheirIcon) {
+    const std::string path =
+        entry("applications/org.gnome.Nautilus.desktop",
+              "[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\n"
+              "Name[de_AT]=Dateien (AT)\nIcon=org.gnome.Nautilus\n[Desktop Action new]\n"
+              "Name=New Window\n");
+    const struct {
+        const char* locale;
+        const char* title;
+    } cases[] = {{"de_DE.UTF-8", "Dateien"},
+                 {"de_AT.UTF-8@euro", "Dateien (AT)"},
+                 {"fr_FR.UTF-8", "Files"},
+                 {"C", "Files"}};
+    for (const auto& c : cases) {
+        const auto application = desktopApplication(path, c.locale);
+        ASSERT_TRUE(application) << c.locale;
+        EXPECT_EQ(application->title, c.title) << c.locale;
+        EXPECT_EQ(application->icon, "org.gnome.Nautilus");
+        EXPECT_FALSE(application->hidden);
+    }
+
+    // Listed by name, one per id, the user's own entry first, hidden ones left out.
+    const std::string user = (folder / "user").string();
+    const std::string system = (folder / "system").string();
+    entry("user/applications/b.desktop", "[Desktop Entry]\nType=Application\nName=Beta\n");
+    entry("user/applications/gone.desktop",
+          "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n");
+    entry("system/applications/b.desktop", "[Desktop Entry]\nType=Application\nName=Old Beta\n");
+    entry("system/applications/gone.desktop", "[Desktop Entry]\nType=Application\nName=Gone\n");
+    entry("system/applications/a.desktop", "[Desktop Entry]\nType=Application\nName=Alpha\n");
+    entry("system/applications/link.desktop", "[Desktop Entry]\nType=Link\nName=Link\n");
+    std::vector<std::string> names;
+    for (const auto& installed : installedApplications({user, system}, "C"))
+        names.push_back(installed.application.shownName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta"}));
 }
 
 }  // namespace

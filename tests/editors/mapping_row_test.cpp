@@ -40,9 +40,9 @@ TEST(MappingRow, ApplicationInheritingAGlobalKeysActionShowsItAsGlobal) {
     EXPECT_TRUE(state.inherit);
     EXPECT_FALSE(state.own);
     EXPECT_EQ(state.shown, twoChords());
-    EXPECT_EQ(state.title, "⌘K → ⌃L");
-    EXPECT_EQ(state.tooltip, "Global · ⌘K → ⌃L");
-    EXPECT_EQ(state.accessibleLabel, "Long press, ⌘K → ⌃L");
+    EXPECT_EQ(state.title, "Super+K → Ctrl+L");
+    EXPECT_EQ(state.tooltip, "Global · Super+K → Ctrl+L");
+    EXPECT_EQ(state.accessibleLabel, "Long press, Super+K → Ctrl+L");
 }
 
 TEST(MappingRow, OwnRuleIsShownWithoutTheGlobalMarker) {
@@ -51,8 +51,8 @@ TEST(MappingRow, OwnRuleIsShownWithoutTheGlobalMarker) {
     setRule(config, app, 3, Trigger::click, Action::preset("Next desktop"));
     const MappingState state = mappingState(config, app, 3, Trigger::click);
     EXPECT_FALSE(state.inherit);
-    EXPECT_EQ(state.title, "Next Space");
-    EXPECT_EQ(state.tooltip, "Next Space");
+    EXPECT_EQ(state.title, "Next Workspace");
+    EXPECT_EQ(state.tooltip, "Next Workspace");
 }
 
 TEST(MappingRow, UntouchedClickIsOriginalAndUnassigned) {

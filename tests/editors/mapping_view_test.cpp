@@ -1,4 +1,8 @@
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -66,8 +70,8 @@ TEST_F(MappingView, GlobalProfileNeverShowsTheGlobe) {
 TEST_F(MappingView, ApplicationInheritingAGlobalKeysActionShowsGlobeAndGlobalTooltip) {
     ASSERT_TRUE(row("Long press", app));
     EXPECT_TRUE(globe());
-    EXPECT_EQ(title(), QStringLiteral("⌘K → ⌃L"));
-    EXPECT_EQ(tooltip(), QStringLiteral("Global · ⌘K → ⌃L"));
+    EXPECT_EQ(title(), QStringLiteral("Super+K → Ctrl+L"));
+    EXPECT_EQ(tooltip(), QStringLiteral("Global · Super+K → Ctrl+L"));
     EXPECT_EQ(host->find(QStringLiteral("mappingTitle"))->property("text").toString(), title());
     EXPECT_EQ(host->find(QStringLiteral("triggerText"))->property("text").toString(),
               QStringLiteral("Long press"));
@@ -114,7 +118,7 @@ TEST_F(MappingView, ChoosingUseGlobalRemovesTheRuleAndFallsBack) {
     EXPECT_EQ(rules(app).count("3/Long press"), 0u);
     EXPECT_FALSE(host->item->property("picking").toBool());
     EXPECT_TRUE(globe());
-    EXPECT_EQ(title(), QStringLiteral("⌘K → ⌃L"));
+    EXPECT_EQ(title(), QStringLiteral("Super+K → Ctrl+L"));
 }
 
 TEST_F(MappingView, GlobalProfilePickerHasNoUseGlobal) {
@@ -132,7 +136,7 @@ TEST_F(MappingView, SavingATwoChordSequenceUnchangedStoresItAgain) {
     ASSERT_TRUE(row("Long press", "*"));
     openPicker();
     EXPECT_EQ(host->find(QStringLiteral("sequence"))->property("text").toString(),
-              QStringLiteral("⌘K → ⌃L"));
+              QStringLiteral("Super+K → Ctrl+L"));
     ViewHost::press(host->find(QStringLiteral("saveKeys")));
     EXPECT_EQ(rules("*").at("3/Long press"), twoChords());
     EXPECT_FALSE(host->item->property("picking").toBool());
@@ -143,7 +147,7 @@ TEST_F(MappingView, PresetEntriesSaveTheirPreset) {
     openPicker();
     ViewHost::press(host->find(QStringLiteral("direction:Next desktop")));
     EXPECT_EQ(rules(app).at("3/Double click"), Action::preset("Next desktop"));
-    EXPECT_EQ(title(), QStringLiteral("Next Space"));
+    EXPECT_EQ(title(), QStringLiteral("Next Workspace"));
     EXPECT_FALSE(globe());
 
     openPicker();
@@ -172,7 +176,8 @@ TEST_F(MappingView, PushButtonIsLabelledForAccessibility) {
     QQuickItem* push = host->find(QStringLiteral("mappingButton"));
     QObject* attached = ViewHost::accessible(push);
     ASSERT_TRUE(attached);
-    EXPECT_EQ(attached->property("name").toString(), QStringLiteral("Long press, ⌘K → ⌃L"));
+    EXPECT_EQ(attached->property("name").toString(),
+              QStringLiteral("Long press, Super+K → Ctrl+L"));
 }
 
 TEST_F(MappingView, EscapeOrAClickOutsideClosesWithoutSaving) {
@@ -232,7 +237,8 @@ TEST_F(MappingView, PopoverStaysInsideTheWindow) {
     for (const auto& c : cases) {
         host = std::make_unique<ViewHost>(controller());
         ASSERT_TRUE(host->load(QStringLiteral("import QtQuick\nimport Vostrel.Editors\n"
-                                              "Item { Mapping { objectName: 'row'; x: 380; "
+                                              // No room left of the row: above or below.
+                                              "Item { Mapping { objectName: 'row'; x: 0; "
                                               "y: %1; width: 400 } }")
                                    .arg(c.rowY),
                                {}, {800, c.windowHeight}));
@@ -273,10 +279,10 @@ TEST_F(MappingView, RecordingInThePopoverSavesTheSequence) {
     ViewHost::press(host->find(QStringLiteral("record")));
     host->key(Qt::Key_K, Qt::MetaModifier, 45, QStringLiteral("k"));
     EXPECT_EQ(host->find(QStringLiteral("sequence"))->property("text").toString(),
-              QStringLiteral("⌘K"));
+              QStringLiteral("Super+K"));
     ViewHost::press(host->find(QStringLiteral("saveKeys")));
     EXPECT_EQ(rules(app).at("3/Click and hold"), Action::keys({Chord{40, Chord::command, "⌘K"}}));
-    EXPECT_EQ(title(), QStringLiteral("⌘K"));
+    EXPECT_EQ(title(), QStringLiteral("Super+K"));
 }
 
 TEST_F(MappingView, OpenPanelsStartWhereTheKindSays) {
@@ -285,32 +291,67 @@ TEST_F(MappingView, OpenPanelsStartWhereTheKindSays) {
     QQuickItem* picker =
         host->find(QStringLiteral("pickerLoader"))->property("item").value<QQuickItem*>();
     ASSERT_TRUE(picker);
-    auto* files = picker->findChild<QObject*>(QStringLiteral("fileDialog"));
-    ASSERT_TRUE(files);
-    QMetaObject::invokeMethod(picker, "file", Q_ARG(QVariant, QStringLiteral("Application")));
-    ViewHost::settle();
-    EXPECT_EQ(files->property("currentFolder").toUrl(),
-              QUrl(QStringLiteral("file:///usr/share/applications")));
-    EXPECT_EQ(files->property("nameFilters").toStringList(),
-              QStringList{QStringLiteral("Applications (*.desktop)")});
-    EXPECT_TRUE(files->property("visible").toBool());
-    QMetaObject::invokeMethod(files, "reject");
-    ViewHost::settle();
-    // Cancelled: nothing chosen, the picker stays.
-    EXPECT_TRUE(host->item->property("picking").toBool());
+    // Each kind opens the program's own dialog, which is cancelled here.
+    const struct {
+        const char* kind;
+        const char* dialog;
+        QFileDialog::FileMode mode;
+    } cases[] = {{"Application", "applicationChooser", QFileDialog::ExistingFile},
+                 {"File", "", QFileDialog::ExistingFile},
+                 {"Folder", "", QFileDialog::Directory}};
+    for (const auto& c : cases) {
+        QString seen;
+        std::optional<QFileDialog::FileMode> mode;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_TRUE(dialog) << c.kind;
+            seen = dialog->objectName();
+            if (auto* files = qobject_cast<QFileDialog*>(dialog)) mode = files->fileMode();
+            qobject_cast<QDialog*>(dialog)->reject();
+        });
+        QMetaObject::invokeMethod(picker, "file", Q_ARG(QVariant, QString::fromLatin1(c.kind)));
+        ViewHost::settle();
+        if (*c.dialog) {
+            EXPECT_EQ(seen, QString::fromLatin1(c.dialog)) << c.kind;
+        } else {
+            ASSERT_TRUE(mode) << c.kind << " opened no file dialog";
+            EXPECT_EQ(*mode, c.mode) << c.kind;
+        }
+        // Cancelled: nothing chosen, the picker stays.
+        EXPECT_TRUE(host->item->property("picking").toBool()) << c.kind;
+    }
+}
 
-    QMetaObject::invokeMethod(picker, "file", Q_ARG(QVariant, QStringLiteral("File")));
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// The picker names what it edits and leaves the row in sight when there is room beside it.
+TEST(MappingPicker, NamesItsSubjectAndLeavesTheRowInSight) {
+    ControllerRig rig;
+    rig.running();
+    ViewHost host(*rig.controller);
+    ASSERT_TRUE(host.load(QStringLiteral("import QtQuick\nimport Vostrel.Editors\nItem {\n"
+                                         "  Mapping { objectName: \"row\"; x: 420; y: 200; "
+                                         "width: 380; button: 3; trigger: \"Long press\" }\n}"),
+                          {}, {860, 580}))
+        << host.errors.toStdString();
+    QQuickItem* row = host.find(QStringLiteral("row"));
+    ASSERT_TRUE(row);
+    row->setProperty("picking", true);
     ViewHost::settle();
-    EXPECT_TRUE(files->property("nameFilters").toStringList().isEmpty());
-    QMetaObject::invokeMethod(files, "reject");
-    auto* folders = picker->findChild<QObject*>(QStringLiteral("folderDialog"));
-    ASSERT_TRUE(folders);
-    QMetaObject::invokeMethod(picker, "file", Q_ARG(QVariant, QStringLiteral("Folder")));
-    ViewHost::settle();
-    EXPECT_TRUE(folders->property("visible").toBool());
-    QMetaObject::invokeMethod(folders, "reject");
-    ViewHost::settle();
-    EXPECT_TRUE(host->item->property("picking").toBool());
+    QQuickItem* subject = host.find(QStringLiteral("pickerSubject"));
+    ASSERT_TRUE(subject);
+    EXPECT_EQ(subject->property("text").toString(), QStringLiteral("Button 4 · Long press"));
+    QQuickItem* panel = host.find(QStringLiteral("pickerLoader"));
+    ASSERT_TRUE(panel);
+    const QRectF pickerArea = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+    const QRectF rowArea = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+    EXPECT_FALSE(pickerArea.intersects(rowArea))
+        << "picker " << pickerArea.x() << "," << pickerArea.y() << " " << pickerArea.width() << "x"
+        << pickerArea.height();
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST(PickerPrefill, KeysFillTheSequence) {
     const PickerPrefill filled = prefill(Action::keys(chords));
     EXPECT_EQ(filled.keys, chords);
     EXPECT_TRUE(filled.url.isEmpty());
-    EXPECT_EQ(sequenceText(filled.keys), QStringLiteral("⌘K → ⌃L"));
+    EXPECT_EQ(sequenceText(filled.keys), QStringLiteral("Super+K → Ctrl+L"));
 }
 
 TEST(PickerPrefill, WebAddressFillsTheField) {
@@ -195,8 +195,29 @@ TEST(PickerSequence, SixteenChordsAtMost) {
 TEST(PickerSequence, DisplayNamesNameKnownChords) {
     const auto all = WindowShortcut::all();
     EXPECT_EQ(sequenceText({Chord{40, Chord::command, "⌘K"}, all[0].chord()}),
-              QStringLiteral("⌘K → Mission Control"));
+              QStringLiteral("Super+K → Overview"));
     EXPECT_EQ(sequenceText({}), QString());
+}
+
+}  // namespace
+}  // namespace vostrel
+
+namespace vostrel {
+namespace {
+
+// A preset's chord is found by the Linux spelling and by the stored one alike.
+TEST(PickerSearch, FindsAPresetByEitherSpellingOfItsChord) {
+    for (const char* search : {"Super+C", "super+c", "⌘C"}) {
+        const PickerSections sections = pickerSections(QString::fromUtf8(search));
+        bool copy = false;
+        for (const auto& group : sections.groups)
+            for (const auto& item : group.items) copy = copy || item == "Copy";
+        EXPECT_TRUE(copy) << search;
+    }
+    const PickerSections overview = pickerSections(QStringLiteral("Ctrl+Up"));
+    ASSERT_EQ(overview.windows.size(), 1u);
+    EXPECT_EQ(overview.windows.front().id, "Mission Control");
+    EXPECT_EQ(pickerSections(QStringLiteral("overview")).windows.size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <linux/input-event-codes.h>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ TEST_F(PickerView, FifteenChordsAllowOneMoreSixteenHideBothWaysOfAdding) {
     EXPECT_TRUE(find(QStringLiteral("sequence"))
                     ->property("text")
                     .toString()
-                    .endsWith(QStringLiteral("⌘K → ⌃L")));
+                    .endsWith(QStringLiteral("Super+K → Ctrl+L")));
 
     ViewHost::press(find(QStringLiteral("saveKeys")));
     chords.push_back(Chord{37, Chord::control, "⌃L"});
@@ -136,7 +137,7 @@ TEST_F(PickerView, SystemShortcutsJoinTheSequence) {
     QMetaObject::invokeMethod(choices, "addSystemShortcut", Q_ARG(int, 0));
     ViewHost::settle();
     EXPECT_EQ(find(QStringLiteral("sequence"))->property("text").toString(),
-              QStringLiteral("Show Desktop → Mission Control"));
+              QStringLiteral("Show Desktop → Overview"));
     EXPECT_EQ(find(QStringLiteral("record"))->property("text").toString(),
               QStringLiteral("Add Shortcut"));
     EXPECT_EQ(chosen->count(), 0);
@@ -251,6 +252,90 @@ TEST_F(PickerView, FixedChoices) {
         ASSERT_EQ(chosen->count(), 1) << c.button;
         EXPECT_EQ(actionFrom(chosen->first().first()), c.action) << c.button;
     }
+}
+
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// The picker from the keyboard: the search has the focus at once, typing filters, Down moves
+// the highlight, Return chooses it; a search that matches nothing says so.
+TEST_F(PickerView, TypeThenReturnChoosesTheHighlightedEntry) {
+    open(std::nullopt);
+    QQuickItem* field = find(QStringLiteral("search"));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->hasActiveFocus());
+    for (const QChar c : QStringLiteral("tab"))
+        host->key(Qt::Key_A + (c.unicode() - 'a'), Qt::NoModifier, 0, QString(c));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("tab"));
+    // "Previous Application" (its chord is Super+Tab), then "Next tab", "Previous tab", ...
+    EXPECT_EQ(choices->property("highlighted").toString(), QStringLiteral("Previous application"));
+    host->key(Qt::Key_Down, Qt::NoModifier, 0);
+    host->key(Qt::Key_Down, Qt::NoModifier, 0);
+    host->key(Qt::Key_Up, Qt::NoModifier, 0);
+    EXPECT_EQ(choices->property("highlighted").toString(), QStringLiteral("Next tab"));
+    host->key(Qt::Key_Return, Qt::NoModifier, 0, QStringLiteral("\r"));
+    EXPECT_EQ(choice(), Action::preset("Next tab"));
+}
+
+TEST_F(PickerView, ASearchMatchingNothingSaysSo) {
+    open(std::nullopt);
+    EXPECT_FALSE(shown(QStringLiteral("noMatch")));
+    search("zzzz");
+    EXPECT_TRUE(shown(QStringLiteral("noMatch")));
+    EXPECT_EQ(find(QStringLiteral("noMatch"))->property("text").toString(),
+              QStringLiteral("No matching action"));
+    EXPECT_FALSE(shown(QStringLiteral("scroll")));
+}
+
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// A disabled button looks disabled on every palette, not only by the style's grey text.
+TEST_F(PickerView, DisabledButtonsLookDisabled) {
+    open(std::nullopt);
+    QQuickItem* set = find(QStringLiteral("set"));
+    ASSERT_TRUE(set);
+    EXPECT_FALSE(set->isEnabled());
+    EXPECT_LT(set->opacity(), 0.6);
+    search("https");
+    find(QStringLiteral("url"))->setProperty("text", QStringLiteral("https://example.com"));
+    QMetaObject::invokeMethod(find(QStringLiteral("url")), "textEdited");
+    ViewHost::settle();
+    EXPECT_TRUE(set->isEnabled());
+    EXPECT_DOUBLE_EQ(set->opacity(), 1.0);
+}
+
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// One notch of the wheel moves the list by a few lines, never by whole sections.
+TEST_F(PickerView, AWheelNotchMovesAFewLines) {
+    open(std::nullopt);
+    QQuickItem* scroll = find(QStringLiteral("scroll"));
+    ASSERT_TRUE(scroll);
+    auto* flick = scroll->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(flick);
+    const QPointF at = scroll->mapToScene(QPointF(scroll->width() / 2, scroll->height() / 2));
+    const auto notch = [&] {
+        QWheelEvent wheel(at, host->window.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&host->window, &wheel);
+        ViewHost::settle();
+    };
+    const qreal before = flick->property("contentY").toReal();
+    notch();
+    const qreal moved = flick->property("contentY").toReal() - before;
+    EXPECT_GT(moved, 20);
+    EXPECT_LT(moved, 80);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "view_host.hpp"
 
 namespace vostrel::testing {
@@ -36,7 +38,7 @@ TEST_F(WelcomeView, StepTitlesAndBack) {
     EXPECT_FALSE(shown("back"));
     press("getStarted");
     EXPECT_EQ(controller().step(), 1);
-    EXPECT_EQ(text("stepTitle"), QStringLiteral("Allow Accessibility"));
+    EXPECT_EQ(text("stepTitle"), QStringLiteral("Check Input Access"));
     EXPECT_TRUE(shown("back"));
     press("back");
     EXPECT_EQ(controller().step(), 0);
@@ -56,15 +58,16 @@ TEST_F(WelcomeView, PermissionStepContinuesOnlyWhenReady) {
     QQuickItem* next = find("continuePermission");
     EXPECT_FALSE(next->isEnabled());
     EXPECT_EQ(find("accessSymbol")->property("name").toString(), QStringLiteral("lock"));
-    EXPECT_TRUE(shown("openSettings"));
-    EXPECT_TRUE(shown("showInFinder"));
+    // On X11 there is nothing to grant, so nothing to open or to drag.
+    EXPECT_FALSE(find("openSettings"));
+    EXPECT_FALSE(find("showInFinder"));
     EXPECT_TRUE(shown("checkAgain"));
 
     // The permission arrives while the step is shown.
     rig.deliver(EngineMessage::status(true, true));
     ViewHost::settle();
     EXPECT_TRUE(next->isEnabled());
-    EXPECT_EQ(text("accessStatus"), QStringLiteral("Accessibility enabled"));
+    EXPECT_EQ(text("accessStatus"), QStringLiteral("Input access enabled"));
     EXPECT_EQ(find("accessSymbol")->property("name").toString(),
               QStringLiteral("checkmark.circle.fill"));
     press("continuePermission");
@@ -81,7 +84,7 @@ TEST_F(WelcomeView, FindingCollectsRearThenFront) {
 
     rig.deliver(EngineMessage::button(0, true));
     ViewHost::settle();
-    EXPECT_EQ(text("diagnostic"), QStringLiteral("Down · Primary click · CG 0"));
+    EXPECT_EQ(text("diagnostic"), QStringLiteral("Down · Primary click · X button 1"));
     EXPECT_EQ(text("rear"), QStringLiteral("Waiting…"));
 
     rig.deliver(EngineMessage::button(4, true));
@@ -154,11 +157,10 @@ TEST_F(WelcomeView, AccessWhenTheListenerFails) {
     controller().setStep(1);
     ViewHost::settle();
     EXPECT_EQ(text("accessStatus"),
-              QStringLiteral("Accessibility granted · Mouse listener unavailable"));
+              QStringLiteral("Input access granted · Mouse listener unavailable"));
     EXPECT_EQ(text("accessHint"),
               QStringLiteral("Quit other mouse utilities and try again, or restart Vostrel."));
-    EXPECT_FALSE(shown("openSettings"));
-    EXPECT_FALSE(shown("showInFinder"));
+    EXPECT_FALSE(find("openSettings"));
     EXPECT_TRUE(shown("checkAgain"));
     EXPECT_FALSE(find("continuePermission")->isEnabled());
 }
@@ -181,21 +183,43 @@ TEST_F(WelcomeView, AccessDeniedHintAndCommands) {
     rig.deliver(EngineMessage::status(false, true));
     controller().setStep(1);
     ViewHost::settle();
-    EXPECT_EQ(text("accessStatus"), QStringLiteral("Allow Vostrel Mouse in Accessibility"));
+    EXPECT_EQ(text("accessStatus"), QStringLiteral("Vostrel Mouse has no input access"));
     EXPECT_EQ(text("accessHint"),
-              QStringLiteral("Drag Vostrel Mouse from Finder into Accessibility and enable it. A "
-                             "grant for the main Vostrel app won’t cover the helper."));
+              QStringLiteral("Vostrel Mouse needs an X display with the XTest and XInput 2.2 "
+                             "extensions. Start Vostrel in an X11 session, then check again."));
+    EXPECT_FALSE(find("openSettings"));
+    EXPECT_FALSE(find("showInFinder"));
     rig.journal.take();
-    press("showInFinder");
-    const auto revealed = rig.journal.only("reveal ");
-    ASSERT_EQ(revealed.size(), 1u);
-    EXPECT_NE(revealed.front().find("Vostrel Mouse.app"), std::string::npos) << revealed.front();
     press("checkAgain");
     EXPECT_EQ(rig.journal.only("send ").back(), "send check");
-    rig.journal.take();
-    press("openSettings");
-    EXPECT_EQ(rig.journal.only("send ").front(), "send request");
-    EXPECT_EQ(rig.journal.only("accessibility ").size(), 1u);
+}
+
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// A title that fits in the row's room is shown whole.
+TEST_F(WelcomeView, ShortcutTitlesWithRoomToSpareAreNotCut) {
+    Config config = controller().config();
+    config.profiles.at("*").rules["3/Single click"] = Action::preset("Show desktop");
+    config.profiles.at("*").rules["4/Single click"] = Action::preset("Application windows");
+    controller().setConfig(config);
+    controller().setStep(3);
+    ViewHost::settle();
+    // Through the item tree: rows the step replaced wait for deletion outside the scene.
+    int seen = 0;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == QLatin1String("mappingTitle") && item->isVisible()) {
+            ++seen;
+            EXPECT_FALSE(item->property("truncated").toBool())
+                << item->property("text").toString().toStdString();
+        }
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(host->window.contentItem());
+    EXPECT_EQ(seen, 2);
 }
 
 }  // namespace

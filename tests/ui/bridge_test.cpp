@@ -37,9 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"SetupFirst", false, Access::offline, true, false, "*", "Setup incomplete"},
         StatusCase{"Offline", true, Access::offline, true, false, "*", "Vostrel Mouse unavailable"},
         StatusCase{"Denied", true, Access::denied, false, true, "*",
-                   "Allow Vostrel Mouse in Accessibility"},
+                   "Vostrel Mouse has no input access"},
         StatusCase{"Unavailable", true, Access::unavailable, false, true, "*",
-                   "Accessibility granted · Mouse listener unavailable"},
+                   "Input access granted · Mouse listener unavailable"},
         StatusCase{"Detecting", true, Access::active, true, false, "*", "Detecting buttons"},
         StatusCase{"Paused", true, Access::active, false, false, "org.mozilla.firefox", "Paused"},
         StatusCase{"Profile", true, Access::active, false, true, "org.mozilla.firefox", "Firefox"},
@@ -129,14 +129,14 @@ TEST_F(BridgeTest, EachEditIsOneSavedAssignment) {
 
 TEST_F(BridgeTest, AnEmptyConfirmationDoesNothing) {
     program.journal.take();
-    app.confirm(QString());
+    app.confirm(AppBridge::Command::None);
     EXPECT_TRUE(program.journal.take().empty());
 }
 
 TEST_F(BridgeTest, DeletingTheGlobalProfileIsSkipped) {
     const Config before = program.controller->config();
     program.journal.take();
-    app.confirm("Delete Profile");
+    app.confirm(AppBridge::Command::DeleteProfile);
     EXPECT_EQ(program.controller->config(), before);
     EXPECT_TRUE(program.journal.only("save").empty());
 }
@@ -145,7 +145,7 @@ TEST_F(BridgeTest, ResettingAMissingProfileStillAssigns) {
     program.controller->setEditing("org.example.none");
     const Config before = program.controller->config();
     program.journal.take();
-    app.confirm("Reset Profile");
+    app.confirm(AppBridge::Command::ResetProfile);
     EXPECT_EQ(program.controller->config(), before);
     EXPECT_EQ(program.journal.only("save settings").size(), 1u);
 }
@@ -158,6 +158,22 @@ TEST_F(BridgeTest, ProfilesInAscendingKeyOrder) {
     QStringList keys;
     for (const auto& entry : app.profiles()) keys << entry.toMap().value("key").toString();
     EXPECT_EQ(keys, QStringList({"*", "com.a", "com.b"}));
+}
+
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// What a confirmation does follows its command; its texts are made from the command.
+TEST(ConfirmationCommands, EachCommandHasItsName) {
+    EXPECT_EQ(AppBridge::commandName(AppBridge::Command::None), QString());
+    EXPECT_EQ(AppBridge::commandName(AppBridge::Command::ResetProfile), "Reset Profile");
+    EXPECT_EQ(AppBridge::commandName(AppBridge::Command::DeleteProfile), "Delete Profile");
+    EXPECT_EQ(AppBridge::commandName(AppBridge::Command::ResetSettings), "Reset Settings");
+    EXPECT_EQ(AppBridge::commandName(AppBridge::Command::ImportConfiguration),
+              "Replace Profiles and Timing");
 }
 
 }  // namespace

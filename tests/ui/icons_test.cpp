@@ -62,6 +62,34 @@ TEST(TrayIcon, RecolouredForTheTheme) {
     }
 }
 
+// Paused, the mouse is struck through: the stroke crosses where the body has no line.
+TEST(TrayIcon, PausedIsStruckThrough) {
+    const QImage running = trayIcon(Qt::black).pixmap(19, 19).toImage();
+    const QImage paused = trayIcon(Qt::black, true).pixmap(19, 19).toImage();
+    EXPECT_LT(qAlpha(running.pixel(7, 7)), 40);
+    EXPECT_GT(qAlpha(paused.pixel(7, 7)), 128);
+    // The rest of the mouse is faint, not gone.
+    const int wheel = qAlpha(paused.pixel(10, 19 - 13));
+    EXPECT_GT(wheel, 60);
+    EXPECT_LT(wheel, 200);
+}
+
+// For a panel of unknown colour the icon carries an outline of the other colour.
+TEST(TrayIcon, AHaloOutlinesTheIcon) {
+    const QImage image = trayIcon(Qt::white, false, Qt::black).pixmap(38, 38).toImage();
+    bool light = false;
+    bool dark = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() < 200) continue;
+            light = light || c.lightness() > 200;
+            dark = dark || c.lightness() < 50;
+        }
+    EXPECT_TRUE(light);
+    EXPECT_TRUE(dark);
+}
+
 TEST(ApplicationIcon, SquareOfTheAskedSize) {
     for (const int size : {16, 48, 128, 256}) {
         const QImage image = applicationIcon(size);

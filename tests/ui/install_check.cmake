@@ -33,6 +33,7 @@ foreach(needed "static_node=uinput" "ID_INPUT_MOUSE" "ID_INPUT_KEYBOARD")
 endforeach()
 expect_file("share/metainfo/local.vostrel.Vostrel.metainfo.xml")
 expect_file("share/man/man1/vostrel.1")
+expect_file("share/icons/hicolor/symbolic/apps/local.vostrel.Vostrel-symbolic.svg")
 expect_file("share/man/man1/vostrel-config.1")
 
 # bin/vostrel leads to the program inside the application folder.

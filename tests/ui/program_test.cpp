@@ -12,6 +12,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "model/json.hpp"
 #include "test_window.hpp"
 #include "x11_session.hpp"
 
@@ -210,6 +212,7 @@ protected:
             "PATH=/usr/bin:/bin",
             // Under the sanitizer build this test is about the exit, not Qt's leaks at exit.
             "ASAN_OPTIONS=detect_leaks=0"};
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         std::vector<char*> env;
         for (auto& entry : environment) env.push_back(entry.data());
         env.push_back(nullptr);
@@ -268,10 +271,17 @@ protected:
         expectEngineRunning();
     }
 
-    // trayer as the tray host, up once it owns the system tray selection.
-    void startTrayHost() {
-        tray = spawn({"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype",
-                      "pixel", "--width", "120", "--heighttype", "pixel", "--height", "24"});
+    // trayer as the tray host, up once it owns the system tray selection; `tint` paints the
+    // panel in one colour.
+    void startTrayHost(const char* tint = nullptr) {
+        std::vector<std::string> command{
+            "/usr/bin/trayer", "--edge",   "top",     "--align", "right",
+            "--widthtype",     "pixel",    "--width", "120",     "--heighttype",
+            "pixel",           "--height", "24"};
+        if (tint)
+            command.insert(command.end(),
+                           {"--transparent", "true", "--alpha", "0", "--tint", tint});
+        tray = spawn(command);
         ASSERT_GT(tray, 0);
         // The tray host owns the system tray selection once it is up.
         xcb_connection_t* connection = input.connection();
@@ -289,6 +299,17 @@ protected:
             free(owner);
             return owned;
         })) << "trayer did not start";
+    }
+
+    // A stored configuration past the walkthrough, as a returning user has.
+    void storeSetUp() {
+        Config config;
+        config.setup = true;
+        const auto bytes = encode(config, JsonLayout::compact);
+        ASSERT_TRUE(bytes);
+        const fs::path folder = root / "config" / "local.vostrel.Vostrel";
+        fs::create_directories(folder);
+        std::ofstream(folder / "settings", std::ios::binary) << bytes.value();
     }
 
     void click(int x, int y) {
@@ -310,7 +331,23 @@ protected:
     pid_t tray = -1;
     // Further launches a test made, ended at tear-down if they still run.
     std::vector<pid_t> others;
+    // Added to the environment of every launch.
+    std::vector<std::string> extraEnvironment;
 };
+
+// A new user who starts Vostrel meets its window on the walkthrough, whether the desktop has a
+// tray or not (a 22-pixel icon is easy to miss).
+TEST_F(ProgramTest, TheFirstLaunchOpensTheWindowWithATrayToo) {
+    ASSERT_NO_FATAL_FAILURE(startTrayHost());
+    program = spawn({VOSTREL_PROGRAM});
+    ASSERT_GT(program, 0);
+    expectEngineRunning();
+    EXPECT_TRUE(eventually([&] { return findVostrel(screen, trayItem).has_value(); }))
+        << "no tray item";
+    EXPECT_TRUE(eventually([&] { return findVostrel(screen, settingsWindow).has_value(); }))
+        << "the first launch did not open the window";
+    expectCleanEndOnSigterm();
+}
 
 TEST_F(ProgramTest, WithoutATrayTheWindowOpensAndSigtermStopsTheEngine) {
     ASSERT_NO_FATAL_FAILURE(startWithoutTray());
@@ -349,6 +386,7 @@ TEST_F(ProgramTest, ATrayThatAppearsLaterGetsTheItem) {
 
 TEST_F(ProgramTest, WithATrayTheItemOpensThePanelAndCtrlQQuits) {
     ASSERT_NO_FATAL_FAILURE(startTrayHost());
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
 
     program = spawn({VOSTREL_PROGRAM});
     ASSERT_GT(program, 0);
@@ -391,8 +429,65 @@ TEST_F(ProgramTest, WithATrayTheItemOpensThePanelAndCtrlQQuits) {
         << "the engine outlived the program";
 }
 
+// The grey levels of the screen's pixels in a rectangle.
+std::vector<int> greys(xcb_connection_t* connection, xcb_window_t root, const Shown& area) {
+    std::vector<int> out;
+    auto* image = xcb_get_image_reply(connection,
+                                      xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root,
+                                                    area.x, area.y, area.width, area.height, ~0u),
+                                      nullptr);
+    if (!image) return out;
+    const uint8_t* data = xcb_get_image_data(image);
+    const int length = xcb_get_image_data_length(image);
+    for (int i = 0; i + 3 < length; i += 4)
+        out.push_back((data[i] * 11 + data[i + 1] * 59 + data[i + 2] * 30) / 100);
+    free(image);
+    return out;
+}
+
+// The tray icon is drawn to show on its panel: light on a dark panel, dark on a light one,
+// whatever the program's own palette.
+TEST_F(ProgramTest, TheTrayIconFollowsThePanelNotThePalette) {
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
+    struct Seen {
+        int background = 0;
+        int ink = 0;
+    };
+    std::vector<Seen> seen;
+    for (const char* tint : {"0x000000", "0xFFFFFF"}) {
+        ASSERT_NO_FATAL_FAILURE(startTrayHost(tint));
+        program = spawn({VOSTREL_PROGRAM});
+        ASSERT_GT(program, 0);
+        std::optional<Shown> item;
+        ASSERT_TRUE(eventually([&] { return (item = findVostrel(screen, trayItem)).has_value(); }))
+            << "no tray item";
+        // The icon takes the panel's colour once the panel has placed it.
+        std::this_thread::sleep_for(2500ms);
+        std::vector<int> pixels = greys(screen.connection, screen.root, *item);
+        ASSERT_FALSE(pixels.empty());
+        std::sort(pixels.begin(), pixels.end());
+        const int background = pixels[pixels.size() / 2];
+        // The ink: the pixel farthest from the background.
+        const int ink = std::abs(pixels.front() - background) > std::abs(pixels.back() - background)
+                            ? pixels.front()
+                            : pixels.back();
+        seen.push_back({background, ink});
+        ::kill(program, SIGTERM);
+        ASSERT_TRUE(eventually([&] { return exited().has_value(); }));
+        ::kill(tray, SIGTERM);
+        ::waitpid(tray, nullptr, 0);
+        tray = -1;
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_LT(seen[0].background, 80) << "the dark panel is not dark";
+    EXPECT_GT(seen[1].background, 170) << "the light panel is not light";
+    EXPECT_GT(seen[0].ink, 170) << "the icon on the dark panel is not light";
+    EXPECT_LT(seen[1].ink, 80) << "the icon on the light panel is not dark";
+}
+
 TEST_F(ProgramTest, ASecondLaunchBringsTheRunningWindowForwardAndEnds) {
     ASSERT_NO_FATAL_FAILURE(startTrayHost());
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
     program = spawn({VOSTREL_PROGRAM});
     ASSERT_GT(program, 0);
     expectEngineRunning();
@@ -470,6 +565,7 @@ TEST_F(ProgramTest, LaunchesAtOnceGiveOneProgram) {
 // first its socket.
 TEST_F(ProgramTest, ALaunchWhileTheProgramIsStoppedEnds) {
     ASSERT_NO_FATAL_FAILURE(startTrayHost());
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
     program = spawn({VOSTREL_PROGRAM});
     ASSERT_GT(program, 0);
     expectEngineRunning();
@@ -496,6 +592,222 @@ TEST_F(ProgramTest, ALaunchWhileTheProgramIsStoppedEnds) {
         << "the running program did not show its window";
     EXPECT_EQ(engines(program).size(), 1u);
     expectCleanEndOnSigterm();
+}
+
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program to its end with the given arguments and environment, both outputs read.
+Finished runToEnd(const std::vector<std::string>& arguments, std::vector<std::string> environment) {
+    int out[2];
+    int err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::vector<std::string> copies = arguments;
+    copies.insert(copies.begin(), VOSTREL_PROGRAM);
+    std::vector<char*> argv;
+    for (auto& entry : copies) argv.push_back(entry.data());
+    argv.push_back(nullptr);
+    environment.push_back("PATH=/usr/bin:/bin");
+    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> env;
+    for (auto& entry : environment) env.push_back(entry.data());
+    env.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawn(&pid, copies[0].c_str(), &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    Finished finished;
+    if (spawned != 0) return finished;
+    // The outputs are short: read them in turn to the end, then the status.
+    for (auto [fd, text] : {std::pair{out[0], &finished.out}, std::pair{err[0], &finished.err}}) {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text->append(buffer, got);
+        ::close(fd);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return finished;
+}
+
+// Asking for help or the version, or starting where there is no display, starts nothing:
+// each ends at once with its text, and leaves no lock or link folder behind.
+TEST(CommandLineTest, HelpVersionAndNoDisplayEndAtOnceWithTheirText) {
+    char pattern[] = "/tmp/vostrel-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    const std::string runtime = "XDG_RUNTIME_DIR=" + root.string();
+    ::chmod(root.c_str(), 0700);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{"--help"}, {"DISPLAY=:0"}, 0, "Usage: vostrel [--help | --version]", ""},
+        {{"-h"}, {}, 0, "Usage: vostrel [--help | --version]", ""},
+        {{"--version"}, {}, 0, "Vostrel 0.1.0\n", ""},
+        {{"--frobnicate"},
+         {},
+         2,
+         "",
+         "vostrel: unknown argument '--frobnicate'. Try 'vostrel --help'.\n"},
+        {{}, {}, 1, "", "Vostrel needs a graphical session, and neither DISPLAY nor WAYLAND_DISPLAY is set.\n"},
+        {{},
+         {"DISPLAY=:97"},
+         1,
+         "",
+         "Vostrel could not open the X display \":97\"; start it inside a graphical session.\n"},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> environment = test.environment;
+        environment.push_back(runtime);
+        environment.push_back("HOME=" + root.string());
+        const Finished finished = runToEnd(test.arguments, environment);
+        const std::string what = test.arguments.empty() ? "no arguments" : test.arguments[0];
+        EXPECT_EQ(finished.status, test.status) << what;
+        EXPECT_EQ(finished.out.substr(0, test.out.size()), test.out) << what;
+        if (test.out.empty()) {
+            EXPECT_EQ(finished.out, "") << what;
+        }
+        EXPECT_EQ(finished.err, test.err) << what;
+        EXPECT_TRUE(fs::is_empty(root)) << what << " left files behind";
+    }
+    fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// Resident figures of a process, in kB, and its threads.
+struct Figures {
+    long rss = 0;
+    long anon = 0;
+    long pss = 0;
+    long threads = 0;
+};
+
+long field(const fs::path& file, const std::string& name) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(name, 0) == 0) return std::atol(line.c_str() + name.size());
+    return -1;
+}
+
+Figures figures(pid_t pid) {
+    const fs::path proc = "/proc/" + std::to_string(pid);
+    return {field(proc / "status", "VmRSS:"), field(proc / "status", "RssAnon:"),
+            field(proc / "smaps_rollup", "Pss:"), field(proc / "status", "Threads:")};
+}
+
+// Asks the window manager to close a window, as its close button does.
+void closeWindow(const Screen& screen, xcb_window_t window) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = intern(screen.connection, "_NET_CLOSE_WINDOW");
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    event.data.data32[1] = 2;
+    xcb_send_event(screen.connection, 0, screen.root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(screen.connection);
+}
+
+// What the program holds all day: with only the tray, and after the window was opened from a
+// second launch and closed again; and how long that first open took. Measured for the program
+// as built (software renderer, window released on close), for it on Qt Quick's default
+// renderer, and, when VOSTREL_BEFORE_PROGRAM names one, for another build, all the same way.
+TEST_F(ProgramTest, MemoryWithTheWindowClosed) {
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
+    ASSERT_NO_FATAL_FAILURE(startTrayHost());
+    struct Variant {
+        std::string name;
+        std::string program;
+        std::vector<std::string> environment;
+    };
+    std::vector<Variant> variants{{"software renderer", VOSTREL_PROGRAM, {}},
+                                  {"default renderer", VOSTREL_PROGRAM, {"QT_QUICK_BACKEND=rhi"}}};
+    if (const char* before = std::getenv("VOSTREL_BEFORE_PROGRAM"))
+        variants.push_back({"before", before, {}});
+    struct Seen {
+        Figures tray;
+        Figures closed;
+        long openMs = 0;
+    };
+    std::vector<Seen> seen;
+    for (const Variant& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        extraEnvironment = variant.environment;
+        program = spawn({variant.program});
+        ASSERT_GT(program, 0);
+        ASSERT_TRUE(eventually([&] { return findVostrel(screen, trayItem).has_value(); }));
+        std::this_thread::sleep_for(3s);
+        Seen figure;
+        figure.tray = figures(program);
+
+        const auto asked = std::chrono::steady_clock::now();
+        const pid_t second = spawn({variant.program});
+        std::optional<Shown> window;
+        ASSERT_TRUE(eventually(
+            [&] { return (window = findVostrel(screen, settingsWindow)).has_value(); }, 10s));
+        figure.openMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - asked)
+                            .count();
+        ::waitpid(second, nullptr, 0);
+        std::this_thread::sleep_for(1s);
+        // The window manager's frame holds the client window; close the client.
+        closeWindow(screen, window->window);
+        ASSERT_TRUE(eventually([&] { return !findVostrel(screen, settingsWindow).has_value(); }));
+        std::this_thread::sleep_for(3s);
+        figure.closed = figures(program);
+        seen.push_back(figure);
+        ::kill(program, SIGTERM);
+        ASSERT_TRUE(eventually([&] { return exited().has_value(); }));
+    }
+    std::printf("%-18s %10s %10s %10s %8s | %10s %10s %10s %8s | %8s\n", "", "tray RSS", "RssAnon",
+                "PSS", "threads", "closed RSS", "RssAnon", "PSS", "threads", "open ms");
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const Seen& s = seen[i];
+        std::printf("%-18s %10ld %10ld %10ld %8ld | %10ld %10ld %10ld %8ld | %8ld\n",
+                    variants[i].name.c_str(), s.tray.rss, s.tray.anon, s.tray.pss, s.tray.threads,
+                    s.closed.rss, s.closed.anon, s.closed.pss, s.closed.threads, s.openMs);
+        RecordProperty(variants[i].name + " closed RSS kB", static_cast<int>(s.closed.rss));
+        RecordProperty(variants[i].name + " closed RssAnon kB", static_cast<int>(s.closed.anon));
+    }
+    // The software renderer is what makes the difference all day: no GL driver, no threads
+    // of its own.
+    EXPECT_LE(seen[0].closed.rss * 10, seen[1].closed.rss * 7);
+    EXPECT_LE(seen[0].closed.anon * 10, seen[1].closed.anon * 7);
+    EXPECT_LE(seen[0].closed.threads, seen[1].closed.threads);
+    // Each show builds the window anew (the goal is 300 ms; the bound leaves room for a busy
+    // machine).
+    EXPECT_LT(seen[0].openMs, 1000);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_F(TrayStatusTest, DeniedEngineShowsItsStatusAndDisablesDetection) {
     start(FakeProgram::setUp(), false);
     program->status(false, true);
     QQuickWindow* tray = openTray();
-    EXPECT_EQ(text(tray, "trayStatus"), "Allow Vostrel Mouse in Accessibility");
+    EXPECT_EQ(text(tray, "trayStatus"), "Vostrel Mouse has no input access");
     EXPECT_FALSE(enabled(tray, "trayDetect"));
 }
 
@@ -354,7 +354,8 @@ TEST_F(PreferencesTest, EscapeDismissesTheConfirmation) {
     QTest::keyClick(window, Qt::Key_Escape);
     settle(window);
     EXPECT_FALSE(confirming(window));
-    EXPECT_EQ(find(window, "preferences")->property("confirmation").toString(), "");
+    EXPECT_EQ(find(window, "preferences")->property("confirmation").toInt(),
+              static_cast<int>(AppBridge::Command::None));
     EXPECT_EQ(controller().config(), before);
 }
 
@@ -462,6 +463,78 @@ TEST_F(PreferencesTest, IdentifyThumbButtonsAgainReopensTheWalkthroughAtStepTwo)
     EXPECT_FALSE(controller().config().setup);
     EXPECT_EQ(controller().step(), 2);
     EXPECT_FALSE(shown(window, "settingsLayout"));
+}
+
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// The keyboard alone: Return answers alerts and confirmations with their default button,
+// Home and End move the sliders to their ends, Tab and the arrows walk the diagram's keys.
+class KeyboardTest : public ViewTest {
+protected:
+    static void press(QQuickWindow* window, int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window, static_cast<Qt::Key>(key), modifiers);
+        settle(window);
+    }
+};
+
+TEST_F(KeyboardTest, ReturnConfirmsTheAlertAndTheConfirmation) {
+    start(withFirefox());
+    QQuickWindow* window = openSettings();
+    window->requestActivate();
+    controller().setMessage("Profile limit reached.");
+    settle(window);
+    ASSERT_TRUE(find(window, "messageAlert")->property("visible").toBool());
+    press(window, Qt::Key_Return);
+    EXPECT_EQ(controller().message(), "");
+
+    controller().setPage("Application Profiles");
+    controller().setEditing("org.mozilla.firefox");
+    settle(window);
+    click(window, "deleteProfile");
+    ASSERT_TRUE(find(window, "confirmationDialog")->property("visible").toBool());
+    press(window, Qt::Key_Return);
+    EXPECT_FALSE(controller().config().profiles.contains("org.mozilla.firefox"));
+    EXPECT_FALSE(find(window, "confirmationDialog")->property("visible").toBool());
+}
+
+TEST_F(KeyboardTest, HomeAndEndMoveASliderToItsEnds) {
+    start(withFirefox());
+    controller().setPage("Gestures");
+    QQuickWindow* window = openSettings();
+    window->requestActivate();
+    QQuickItem* slider = item(window, "longPressSlider");
+    ASSERT_NE(slider, nullptr);
+    slider->forceActiveFocus();
+    press(window, Qt::Key_End);
+    EXPECT_DOUBLE_EQ(controller().config().duration, Config::maxDuration);
+    press(window, Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(controller().config().duration, Config::minDuration);
+}
+
+TEST_F(KeyboardTest, TheDiagramsKeysAreReachedWithTabAndArrows) {
+    start(withFirefox());
+    controller().setSelected(1);
+    QQuickWindow* window = openSettings();
+    window->requestActivate();
+    QQuickItem* primary = item(window, "key0");
+    ASSERT_NE(primary, nullptr);
+    EXPECT_TRUE(primary->activeFocusOnTab());
+    primary->forceActiveFocus(Qt::TabFocusReason);
+    press(window, Qt::Key_Right);  // primary → middle
+    press(window, Qt::Key_Space);
+    EXPECT_EQ(controller().selected(), 2);
+    press(window, Qt::Key_Right);  // → secondary
+    press(window, Qt::Key_Right);  // → lower side key, the first side button
+    press(window, Qt::Key_Return);
+    EXPECT_EQ(controller().selected(), controller().config().sides[0]);
+    press(window, Qt::Key_Left);
+    press(window, Qt::Key_Left);
+    press(window, Qt::Key_Left);
+    EXPECT_TRUE(primary->hasActiveFocus());
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <sstream>
 
 #include "compositor.hpp"
+#include "model/config.hpp"
+#include "model/json.hpp"
 #include "spin.hpp"
 
 namespace vostrel::testing {
@@ -117,6 +119,14 @@ protected:
 };
 
 TEST_F(WaylandTray, TheTrayItemRegistersAndActivatingItOpensThePanel) {
+    // A returning user: with the walkthrough done, a program with a tray starts in it.
+    Config config;
+    config.setup = true;
+    const auto bytes = encode(config, JsonLayout::compact);
+    ASSERT_TRUE(bytes);
+    const auto folder = home_.path() / "config" / "local.vostrel.Vostrel";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "settings", std::ios::binary) << bytes.value();
     ASSERT_TRUE(startWatcher());
 
     Child program;

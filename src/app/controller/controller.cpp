@@ -1,5 +1,7 @@
 #include "app/controller/controller.hpp"
 
+#include <QCoreApplication>
+
 #include <charconv>
 
 #include "app/controller/engine_links.hpp"
@@ -45,6 +47,21 @@ QString Controller::text(AccessState state) {
     return {};
 }
 
+QString Controller::screenText(AccessState state) {
+    switch (state) {
+        case AccessState::offline:
+            return QCoreApplication::translate("Controller", "Vostrel Mouse unavailable");
+        case AccessState::denied:
+            return QCoreApplication::translate("Controller", "Vostrel Mouse has no input access");
+        case AccessState::unavailable:
+            return QCoreApplication::translate("Controller",
+                                               "Input access granted · Mouse listener unavailable");
+        case AccessState::active:
+            return QCoreApplication::translate("Controller", "Input access enabled");
+    }
+    return {};
+}
+
 std::optional<Controller::AccessState> Controller::accessState(const QString& text) {
     for (auto state :
          {AccessState::offline, AccessState::denied, AccessState::unavailable, AccessState::active})
@@ -82,6 +99,8 @@ void Controller::keepingButtons(F&& change) {
 }
 
 void Controller::setMessage(const QString& value) {
+    // Every notice counts, also one that repeats the message still waiting for its alert.
+    if (!value.isEmpty()) emit messagePosted(value);
     if (message_ == value) return;
     message_ = value;
     emit messageChanged();

@@ -88,6 +88,9 @@ public:
 
     // The status line of a state.
     [[nodiscard]] Q_INVOKABLE static QString text(AccessState state);
+    // What the status lines show for a state: the X11 input back end needs no permission, so
+    // the texts speak of input access, not of a privacy setting.
+    [[nodiscard]] static QString screenText(AccessState state);
     // Exactly one of the four status lines gives its state.
     [[nodiscard]] static std::optional<AccessState> accessState(const QString& text);
     // Denied without asking `start` when not trusted; otherwise active exactly when the
@@ -122,7 +125,7 @@ public:
     // Runs the detection change action every time.
     void setDetecting(bool value);
     [[nodiscard]] AccessState access() const { return access_; }
-    [[nodiscard]] QString accessText() const { return text(access_); }
+    [[nodiscard]] QString accessText() const { return screenText(access_); }
     // What the system says keeps the engine from its input access, empty when nothing.
     [[nodiscard]] QString accessProblem() const;
     [[nodiscard]] int selected() const { return selected_; }
@@ -185,6 +188,10 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void messageChanged();
+    // Each non-empty text given to `message`, even when it equals the one already there.
+    void messagePosted(const QString& text);
+    // The engine's emergency pause fired (after `config` became paused).
+    void emergencyPaused();
     void launchChanged();
     void deviceChanged();
     void stepChanged();

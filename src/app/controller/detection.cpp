@@ -1,9 +1,12 @@
 // Button detection and the Space diagnostic.
 #include <cstdint>
 
+#include <QCoreApplication>
+
 #include "app/controller/controller.hpp"
 #include "app/controller/weakly.hpp"
 #include "model/names.hpp"
+#include "platform/x11/button_mapping.hpp"
 
 namespace vostrel {
 
@@ -49,40 +52,49 @@ void Controller::button(std::int64_t reported, bool down) {
     const bool walkthrough = !config_.setup && step_ == 2;
     if (!detecting_ && !walkthrough) return;
 
-    QString word = QStringLiteral("Up");
+    QString word = QCoreApplication::translate("Controller", "Up");
     if (down) {
         if (number > 0) setSelected(number);
         if (number >= 3 && !config_.setup && !found_.contains(number) && found_.size() <= 1) {
             found_.append(number);
             emit foundChanged();
         }
-        word = QStringLiteral("Down");
+        word = QCoreApplication::translate("Controller", "Down");
     }
+    // The number the X server reports, which is what xev and the desktop's settings show.
+    const auto xNumber = x11::xButton(number);
     setDiagnostic(word + QStringLiteral(" · ") + QString::fromStdString(label(number)) +
-                  QStringLiteral(" · CG ") + QString::number(number));
+                  (xNumber ? QCoreApplication::translate("Controller", " · X button ") +
+                                 QString::number(*xNumber)
+                           : QString()));
 }
 
 void Controller::spaceRequested(int code) {
-    const QString direction =
-        code == 123 ? QStringLiteral("Previous Space") : QStringLiteral("Next Space");
+    const QString direction = code == 123
+                                  ? QCoreApplication::translate("Controller", "Previous workspace")
+                                  : QCoreApplication::translate("Controller", "Next workspace");
     // Only the newest request may time out; a token tells them apart.
     const std::string token = "request-" + std::to_string(++spaceRequests_);
     pendingSpace_ = token;
-    setSpaceDiagnostic(direction + QStringLiteral(" requested…"));
+    setSpaceDiagnostic(direction + QCoreApplication::translate("Controller", " requested…"));
     (void)ports_.scheduler.after(
         spaceCheckDelay, weakly(self_, [token, direction](Controller& c) {
             if (c.pendingSpace_ != token) return;
             c.pendingSpace_.reset();
             c.setSpaceDiagnostic(
-                direction + QStringLiteral(" sent. No Space change detected. Check for an "
-                                           "adjacent desktop and the Mission Control shortcuts."));
+                direction +
+                QCoreApplication::translate("Controller",
+                                            " sent. No workspace change detected. Check for an "
+                                            "adjacent workspace and the desktop's workspace "
+                                            "shortcuts."));
         }));
 }
 
 void Controller::spaceChanged() {
     if (!pendingSpace_) return;
     pendingSpace_.reset();
-    setSpaceDiagnostic(QStringLiteral("macOS reported a Space change."));
+    setSpaceDiagnostic(
+        QCoreApplication::translate("Controller", "The desktop reported a workspace change."));
 }
 
 }  // namespace vostrel

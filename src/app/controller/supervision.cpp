@@ -216,6 +216,7 @@ void Controller::handleEngine(const EngineMessage& message) {
                 Config next = config_;
                 next.enabled = false;
                 setConfig(std::move(next));
+                emit emergencyPaused();
             }
             // The nine messages to the engine only travel the other way.
         },

@@ -1,5 +1,7 @@
 // Export and import of the whole configuration, and new application profiles.
 #include "app/controller/controller.hpp"
+
+#include <QCoreApplication>
 #include "app/controller/desktop_entry.hpp"
 #include "app/controller/files.hpp"
 #include "model/json.hpp"
@@ -47,8 +49,8 @@ void Controller::transfer(bool importing) {
     if (!next.sides.empty()) setSelected(static_cast<int>(next.sides.front()));
     // An import that did not reach the disk keeps the save's failure in view.
     if (!commit(std::move(next))) return;
-    setMessage(
-        QStringLiteral("Imported with remapping paused. Review all actions before enabling."));
+    setMessage(QCoreApplication::translate(
+        "Controller", "Imported with remapping paused. Review all actions before enabling."));
 }
 
 void Controller::profile(bool copy) {
@@ -59,15 +61,16 @@ void Controller::profile(bool copy) {
     const QString identifier = QString::fromStdString(application->identifier);
     if (config_.profiles.contains(application->identifier)) {
         setEditing(identifier);
-        setMessage(QStringLiteral("This application already has a profile."));
+        setMessage(
+            QCoreApplication::translate("Controller", "This application already has a profile."));
         return;
     }
     if (config_.profiles.size() >= Config::maxProfiles) {
-        setMessage(QStringLiteral("Profile limit reached."));
+        setMessage(QCoreApplication::translate("Controller", "Profile limit reached."));
         return;
     }
     Config next = config_;
-    Profile created{application->name, {}};
+    Profile created{application->shownName(), {}};
     if (copy) {
         if (auto source = config_.profiles.find(editing_.toStdString());
             source != config_.profiles.end())

@@ -49,6 +49,12 @@ AppBridge::AppBridge(Controller& controller, QObject* parent)
 
 AppBridge::~AppBridge() = default;
 
+void AppBridge::setTrayShown(bool value) {
+    if (trayShown_ == value) return;
+    trayShown_ = value;
+    emit trayShownChanged();
+}
+
 void AppBridge::attach(QQmlEngine& engine) {
     engine.setProperty(bridgeProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     engine_ = &engine;
@@ -90,33 +96,6 @@ QString AppBridge::digitsFont() const {
     return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
 }
 
-bool AppBridge::editors() {
-#ifdef VOSTREL_HAVE_EDITORS
-    return true;
-#else
-    return false;
-#endif
-}
-
-QQmlComponent* AppBridge::editor(const QString& name) {
-    if (!editors() || !engine_ || name.isEmpty()) return nullptr;
-    auto& cached = editors_[name];
-    if (!cached) {
-        // Owned by the engine: a component must not outlive the engine it was made in.
-        auto* component = new QQmlComponent(engine_, engine_);
-        component->setData(QStringLiteral("import Vostrel.Editors\n%1 {}\n").arg(name).toUtf8(),
-                           QUrl(QStringLiteral("qrc:/vostrel-slot/%1.qml").arg(name)));
-        if (!component->isReady()) {
-            qWarning("Vostrel.Editors has no view %s: %s", qPrintable(name),
-                     qPrintable(component->errorString()));
-            delete component;
-            return nullptr;
-        }
-        cached = component;
-    }
-    return cached;
-}
-
 void AppBridge::setEnabled(bool value) {
     Config config = controller_.config();
     config.enabled = value;
@@ -141,24 +120,48 @@ void AppBridge::setInterval(double value) {
     controller_.setConfig(std::move(config));
 }
 
-void AppBridge::confirm(const QString& command) {
-    if (command.isEmpty()) return;
-    if (command == QLatin1String("Reset Profile")) {
-        Config config = controller_.config();
-        const auto profile = config.profiles.find(controller_.editing().toStdString());
-        if (profile != config.profiles.end()) profile->second.rules.clear();
-        controller_.setConfig(std::move(config));
-    } else if (command == QLatin1String("Delete Profile")) {
-        const auto key = controller_.editing().toStdString();
-        controller_.setEditing(QString::fromUtf8(globalProfileKey));
-        if (key == globalProfileKey) return;
-        Config config = controller_.config();
-        config.profiles.erase(key);
-        controller_.setConfig(std::move(config));
-    } else if (command == QLatin1String("Reset Settings")) {
-        controller_.reset();
-    } else {
-        controller_.transfer(true);
+QString AppBridge::commandName(Command command) {
+    switch (command) {
+        case Command::None:
+            return {};
+        case Command::ResetProfile:
+            return QCoreApplication::translate("Preferences", "Reset Profile");
+        case Command::DeleteProfile:
+            return QCoreApplication::translate("Preferences", "Delete Profile");
+        case Command::ResetSettings:
+            return QCoreApplication::translate("Preferences", "Reset Settings");
+        case Command::ImportConfiguration:
+            return QCoreApplication::translate("Preferences", "Replace Profiles and Timing");
+    }
+    return {};
+}
+
+void AppBridge::confirm(Command command) {
+    switch (command) {
+        case Command::None:
+            return;
+        case Command::ResetProfile: {
+            Config config = controller_.config();
+            const auto profile = config.profiles.find(controller_.editing().toStdString());
+            if (profile != config.profiles.end()) profile->second.rules.clear();
+            controller_.setConfig(std::move(config));
+            return;
+        }
+        case Command::DeleteProfile: {
+            const auto key = controller_.editing().toStdString();
+            controller_.setEditing(QString::fromUtf8(globalProfileKey));
+            if (key == globalProfileKey) return;
+            Config config = controller_.config();
+            config.profiles.erase(key);
+            controller_.setConfig(std::move(config));
+            return;
+        }
+        case Command::ResetSettings:
+            controller_.reset();
+            return;
+        case Command::ImportConfiguration:
+            controller_.transfer(true);
+            return;
     }
 }
 

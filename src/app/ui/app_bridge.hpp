@@ -54,6 +54,8 @@ class AppBridge : public QObject {
     Q_PROPERTY(QVariantList mappingSections READ mappingSections NOTIFY mappingSectionsChanged)
     // The trigger raw values in their declared order.
     Q_PROPERTY(QStringList triggers READ triggers CONSTANT)
+    // Whether the tray item is shown; without it the window offers its own quit command.
+    Q_PROPERTY(bool trayShown READ trayShown NOTIFY trayShownChanged)
     // The tray panel's status line.
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     // A font family whose digits all have the same width.
@@ -65,6 +67,13 @@ class AppBridge : public QObject {
     Q_PROPERTY(double intervalTo READ intervalTo CONSTANT)
 
 public:
+    // The destructive commands that wait for a confirmation. The dialog's texts are made from
+    // the command, never the other way round, so rewording or translating them changes
+    // nothing of what is done.
+    // Capitalised, as QML reads only enumerators that are.
+    enum class Command { None, ResetProfile, DeleteProfile, ResetSettings, ImportConfiguration };
+    Q_ENUM(Command)
+
     explicit AppBridge(Controller& controller, QObject* parent = nullptr);
     ~AppBridge() override;
 
@@ -84,15 +93,13 @@ public:
     [[nodiscard]] QVariantList mappingSections() const { return mappingSections_; }
     [[nodiscard]] QStringList triggers() const;
     [[nodiscard]] QString status() const { return status_; }
+    [[nodiscard]] bool trayShown() const { return trayShown_; }
+    void setTrayShown(bool value);
     [[nodiscard]] QString digitsFont() const;
     [[nodiscard]] static double durationFrom() { return Config::minDuration; }
     [[nodiscard]] static double durationTo() { return Config::maxDuration; }
     [[nodiscard]] static double intervalFrom() { return Config::minInterval; }
     [[nodiscard]] static double intervalTo() { return Config::maxInterval; }
-
-    // The component of a view of the Vostrel.Editors module ("Mouse", "Mapping", "Welcome",
-    // "Access"), or null when the module is absent or has no such view.
-    Q_INVOKABLE QQmlComponent* editor(const QString& name);
 
     // Configuration edits, each one assignment of Controller.config.
     Q_INVOKABLE void setEnabled(bool value);
@@ -100,9 +107,10 @@ public:
     // Slider values, kept on their 0.01 steps and within their ranges.
     Q_INVOKABLE void setDuration(double value);
     Q_INVOKABLE void setInterval(double value);
-    // The destructive commands of the preference form, once confirmed: "Reset Profile",
-    // "Delete Profile", "Reset Settings"; any other non-empty name imports. Empty does nothing.
-    Q_INVOKABLE void confirm(const QString& command);
+    // A destructive command of the preference form, once confirmed; `None` does nothing.
+    Q_INVOKABLE void confirm(vostrel::AppBridge::Command command);
+    // The command's name, its dialog's title without the "?" and its button's label.
+    Q_INVOKABLE [[nodiscard]] static QString commandName(vostrel::AppBridge::Command command);
     // "Identify Thumb Buttons Again": back to the walkthrough's thumb-button step.
     Q_INVOKABLE void identifyAgain();
 
@@ -125,14 +133,13 @@ signals:
     void buttonChoicesChanged();
     void mappingSectionsChanged();
     void statusChanged();
+    void trayShownChanged();
     // For the shell: the settings window is wanted in front, already on `page`.
     void showRequested(const QString& page);
     // For the shell: the user quits the program.
     void quitRequested();
 
 private:
-    // Whether the Vostrel.Editors module is built in.
-    [[nodiscard]] static bool editors();
     void updateProfiles();
     void updateButtonChoices();
     void updateMappingSections();
@@ -143,7 +150,8 @@ private:
     QVariantList buttonChoices_;
     QVariantList mappingSections_;
     QString status_;
-    QHash<QString, QPointer<QQmlComponent>> editors_;
+    // Until the shell finds no tray to show the item in.
+    bool trayShown_ = true;
     QPointer<QQmlEngine> engine_;
 };
 

@@ -15,13 +15,23 @@ QRectF fromBottom(double x, double y, double width, double height) {
     return {x, trayGrid - y - height, width, height};
 }
 
-QPixmap trayPixmap(const QColor& color, int scale) {
+QPixmap trayPixmap(const QColor& color, int scale, bool paused, const QColor& halo) {
     QPixmap pixmap(19 * scale, 19 * scale);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(scale, scale);
-    paintTrayMouse(painter, color);
+    if (halo.isValid()) {
+        // A thin outline of the other colour, so the icon shows on any panel.
+        for (const QPointF shift :
+             {QPointF(-0.75, 0), QPointF(0.75, 0), QPointF(0, -0.75), QPointF(0, 0.75)}) {
+            painter.save();
+            painter.translate(shift);
+            paintTrayMouse(painter, halo, paused);
+            painter.restore();
+        }
+    }
+    paintTrayMouse(painter, color, paused);
     return pixmap;
 }
 
@@ -162,10 +172,25 @@ void paintTrayMouse(QPainter& painter, const QColor& color) {
     paintMouse(painter, color, Qt::NoBrush, 1.0);
 }
 
-QIcon trayIcon(const QColor& color) {
+void paintTrayMouse(QPainter& painter, const QColor& color, bool paused) {
+    if (!paused) {
+        paintTrayMouse(painter, color);
+        return;
+    }
+    // Paused: the mouse faint and struck through.
+    painter.save();
+    painter.setOpacity(0.5);
+    paintTrayMouse(painter, color);
+    painter.setOpacity(1.0);
+    painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(2.5, 2.5), QPointF(16.5, 16.5));
+    painter.restore();
+}
+
+QIcon trayIcon(const QColor& color, bool paused, const QColor& halo) {
     QIcon icon;
-    icon.addPixmap(trayPixmap(color, 1));
-    icon.addPixmap(trayPixmap(color, 2));
+    icon.addPixmap(trayPixmap(color, 1, paused, halo));
+    icon.addPixmap(trayPixmap(color, 2, paused, halo));
     return icon;
 }
 

@@ -13,8 +13,12 @@ namespace vostrel {
 // The tray item's mouse: body, wheel and two thumb buttons on a 19 x 19 grid, in one colour,
 // so it can be painted to match a light or a dark panel.
 void paintTrayMouse(QPainter& painter, const QColor& color);
-// The tray icon in `color`, at 19 x 19 and at twice that for dense screens.
-[[nodiscard]] QIcon trayIcon(const QColor& color);
+// The tray icon in `color`, at 19 x 19 and at twice that for dense screens; struck through
+// while remapping is paused; outlined in `halo` when that is valid (for a panel of unknown
+// colour).
+[[nodiscard]] QIcon trayIcon(const QColor& color, bool paused = false, const QColor& halo = {});
+// The tray mouse, struck through and faint while paused.
+void paintTrayMouse(QPainter& painter, const QColor& color, bool paused);
 
 // The application icon: a white mouse on a blue rounded square.
 [[nodiscard]] QImage applicationIcon(int size);

@@ -2,38 +2,41 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/controller/termination.hpp"
+#include "app/ui/command_line.hpp"
 #include "app/ui/single_instance.hpp"
 #include "app/ui/ui_setup.hpp"
 #include "app/ui/vostrel_app.hpp"
 
 namespace {
 
-// --version and --help answer on the terminal before anything needs a display.
-bool answered(int argc, char* argv[]) {
-    if (argc != 2) return false;
-    if (std::strcmp(argv[1], "--version") == 0) {
-        std::printf("Vostrel %s\n", VOSTREL_VERSION);
-        return true;
-    }
-    if (std::strcmp(argv[1], "--help") == 0) {
-        std::printf(
-            "Usage: vostrel [--version | --help]\n"
-            "Gives the extra buttons of your mouse actions of your choosing. Vostrel runs in the\n"
-            "tray and starts its engine, Vostrel Mouse; a second launch shows the settings window\n"
-            "of the running one.\n");
-        return true;
-    }
-    return false;
+int print(std::FILE* stream, const std::string& text, int status) {
+    std::fputs(text.c_str(), stream);
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (answered(argc, argv)) return 0;
+    // Asking for help or the version starts nothing: no lock, no display, no engine.
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const auto line = vostrel::CommandLine::parse(arguments);
+    switch (line.request) {
+        case vostrel::CommandLine::Request::help:
+            return print(stdout, vostrel::helpText(), 0);
+        case vostrel::CommandLine::Request::version:
+            return print(stdout, vostrel::versionText(), 0);
+        case vostrel::CommandLine::Request::refused:
+            return print(stderr, vostrel::refusedText(line.argument), 2);
+        case vostrel::CommandLine::Request::run:
+            break;
+    }
+    if (const std::string problem = vostrel::displayProblem(); !problem.empty())
+        return print(stderr, problem, 1);
 
     // "--input=evdev" or "--input=x11" chooses the engine's input back end: the engine, started
     // later, inherits the choice.

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 
+#include "app/ui/editors/file_choosers.hpp"
+
 namespace vostrel {
 namespace {
 
@@ -43,7 +45,9 @@ std::optional<std::string> QtFileDialogs::openJson() {
 }
 
 std::optional<std::string> QtFileDialogs::openApplication(const std::string& folder) {
-    return open(QString::fromStdString(folder), QStringLiteral("Applications (*.desktop)"));
+    const auto path = chooseApplication(QString::fromStdString(folder));
+    if (!path) return std::nullopt;
+    return path->toStdString();
 }
 
 }  // namespace vostrel

@@ -1,22 +1,27 @@
 #include "app/ui/shell.hpp"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "app/controller/controller.hpp"
 #include "app/ui/app_bridge.hpp"
+#include "app/ui/desktop_notices.hpp"
 #include "app/ui/icons.hpp"
+#include "app/ui/panel_colour.hpp"
 #include "app/ui/tray_watch.hpp"
 #include "app/ui/views.hpp"
 
 namespace vostrel {
 
-Shell::Shell(Controller& controller, Views& views, QObject* parent)
-    : QObject(parent), controller_(controller), views_(views) {
+Shell::Shell(Controller& controller, Views& views, DesktopNotices* notices, QObject* parent)
+    : QObject(parent), controller_(controller), views_(views), notices_(notices) {
     connect(&views_.app(), &AppBridge::showRequested, this, &Shell::showSettings);
     connect(&views_.app(), &AppBridge::quitRequested, this, [] { QCoreApplication::quit(); });
 }
@@ -24,11 +29,17 @@ Shell::Shell(Controller& controller, Views& views, QObject* parent)
 Shell::~Shell() = default;
 
 void Shell::start() {
+    connect(&views_, &Views::settingsClosed, this, [this] {
+        // Without a tray the user must learn how to come back.
+        if (!tray_ && notices_) notices_->keptRunning();
+    });
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         showTray();
+        if (!controller_.config().setup) showSettings();
         return;
     }
     // Without a tray the window is the only way in, until a tray host comes.
+    views_.app().setTrayShown(false);
     showSettings();
     trayWatch_ = std::make_unique<TrayWatch>();
     connect(trayWatch_.get(), &TrayWatch::managerAnnounced, this, [this] {
@@ -50,6 +61,7 @@ void Shell::showTray() {
             if (!visible) hidden_.start();
         });
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this] {
+        recolour();
         auto* panel = views_.trayWindow();
         if (!panel) return;
         if (panel->isVisible())
@@ -58,7 +70,13 @@ void Shell::showTray() {
             showPanel();
     });
     qApp->installEventFilter(this);
+    connect(&controller_, &Controller::configChanged, this, [this] {
+        if (paused_ != !controller_.config().enabled) recolour();
+    });
     tray_->show();
+    // The item's place in the panel is known once the panel has embedded it.
+    for (const int delay : {300, 1500, 5000}) QTimer::singleShot(delay, this, &Shell::recolour);
+    views_.app().setTrayShown(true);
 }
 
 void Shell::showSettings() {
@@ -98,8 +116,39 @@ bool Shell::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+
+// Qt shows the item through a StatusNotifierItem host when one watches the session bus; the
+// host then draws a themed symbolic icon in the panel's colour itself.
+bool notifierHost() {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+}  // namespace
+
 void Shell::recolour() {
-    if (tray_) tray_->setIcon(trayIcon(QGuiApplication::palette().color(QPalette::WindowText)));
+    if (!tray_) return;
+    const bool paused = !controller_.config().enabled;
+    paused_ = paused;
+    if (notifierHost()) {
+        const QIcon themed =
+            QIcon::fromTheme(paused ? QStringLiteral("local.vostrel.Vostrel-paused-symbolic")
+                                    : QStringLiteral("local.vostrel.Vostrel-symbolic"));
+        if (!themed.isNull()) {
+            tray_->setIcon(themed);
+            return;
+        }
+    }
+    // An embedded item paints its own pixels: in the panel's colour, never the program's
+    // palette (a light program theme on a dark panel would give a black icon on black).
+    if (const auto ink = panelForeground(tray_->geometry())) {
+        tray_->setIcon(trayIcon(*ink, paused));
+        return;
+    }
+    // Until the panel can be read: white with a dark outline, which shows on both.
+    tray_->setIcon(trayIcon(Qt::white, paused, QColor(0, 0, 0, 200)));
 }
 
 }  // namespace vostrel

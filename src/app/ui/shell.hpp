@@ -12,6 +12,7 @@ class QSystemTrayIcon;
 namespace vostrel {
 
 class Controller;
+class DesktopNotices;
 class TrayWatch;
 class Views;
 
@@ -21,11 +22,14 @@ class Shell : public QObject {
     Q_OBJECT
 
 public:
-    Shell(Controller& controller, Views& views, QObject* parent = nullptr);
+    // `notices`, when given, is told when the window closes with no tray to reach Vostrel by.
+    Shell(Controller& controller, Views& views, DesktopNotices* notices = nullptr,
+          QObject* parent = nullptr);
     ~Shell() override;
 
-    // Shows the tray item, or the settings window when there is no tray to show it in; the
-    // item follows once a tray appears (a panel started after the program at login).
+    // Shows the tray item, and the settings window when there is no tray to show it in or
+    // when setup is not done (a new user meets the walkthrough); the item follows once a tray
+    // appears (a panel started after the program at login).
     void start();
     [[nodiscard]] bool hasTray() const { return tray_ != nullptr; }
 
@@ -43,8 +47,11 @@ private:
 
     Controller& controller_;
     Views& views_;
+    DesktopNotices* notices_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<TrayWatch> trayWatch_;
+    // What the icon shows.
+    bool paused_ = false;
     // Since the panel last went away.
     QElapsedTimer hidden_;
 };

@@ -1,16 +1,18 @@
 #include "app/ui/tray_status.hpp"
 
+#include <QCoreApplication>
+
 namespace vostrel {
 
 QString trayStatus(const Config& config, Controller::AccessState access, bool detecting,
                    const QString& active) {
-    if (!config.setup) return QStringLiteral("Setup incomplete");
-    if (access != Controller::AccessState::active) return Controller::text(access);
-    if (detecting) return QStringLiteral("Detecting buttons");
-    if (!config.enabled) return QStringLiteral("Paused");
+    if (!config.setup) return QCoreApplication::translate("Tray", "Setup incomplete");
+    if (access != Controller::AccessState::active) return Controller::screenText(access);
+    if (detecting) return QCoreApplication::translate("Tray", "Detecting buttons");
+    if (!config.enabled) return QCoreApplication::translate("Tray", "Paused");
     const auto profile = config.profiles.find(active.toStdString());
     if (profile != config.profiles.end()) return QString::fromStdString(profile->second.name);
-    return QStringLiteral("All Applications");
+    return QCoreApplication::translate("Tray", "All Applications");
 }
 
 }  // namespace vostrel

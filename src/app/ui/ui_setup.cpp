@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 
 #include "app/ui/icons.hpp"
 
@@ -15,6 +17,10 @@ namespace vostrel {
 
 void prepareApplication() {
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    // The views need no shader effects, and the software renderer spares the program the GL
+    // driver's memory and threads all day. QT_QUICK_BACKEND still chooses another one.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication::setApplicationName(QStringLiteral("Vostrel"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vostrel"));
     QGuiApplication::setOrganizationDomain(QStringLiteral("local.vostrel"));

@@ -5,11 +5,11 @@
 #include <QQuickWindow>
 #include <QUrl>
 
+#include <malloc.h>
+
 #include "app/ui/app_bridge.hpp"
-#include "app/ui/icon_provider.hpp"
-#ifdef VOSTREL_HAVE_EDITORS
 #include "app/ui/editors/editors.hpp"
-#endif
+#include "app/ui/icon_provider.hpp"
 
 namespace vostrel {
 namespace {
@@ -26,9 +26,7 @@ Views::Views(Controller& controller, QObject* parent)
       app_(std::make_unique<AppBridge>(controller)),
       engine_(std::make_unique<QQmlEngine>()) {
     app_->attach(*engine_);
-#ifdef VOSTREL_HAVE_EDITORS
     setEditorController(*engine_, app_->controllerObject());
-#endif
     engine_->addImageProvider(QStringLiteral("vostrel"), new IconProvider);
 }
 
@@ -39,8 +37,33 @@ Views::~Views() {
 }
 
 QQuickWindow* Views::settingsWindow() {
-    if (!settings_) settings_ = load("SettingsWindow.qml");
+    if (settings_) return settings_;
+    settings_ = load("SettingsWindow.qml");
+    if (!settings_) return nullptr;
+    connect(settings_, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) release();
+    });
+    emit settingsCreated(settings_);
     return settings_;
+}
+
+void Views::release() {
+    QQuickWindow* window = settings_;
+    if (!window) return;
+    settings_.clear();
+    emit settingsClosed();
+    // After the hide has been handled everywhere; then the engine lets go of what only the
+    // window used, and the freed heap goes back to the system.
+    connect(window, &QObject::destroyed, this, [this] {
+        engine_->collectGarbage();
+        engine_->trimComponentCache();
+        ::malloc_trim(0);
+    });
+    window->deleteLater();
+}
+
+bool Views::settingsShown() const {
+    return settings_ && settings_->isVisible();
 }
 
 QQuickWindow* Views::trayWindow() {

@@ -14,8 +14,9 @@ class AppBridge;
 class Controller;
 
 // The QML engine of the program with the `App` singleton attached, and the two top-level
-// windows made from it: the settings window and the tray panel. Both are made once, on first
-// use, and kept (closing the settings window only hides it).
+// windows made from it: the settings window and the tray panel. Each is made on first use.
+// The program runs all day with the window closed, so the settings window is released when it
+// closes (and made again when next shown); the small tray panel is kept.
 class Views : public QObject {
     Q_OBJECT
 
@@ -29,9 +30,18 @@ public:
     // the standard error output.
     [[nodiscard]] QQuickWindow* settingsWindow();
     [[nodiscard]] QQuickWindow* trayWindow();
+    // Whether the settings window is on screen; never makes it.
+    [[nodiscard]] bool settingsShown() const;
+
+signals:
+    // A settings window was made (again); it is released when it next goes off screen.
+    void settingsCreated(QQuickWindow* window);
+    // The settings window went off screen, just before it is released.
+    void settingsClosed();
 
 private:
     QQuickWindow* load(const char* file);
+    void release();
 
     std::unique_ptr<AppBridge> app_;
     std::unique_ptr<QQmlEngine> engine_;

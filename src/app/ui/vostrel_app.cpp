@@ -10,6 +10,7 @@
 
 #include "app/controller/controller.hpp"
 #include "app/controller/mouse_link_hosts.hpp"
+#include "app/ui/desktop_notices.hpp"
 #include "app/ui/qt_file_dialogs.hpp"
 #include "app/ui/shell.hpp"
 #include "app/ui/views.hpp"
@@ -17,6 +18,7 @@
 #include "model/store.hpp"
 #include "platform/desktop/autostart_login_item.hpp"
 #include "platform/desktop/dbus_file_manager.hpp"
+#include "platform/desktop/dbus_notifications.hpp"
 #include "platform/desktop/logind_sleep_wake.hpp"
 #include "platform/desktop/no_accessibility_settings.hpp"
 #include "platform/desktop/pidfd_process_watch.hpp"
@@ -113,7 +115,12 @@ struct VostrelApp::Parts {
                         ProcProcess().bundle().string(), static_cast<int>(::getpid())},
         stored.config};
     Views views{controller};
-    Shell shell{controller, views};
+    DbusNotifications notifications;
+    DesktopNotices notices{controller, [this] { return views.settingsShown(); },
+                           [this](const QString& summary, const QString& body) {
+                               notifications.notify(summary, body);
+                           }};
+    Shell shell{controller, views, &notices};
 };
 
 VostrelApp::VostrelApp() : parts_(std::make_unique<Parts>()) {
@@ -137,7 +144,8 @@ void VostrelApp::showSettings() {
 
 void VostrelApp::launch() {
     Parts& parts = *parts_;
-    parts.dock.setWindow(parts.views.settingsWindow());
+    connect(&parts.views, &Views::settingsCreated, this,
+            [this](QQuickWindow* window) { parts_->dock.setWindow(window); });
     parts.shell.start();
     parts.controller.applicationDidFinishLaunching();
     connect(qApp, &QGuiApplication::applicationStateChanged, this,

@@ -52,21 +52,10 @@ ColumnLayout {
     }
     RowLayout {
         spacing: 8
-        PushButton {
-            objectName: "openSettings"
-            visible: accessState.denied
-            text: "Open Settings…"
-            onClicked: accessState.permission()
-        }
-        PushButton {
-            objectName: "showInFinder"
-            visible: accessState.denied
-            text: "Show in Finder"
-            onClicked: accessState.reveal()
-        }
+        // The X11 back end has nothing to grant: no settings to open, no program to drag.
         PushButton {
             objectName: "checkAgain"
-            text: "Check Again"
+            text: qsTr("Check Again")
             onClicked: accessState.checkAgain()
         }
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Vostrel.Editors
 import "Theme.js" as Theme
@@ -16,6 +15,8 @@ Pane {
     property bool inherit: false
     // Called with the chosen action, or undefined to remove the rule.
     property var save: null
+    // What the picker edits, "Button 4 · Single click"; empty shows no line.
+    property string subject: ""
 
     readonly property alias choices: choices
 
@@ -42,7 +43,25 @@ Pane {
         inherit: picker.inherit
         onChosen: (action) => picker.choose(action)
     }
-    Component.onCompleted: choices.current = picker.current
+    Component.onCompleted: {
+        choices.current = picker.current
+        // Typing starts the search at once.
+        searchField.forceActiveFocus()
+        Qt.callLater(() => searchField.forceActiveFocus())
+    }
+
+    // Keeps a highlighted entry inside the visible part of the list.
+    function reveal(item) {
+        const flick = scroll.contentItem
+        const top = item.mapToItem(sections, 0, 0).y
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top - 4)
+        else if (top + item.height > flick.contentY + flick.height)
+            flick.contentY = Math.min(Math.max(0, flick.contentHeight - flick.height),
+                                      top + item.height - flick.height + 4)
+    }
+    // The highlight of the keyboard, the same for every kind of entry.
+    function lit(name) { return choices.highlighted === name && searchField.activeFocus }
 
     component Header: Label {
         font.pixelSize: Theme.headlineSize
@@ -63,49 +82,64 @@ Pane {
     component Choice: Button {
         font.pixelSize: Theme.bodySize
         Layout.fillWidth: true
+        // The style's disabled colours are too close to the enabled ones on these palettes.
+        opacity: enabled ? 1 : 0.45
     }
 
-    FileDialog {
-        id: fileDialog
-        objectName: "fileDialog"
-        property bool application: false
-        title: application ? "Open Application" : "Open File"
-        currentFolder: application ? "file:///usr/share/applications" : ""
-        nameFilters: application ? ["Applications (*.desktop)"] : []
-        onAccepted: choices.chooseFile(selectedFile, false)
-    }
-    FolderDialog {
-        id: folderDialog
-        objectName: "folderDialog"
-        title: "Open Folder"
-        onAccepted: choices.chooseFile(selectedFolder, true)
-    }
+    // The program's own dialogs: applications by name and icon, files and folders in the same
+    // style as import and export.
     function file(kind) {
-        if (kind === "Folder") {
-            folderDialog.open()
-        } else {
-            fileDialog.application = kind === "Application"
-            fileDialog.open()
-        }
+        const chosen = kind === "Folder" ? FileChooser.folder()
+                     : kind === "Application" ? FileChooser.application() : FileChooser.file()
+        if (chosen.toString() !== "")
+            choices.chooseFile(chosen, kind === "Folder")
     }
 
     contentItem: ColumnLayout {
         spacing: 10
 
+        Label {
+            objectName: "pickerSubject"
+            visible: picker.subject.length > 0
+            text: picker.subject
+            font.pixelSize: Theme.headlineSize
+            font.bold: true
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+        }
+
         TextField {
             id: searchField
             objectName: "search"
             Layout.fillWidth: true
-            placeholderText: "Find an action"
+            placeholderText: qsTr("Find an action")
             font.pixelSize: Theme.bodySize
             onTextChanged: choices.search = text
+            // Up and Down walk the entries, Return chooses the highlighted one.
+            Keys.onDownPressed: choices.moveHighlight(1)
+            Keys.onUpPressed: choices.moveHighlight(-1)
+            onAccepted: choices.chooseHighlighted()
         }
+
+        Label {
+            objectName: "noMatch"
+            visible: choices.empty
+            text: qsTr("No matching action")
+            color: picker.secondary
+            font.pixelSize: Theme.bodySize
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 24
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: !choices.empty
 
         ScrollView {
             id: scroll
             objectName: "scroll"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+            anchors.fill: parent
             contentWidth: availableWidth
             clip: true
 
@@ -118,7 +152,7 @@ Pane {
                 Header {
                     objectName: "systemHeader"
                     visible: choices.windows.length > 0
-                    text: "System Shortcuts"
+                    text: qsTr("System Shortcuts")
                 }
                 Repeater {
                     model: choices.windows
@@ -130,11 +164,14 @@ Pane {
                         implicitHeight: 24
                         hoverEnabled: true
                         Accessible.name: modelData.title
+                        readonly property bool lit: picker.lit(modelData.id)
+                        onLitChanged: if (lit) picker.reveal(entry)
                         background: Rectangle {
                             radius: 5
                             color: entry.down ? Qt.rgba(tone.palette.highlight.r, tone.palette.highlight.g, tone.palette.highlight.b, 0.25)
-                                 : entry.hovered ? Qt.rgba(tone.palette.highlight.r, tone.palette.highlight.g, tone.palette.highlight.b, 0.12)
+                                 : entry.hovered || entry.lit ? Qt.rgba(tone.palette.highlight.r, tone.palette.highlight.g, tone.palette.highlight.b, 0.16)
                                  : "transparent"
+                            border.color: entry.visualFocus || entry.lit ? tone.palette.highlight : "transparent"
                         }
                         contentItem: RowLayout {
                             spacing: 10
@@ -168,11 +205,11 @@ Pane {
                 }
                 Divider { visible: choices.windows.length > 0 }
 
-                // 2: Swipe Between Pages.
+                // 2: Switch Workspaces.
                 Header {
                     objectName: "spacesHeader"
                     visible: choices.directions.length > 0
-                    text: "Swipe Between Pages"
+                    text: qsTr("Switch Workspaces")
                 }
                 RowLayout {
                     visible: choices.directions.length > 0
@@ -184,14 +221,19 @@ Pane {
                             id: direction
                             required property var modelData
                             objectName: "direction:" + modelData.name
+                            highlighted: picker.lit(modelData.name)
+                            onHighlightedChanged: if (highlighted) picker.reveal(direction)
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
-                            font.pixelSize: Theme.captionSize + 1
-                            topPadding: 3
-                            bottomPadding: 3
+                            font.pixelSize: Theme.captionSize
+                            topPadding: 4
+                            bottomPadding: 4
+                            // "Previous Workspace" fits half the panel only with narrow edges.
+                            leftPadding: 3
+                            rightPadding: 3
                             text: modelData.title
                             contentItem: RowLayout {
-                                spacing: 5
+                                spacing: 3
                                 Item { Layout.fillWidth: true }
                                 Glyph {
                                     name: direction.modelData.icon
@@ -208,7 +250,7 @@ Pane {
                 }
                 Note {
                     visible: choices.directions.length > 0
-                    text: "Move between adjacent desktops and full-screen apps."
+                    text: qsTr("Move between adjacent workspaces.")
                 }
                 Divider { visible: choices.directions.length > 0 }
 
@@ -216,7 +258,7 @@ Pane {
                 Header {
                     objectName: "browserHeader"
                     visible: choices.browser.length > 0
-                    text: "Browser History"
+                    text: qsTr("Browser History")
                 }
                 RowLayout {
                     visible: choices.browser.length > 0
@@ -228,12 +270,14 @@ Pane {
                             id: history
                             required property string modelData
                             objectName: "browser:" + modelData
+                            highlighted: picker.lit(modelData)
+                            onHighlightedChanged: if (highlighted) picker.reveal(history)
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             font.pixelSize: Theme.bodySize
                             hoverEnabled: true
                             text: modelData
-                            ToolTip.text: "Go " + modelData.toLowerCase() + " one page in apps with navigation history."
+                            ToolTip.text: qsTr("Go %1 one page in applications with navigation history.").arg(modelData.toLowerCase())
                             ToolTip.visible: hovered
                             ToolTip.delay: 700
                             contentItem: RowLayout {
@@ -264,21 +308,21 @@ Pane {
                     Choice {
                         objectName: "useGlobal"
                         visible: choices.inherit
-                        text: "Use global mapping"
+                        text: qsTr("Use global mapping")
                         onClicked: choices.useGlobal()
                     }
                     Choice {
                         objectName: "original"
-                        text: "Original · no custom action"
+                        text: qsTr("Original · no custom action")
                         onClicked: choices.chooseNative()
                     }
                     Choice {
                         objectName: "disable"
-                        text: "Disable button"
+                        text: qsTr("Disable button")
                         onClicked: choices.chooseDisabled()
                     }
                     Divider {}
-                    Header { text: "Shortcut or sequence" }
+                    Header { text: qsTr("Shortcut or sequence") }
                     TextEdit {
                         objectName: "sequence"
                         visible: choices.count > 0
@@ -297,13 +341,13 @@ Pane {
                         spacing: 8
                         Button {
                             objectName: "clear"
-                            text: "Clear"
+                            text: qsTr("Clear")
                             font.pixelSize: Theme.bodySize
                             onClicked: choices.clear()
                         }
                         ProminentButton {
                             objectName: "saveKeys"
-                            text: "Save"
+                            text: qsTr("Save")
                             font.pixelSize: Theme.bodySize
                             onClicked: choices.saveKeys()
                         }
@@ -324,14 +368,14 @@ Pane {
                         objectName: "record"
                         visible: !choices.recording
                         enabled: choices.canAdd
-                        text: choices.count === 0 ? "Record Shortcut" : "Add Shortcut"
+                        text: choices.count === 0 ? qsTr("Record Shortcut") : qsTr("Add Shortcut")
                         onClicked: choices.recording = true
                     }
                     Choice {
                         id: addSystem
                         objectName: "addSystem"
                         visible: choices.canAdd
-                        text: "Add System Shortcut to Sequence"
+                        text: qsTr("Add System Shortcut to Sequence")
                         onClicked: systemMenu.open()
                         Menu {
                             id: systemMenu
@@ -357,7 +401,7 @@ Pane {
                     delegate: Choice {
                         required property string modelData
                         objectName: "open:" + modelData
-                        text: "Open " + modelData + "…"
+                        text: qsTr("Open %1…").arg(modelData)
                         onClicked: picker.file(modelData)
                     }
                 }
@@ -372,7 +416,7 @@ Pane {
                         id: urlField
                         objectName: "url"
                         Layout.fillWidth: true
-                        placeholderText: "https://example.com"
+                        placeholderText: qsTr("https://example.com")
                         font.pixelSize: Theme.bodySize
                         text: choices.url
                         onTextEdited: choices.url = text
@@ -380,9 +424,10 @@ Pane {
                     }
                     Button {
                         objectName: "set"
-                        text: "Set"
+                        text: qsTr("Set")
                         font.pixelSize: Theme.bodySize
                         enabled: choices.canSet
+                        opacity: enabled ? 1 : 0.45
                         onClicked: choices.chooseAddress()
                     }
                 }
@@ -401,12 +446,15 @@ Pane {
                         Repeater {
                             model: group.modelData.items
                             delegate: LinkButton {
-                                required property string modelData
-                                objectName: "preset:" + modelData
+                                id: presetEntry
+                                required property var modelData
+                                objectName: "preset:" + modelData.name
+                                lit: picker.lit(modelData.name)
+                                onLitChanged: if (lit) picker.reveal(presetEntry)
                                 Layout.fillWidth: true
-                                text: modelData
+                                text: modelData.title
                                 font.pixelSize: Theme.bodySize
-                                onClicked: choices.choosePreset(modelData)
+                                onClicked: choices.choosePreset(modelData.name)
                             }
                         }
                     }
@@ -414,9 +462,23 @@ Pane {
             }
         }
 
+        // One wheel notch moves three lines, not a page: the list is short and dense.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.NoButton
+            onWheel: (wheel) => {
+                const flick = scroll.contentItem
+                const step = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.angleDelta.y / 120 * 54
+                flick.contentY = Math.max(0, Math.min(Math.max(0, flick.contentHeight - flick.height),
+                                                      flick.contentY - step))
+                wheel.accepted = true
+            }
+        }
+        }
+
         Note {
             objectName: "footnote"
-            text: "Presets use US key positions and default shortcuts. Support varies by app, macOS settings and media device."
+            text: qsTr("Presets use US key positions and default shortcuts. Support varies by application, desktop settings and media device.")
         }
     }
 }

@@ -27,13 +27,23 @@ Shape {
     Accessible.selected: selected
     Accessible.onPressAction: diagram.select(button)
 
+    // Reached with Tab; the arrows go on to the neighbouring key, Space or Return selects.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: diagram.select(button)
+    Keys.onReturnPressed: diagram.select(button)
+    Keys.onEnterPressed: diagram.select(button)
+    Keys.onLeftPressed: diagram.focusNext(button, -1)
+    Keys.onUpPressed: diagram.focusNext(button, -1)
+    Keys.onRightPressed: diagram.focusNext(button, 1)
+    Keys.onDownPressed: diagram.focusNext(button, 1)
+
     // The first state that applies paints: pressed, selected, hovered, otherwise.
     readonly property color fill: pressed ? diagram.accent
                                 : selected ? diagram.tint(0.33)
                                 : hovered ? diagram.tint(0.16)
                                 : Qt.rgba(1, 1, 1, 0.001)
-    readonly property color stroke: pressed || selected ? diagram.accent : Qt.rgba(0, 0, 0, 0.28)
-    readonly property real strokeWidth: selected ? 2 : 1
+    readonly property color stroke: pressed || selected || activeFocus ? diagram.accent : Qt.rgba(0, 0, 0, 0.28)
+    readonly property real strokeWidth: selected || activeFocus ? 2 : 1
 
     ShapePath {
         fillColor: key.fill

@@ -20,7 +20,9 @@ Item {
     readonly property alias tooltip: mapping.tooltip
     readonly property alias inherit: mapping.inherit
 
-    implicitWidth: layout.implicitWidth
+    // What the row needs for the whole title, whatever width it has now (the button's limit
+    // follows the row's width, so the layout's own implicit width would only keep it small).
+    implicitWidth: triggerLabel.implicitWidth + layout.spacing + push.implicitWidth
     implicitHeight: layout.implicitHeight
 
     MappingModel {
@@ -49,6 +51,7 @@ Item {
         spacing: 8
 
         Label {
+            id: triggerLabel
             objectName: "triggerText"
             text: mapping.trigger
             font.pixelSize: Theme.bodySize
@@ -82,8 +85,9 @@ Item {
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
                     font: push.font
+                    // The whole title asks for room; only the button's own limit elides it.
                     Layout.fillWidth: true
-                    Layout.maximumWidth: Math.max(40, push.Layout.maximumWidth - 44)
+                    Layout.preferredWidth: implicitWidth
                 }
                 Glyph {
                     name: "chevron.up.chevron.down"
@@ -104,8 +108,16 @@ Item {
         id: popover
         objectName: "popover"
         parent: push
-        x: push.width - width
-        y: above ? -height - 4 : push.height + 4
+        // Left of the whole row where there is room, so the row it edits stays in sight (the
+        // subject line says which it is); otherwise below the button, or above it when there
+        // is more room there.
+        x: beside ? rowLeft - width - 8 : push.width - width
+        y: beside ? Math.max(-top + margins, Math.min(-height / 2 + push.height / 2,
+                                                       push.Window.height - top - height - margins))
+                  : above ? -height - 4 : push.height + 4
+        property bool beside: false
+        property real top: 0
+        property real rowLeft: 0
         width: 316
         height: 454
         // Never beyond the window, where it would be cut off: below the button, else above it
@@ -113,7 +125,10 @@ Item {
         margins: 6
         property bool above: false
         onAboutToShow: {
-            const top = push.mapToItem(null, 0, 0).y
+            const place = push.mapToItem(null, 0, 0)
+            top = place.y
+            rowLeft = row.mapToItem(push, 0, 0).x
+            beside = row.mapToItem(null, 0, 0).x - width - 8 >= margins
             const below = push.Window.height - (top + push.height + 4) - margins
             const over = top - 4 - margins
             above = below < height && over > below
@@ -146,6 +161,7 @@ Item {
             active: row.picking
             focus: true
             sourceComponent: ActionPicker {
+                subject: Names.label(row.button) + " · " + row.trigger
                 current: mapping.shown
                 inherit: mapping.application
                 save: function(action) { mapping.save(action) }

@@ -19,6 +19,16 @@ Item {
     readonly property alias selectedButton: mouseKeys.selected
 
     function select(button) { mouseKeys.select(button) }
+    // Keyboard order of the keys: primary, middle, secondary, then the side keys upwards.
+    function keyItems() { return [key0, key2, key1, lowerKey(), upperKey()] }
+    function lowerKey() { return sideKeys.itemAt(1) ? sideKeys.itemAt(1).key : null }
+    function upperKey() { return sideKeys.itemAt(0) ? sideKeys.itemAt(0).key : null }
+    function focusNext(button, by) {
+        const keys = keyItems().filter(k => k !== null)
+        const at = keys.findIndex(k => k.button === button)
+        const next = keys[(at + by + keys.length) % keys.length]
+        next.forceActiveFocus(Qt.TabFocusReason)
+    }
     function label(button) { return Names.label(button) }
     function tint(opacity) { return Qt.rgba(accent.r, accent.g, accent.b, opacity) }
 
@@ -86,10 +96,12 @@ Item {
     // 2c, 2d: primary and secondary keys.
     // Clipped to the shell with their strokes, which therefore do not run along its edge.
     Key {
+        id: key0
         objectName: "key0"; diagram: root; button: 0; path: MouseGeometry.primaryKey
         outline: (width) => MouseGeometry.mainKeyOutline(0, width)
     }
     Key {
+        id: key1
         objectName: "key1"; diagram: root; button: 1; path: MouseGeometry.secondaryKey
         outline: (width) => MouseGeometry.mainKeyOutline(1, width)
     }
@@ -148,14 +160,16 @@ Item {
     }
 
     // 6: middle key.
-    Key { objectName: "key2"; diagram: root; button: 2; path: MouseGeometry.middleKey }
+    Key { id: key2; objectName: "key2"; diagram: root; button: 2; path: MouseGeometry.middleKey }
 
     // 7, 8: side sockets, each followed by its key. The upper key is the second side button.
     Repeater {
+        id: sideKeys
         model: 2
         delegate: Item {
             id: side
             required property int index
+            readonly property alias key: sideKey
             width: 228
             height: 350
             Shape {
@@ -168,6 +182,7 @@ Item {
                 }
             }
             Key {
+                id: sideKey
                 objectName: side.index === 0 ? "upperSide" : "lowerSide"
                 diagram: root
                 button: side.index === 0 ? mouseKeys.upper : mouseKeys.lower

@@ -1,10 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 
-// A regular push button with room around its title.
+// The program's push button, the same as the settings window's: the padding of a desktop
+// dialog button, the body font, dimmed while disabled.
 Button {
-    leftPadding: 12
-    rightPadding: 12
-    topPadding: 4
-    bottomPadding: 4
+    font.pixelSize: 13
+    opacity: enabled ? 1 : 0.45
+    leftPadding: 14
+    rightPadding: 14
+    topPadding: 5
+    bottomPadding: 5
 }

@@ -58,11 +58,11 @@ Item {
                 visible: walk.step === 0
                 spacing: 18
                 Layout.fillWidth: true
-                Body { text: "Make your mouse feel at home on Mac. Give each thumb button a shortcut, then customize it for the apps you use." }
-                Secondary { text: "Your settings stay on this Mac. Primary click is always protected." }
+                Body { text: qsTr("Make your mouse feel at home on this computer. Give each thumb button a shortcut, then customize it for the applications you use.") }
+                Secondary { text: qsTr("Your settings stay on this computer. Primary click is always protected.") }
                 ProminentButton {
                     objectName: "getStarted"
-                    text: "Get Started"
+                    text: qsTr("Get Started")
                     onClicked: walk.getStarted()
                 }
             }
@@ -73,15 +73,15 @@ Item {
                 visible: walk.step === 1
                 spacing: 18
                 Layout.fillWidth: true
-                Body { text: "Vostrel Mouse needs Accessibility to intercept mapped clicks and send shortcuts. It doesn’t monitor your typing." }
-                Secondary { text: "In Privacy & Security → Accessibility, enable Vostrel Mouse. Return here to verify access." }
+                Body { text: qsTr("Vostrel Mouse needs input access to intercept mapped clicks and send shortcuts. It doesn’t monitor your typing.") }
+                Secondary { text: qsTr("On X11 there is nothing to grant: Vostrel Mouse uses the display’s XTest and XInput extensions. Check Again verifies access.") }
                 Access {
                     controller: welcome.controller
                     Layout.fillWidth: true
                 }
                 ProminentButton {
                     objectName: "continuePermission"
-                    text: "Continue"
+                    text: qsTr("Continue")
                     enabled: walk.ready
                     onClicked: walk.continuePermission()
                 }
@@ -93,24 +93,24 @@ Item {
                 visible: walk.step === 2
                 spacing: 18
                 Layout.fillWidth: true
-                Body { text: "Press the rear thumb button, then the front one. Each press identifies a button number." }
+                Body { text: qsTr("Press the rear thumb button, then the front one. Each press identifies a button number.") }
                 Secondary { objectName: "diagnostic"; text: walk.diagnostic }
                 GridLayout {
                     columns: 2
                     columnSpacing: 16
                     rowSpacing: 6
-                    Label { text: "Rear"; font.pixelSize: Theme.bodySize }
+                    Label { text: qsTr("Rear"); font.pixelSize: Theme.bodySize }
                     Label { objectName: "rear"; text: walk.rear; font.pixelSize: Theme.bodySize; color: welcome.secondary }
-                    Label { text: "Front"; font.pixelSize: Theme.bodySize }
+                    Label { text: qsTr("Front"); font.pixelSize: Theme.bodySize }
                     Label { objectName: "front"; text: walk.front; font.pixelSize: Theme.bodySize; color: welcome.secondary }
                 }
                 RowLayout {
                     spacing: 8
-                    PushButton { objectName: "tryAgain"; text: "Try Again"; onClicked: walk.tryAgain() }
-                    PushButton { objectName: "useFourAndFive"; text: "Use 4 and 5"; onClicked: walk.useFourAndFive() }
+                    PushButton { objectName: "tryAgain"; text: qsTr("Try Again"); onClicked: walk.tryAgain() }
+                    PushButton { objectName: "useFourAndFive"; text: qsTr("Use 4 and 5"); onClicked: walk.useFourAndFive() }
                     ProminentButton {
                         objectName: "continueFinding"
-                        text: "Continue"
+                        text: qsTr("Continue")
                         enabled: walk.found
                         onClicked: walk.continueFinding()
                     }
@@ -145,10 +145,10 @@ Item {
                 }
                 RowLayout {
                     spacing: 8
-                    PushButton { objectName: "useBackAndForward"; text: "Use Back and Forward"; onClicked: walk.useBackAndForward() }
+                    PushButton { objectName: "useBackAndForward"; text: qsTr("Use Back and Forward"); onClicked: walk.useBackAndForward() }
                     ProminentButton {
                         objectName: "finishSetup"
-                        text: "Finish Setup"
+                        text: qsTr("Finish Setup")
                         onClicked: walk.finishSetup()
                     }
                 }
@@ -157,7 +157,7 @@ Item {
             LinkButton {
                 objectName: "back"
                 visible: walk.step >= 1
-                text: "Back"
+                text: qsTr("Back")
                 font.pixelSize: Theme.bodySize
                 onClicked: walk.back()
             }

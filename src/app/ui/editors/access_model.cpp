@@ -1,5 +1,7 @@
 #include "app/ui/editors/access_model.hpp"
 
+#include <QCoreApplication>
+
 namespace vostrel {
 
 QString AccessModel::status() const {
@@ -19,11 +21,13 @@ QString AccessModel::hint() const {
     switch (controller()->access()) {
         case Controller::AccessState::denied:
             if (auto problem = controller()->accessProblem(); !problem.isEmpty()) return problem;
-            return QStringLiteral(
-                "Drag Vostrel Mouse from Finder into Accessibility and enable it. A grant for the "
-                "main Vostrel app won’t cover the helper.");
+            return QCoreApplication::translate(
+                "Access",
+                "Vostrel Mouse needs an X display with the XTest and XInput 2.2 extensions. Start "
+                "Vostrel in an X11 session, then check again.");
         case Controller::AccessState::unavailable:
-            return QStringLiteral("Quit other mouse utilities and try again, or restart Vostrel.");
+            return QCoreApplication::translate(
+                "Access", "Quit other mouse utilities and try again, or restart Vostrel.");
         case Controller::AccessState::offline:
         case Controller::AccessState::active:
             return {};

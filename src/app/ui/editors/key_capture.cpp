@@ -13,8 +13,12 @@ namespace vostrel {
 
 namespace {
 
-const QString waiting = QStringLiteral("Press keys · Esc cancels");
-const QString refusedText = QStringLiteral("Add a modifier or press Esc");
+QString waitingText() {
+    return QCoreApplication::translate("Recorder", "Press keys · Esc cancels");
+}
+QString refusedText() {
+    return QCoreApplication::translate("Recorder", "Add a modifier or press Esc");
+}
 
 void beep() {
     // The alert sound is a widgets service; without a QApplication there is nothing to sound.
@@ -28,7 +32,7 @@ KeyPress pressOf(const QKeyEvent& event) {
 
 }  // namespace
 
-KeyCapture::KeyCapture(QQuickItem* parent) : QQuickItem(parent), text_(waiting) {
+KeyCapture::KeyCapture(QQuickItem* parent) : QQuickItem(parent), text_(waitingText()) {
     setFlag(ItemIsFocusScope, false);
     setFlag(ItemAcceptsInputMethod, false);
     setActiveFocusOnTab(true);
@@ -73,8 +77,8 @@ void KeyCapture::keyPressEvent(QKeyEvent* event) {
             finish(QVariant());
             return;
         case KeyOutcome::refuse:
-            if (text_ != refusedText) {
-                text_ = refusedText;
+            if (text_ != refusedText()) {
+                text_ = refusedText();
                 emit textChanged();
             }
             beep();

@@ -1,5 +1,7 @@
 #include "app/ui/editors/mapping_row.hpp"
 
+#include "model/screen_names.hpp"
+
 namespace vostrel {
 
 MappingState mappingState(const Config& config, std::string_view editing, std::int64_t button,
@@ -12,7 +14,7 @@ MappingState mappingState(const Config& config, std::string_view editing, std::i
     state.shown = shown ? std::optional<Action>(*shown) : std::nullopt;
     state.inherit = editing != globalProfileKey && !state.own;
     if (state.shown) {
-        state.title = state.shown->mappingTitle();
+        state.title = screenMappingTitle(*state.shown);
         state.summary = state.title;
     } else {
         // Only an untouched button keeps its own click; once any trigger is mapped the button

@@ -1,7 +1,10 @@
 #include "app/ui/editors/picker_model.hpp"
 
 #include "app/ui/editors/action_value.hpp"
+
+#include <algorithm>
 #include "model/presets.hpp"
+#include "model/screen_names.hpp"
 
 namespace vostrel {
 
@@ -30,8 +33,10 @@ void ActionPickerModel::setSearch(const QString& value) {
     if (value == search_) return;
     search_ = value;
     sections_ = pickerSections(search_);
+    highlight_ = 0;
     emit searchChanged();
     emit sectionsChanged();
+    emit highlightedChanged();
 }
 
 void ActionPickerModel::setUrl(const QString& value) {
@@ -51,7 +56,7 @@ QVariantList ActionPickerModel::windows() const {
     QVariantList out;
     for (const WindowShortcut& w : sections_.windows)
         out.append(QVariantMap{{QStringLiteral("id"), QString::fromUtf8(w.id)},
-                               {QStringLiteral("title"), QString::fromUtf8(w.title)},
+                               {QStringLiteral("title"), QString::fromUtf8(screenTitle(w))},
                                {QStringLiteral("symbol"), QString::fromUtf8(w.symbol)},
                                {QStringLiteral("checked"), checked(current_, w)}});
     return out;
@@ -61,7 +66,7 @@ QVariantList ActionPickerModel::directions() const {
     QVariantList out;
     for (SpaceDirection d : sections_.directions)
         out.append(QVariantMap{{QStringLiteral("name"), QString::fromUtf8(rawValue(d))},
-                               {QStringLiteral("title"), QString::fromUtf8(title(d))},
+                               {QStringLiteral("title"), QString::fromUtf8(screenTitle(d))},
                                {QStringLiteral("icon"), QString::fromUtf8(icon(d))}});
     return out;
 }
@@ -81,8 +86,11 @@ QStringList ActionPickerModel::openKinds() const {
 QVariantList ActionPickerModel::groups() const {
     QVariantList out;
     for (const PickerSections::Group& group : sections_.groups) {
-        QStringList items;
-        for (const std::string& item : group.items) items << QString::fromStdString(item);
+        QVariantList items;
+        for (const std::string& item : group.items)
+            items.append(
+                QVariantMap{{QStringLiteral("name"), QString::fromStdString(item)},
+                            {QStringLiteral("title"), QString::fromUtf8(screenPresetName(item))}});
         out.append(QVariantMap{{QStringLiteral("title"), QString::fromStdString(group.title)},
                                {QStringLiteral("items"), items}});
     }
@@ -91,8 +99,43 @@ QVariantList ActionPickerModel::groups() const {
 
 QStringList ActionPickerModel::systemShortcuts() const {
     QStringList out;
-    for (const WindowShortcut& w : WindowShortcut::all()) out << QString::fromUtf8(w.title);
+    for (const WindowShortcut& w : WindowShortcut::all()) out << QString::fromUtf8(screenTitle(w));
     return out;
+}
+
+QStringList ActionPickerModel::entries() const {
+    QStringList out;
+    for (const WindowShortcut& w : sections_.windows) out << QString::fromUtf8(w.id);
+    for (SpaceDirection d : sections_.directions) out << QString::fromUtf8(rawValue(d));
+    for (const std::string& name : sections_.browser) out << QString::fromStdString(name);
+    for (const PickerSections::Group& group : sections_.groups)
+        for (const std::string& item : group.items) out << QString::fromStdString(item);
+    return out;
+}
+
+QString ActionPickerModel::highlighted() const {
+    const QStringList all = entries();
+    if (highlight_ < 0 || highlight_ >= all.size()) return {};
+    return all[highlight_];
+}
+
+bool ActionPickerModel::empty() const {
+    return entries().isEmpty() && !sections_.fixed && sections_.openKinds.empty() &&
+           !sections_.address;
+}
+
+void ActionPickerModel::moveHighlight(int by) {
+    const auto size = static_cast<int>(entries().size());
+    if (size == 0) return;
+    const int next = std::clamp(highlight_ + by, 0, size - 1);
+    if (next == highlight_) return;
+    highlight_ = next;
+    emit highlightedChanged();
+}
+
+void ActionPickerModel::chooseHighlighted() {
+    const QString name = highlighted();
+    if (!name.isEmpty()) choosePreset(name);
 }
 
 void ActionPickerModel::choose(const std::optional<Action>& action) {

@@ -41,8 +41,14 @@ class ActionPickerModel : public QObject {
     Q_PROPERTY(bool fixed READ fixed NOTIFY sectionsChanged)
     Q_PROPERTY(QStringList openKinds READ openKinds NOTIFY sectionsChanged)
     Q_PROPERTY(bool address READ address NOTIFY sectionsChanged)
-    // [{title, items: [name]}]
+    // [{title, items: [{name, title}]}]
     Q_PROPERTY(QVariantList groups READ groups NOTIFY sectionsChanged)
+    // The preset names of the entries the keyboard walks, in their order on screen, and the
+    // one Return chooses; empty when the search leaves none.
+    Q_PROPERTY(QStringList entries READ entries NOTIFY sectionsChanged)
+    Q_PROPERTY(QString highlighted READ highlighted NOTIFY highlightedChanged)
+    // Nothing matches the search: the picker says so instead of showing a blank panel.
+    Q_PROPERTY(bool empty READ empty NOTIFY sectionsChanged)
     // The titles of the window shortcuts, for "Add System Shortcut to Sequence".
     Q_PROPERTY(QStringList systemShortcuts READ systemShortcuts CONSTANT)
 
@@ -74,6 +80,13 @@ public:
     [[nodiscard]] bool address() const { return sections_.address; }
     [[nodiscard]] QVariantList groups() const;
     [[nodiscard]] QStringList systemShortcuts() const;
+    [[nodiscard]] QStringList entries() const;
+    [[nodiscard]] QString highlighted() const;
+    [[nodiscard]] bool empty() const;
+
+    // The keyboard: move the highlight by `by` entries (kept within them), choose it.
+    Q_INVOKABLE void moveHighlight(int by);
+    Q_INVOKABLE void chooseHighlighted();
 
     // Completing choices.
     Q_INVOKABLE void choosePreset(const QString& name);
@@ -98,6 +111,7 @@ signals:
     void urlChanged();
     void keysChanged();
     void sectionsChanged();
+    void highlightedChanged();
     // The choice to save; undefined means remove the rule. Emitted at most once per choice.
     void chosen(const QVariant& action);
 
@@ -111,6 +125,7 @@ private:
     bool recording_ = false;
     std::vector<Chord> keys_;
     PickerSections sections_ = pickerSections({});
+    int highlight_ = 0;
 };
 
 }  // namespace vostrel

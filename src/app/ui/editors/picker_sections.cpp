@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "model/config.hpp"
+#include "model/screen_names.hpp"
 
 namespace vostrel {
 
@@ -13,6 +14,25 @@ namespace {
 bool anyMatch(const QString& search, std::initializer_list<std::string_view> texts) {
     return std::any_of(texts.begin(), texts.end(),
                        [&](std::string_view text) { return matches(search, text); });
+}
+
+// The chord as the configuration spells it, with the modifier symbols: "⌘C".
+std::string storedSpelling(std::uint16_t code, std::uint64_t flags) {
+    std::string text;
+    for (const Chord::Modifier& modifier : Chord::mods)
+        if (flags & modifier.flag) text += modifier.symbol;
+    if (const auto special = Chord::specialName(code)) return text + std::string(*special);
+    return text + keyText(code);
+}
+
+// A preset's chord is found by either spelling: "Ctrl+C" as Linux writes it, "⌘C" as stored.
+bool chordMatches(const QString& search, std::string_view name) {
+    if (search.isEmpty()) return true;
+    const std::optional<PresetEntry> entry = preset(name);
+    if (!entry || entry->media) return false;
+    const std::uint64_t flags = entry->flags & Chord::mask;
+    return matches(search, shortcutText(entry->code, flags)) ||
+           matches(search, storedSpelling(entry->code, flags));
 }
 
 // Offered in the first three sections, so the preset groups leave them out.
@@ -40,11 +60,13 @@ bool matches(const QString& search, std::string_view text) {
 PickerSections pickerSections(const QString& search) {
     PickerSections out;
     for (const WindowShortcut& w : WindowShortcut::all())
-        if (anyMatch(search, {w.title, w.id, "System Shortcuts", "Windows"}))
+        if (anyMatch(search, {w.title, w.id, screenTitle(w), "System Shortcuts", "Windows"}) ||
+            chordMatches(search, w.id))
             out.windows.push_back(w);
     for (SpaceDirection d : allSpaceDirections)
-        if (anyMatch(search, {title(d), rawValue(d), "Swipe Between Pages", "Switch Spaces",
-                              "Full-screen apps", "Windows"}))
+        if (anyMatch(search,
+                     {title(d), rawValue(d), screenTitle(d), "Switch Workspaces",
+                      "Swipe Between Pages", "Switch Spaces", "Full-screen apps", "Windows"}))
             out.directions.push_back(d);
     for (std::string_view name : browserNames)
         if (anyMatch(search, {name, "Browser History", "Navigation"}))
@@ -58,7 +80,9 @@ PickerSections pickerSections(const QString& search) {
         PickerSections::Group visible{std::string(group.name), {}};
         const bool titleMatches = matches(search, group.name);
         for (const PresetItem& item : group.items)
-            if (!offeredAbove(item.name) && (titleMatches || matches(search, item.name)))
+            if (!offeredAbove(item.name) &&
+                (titleMatches || matches(search, item.name) ||
+                 matches(search, screenPresetName(item.name)) || chordMatches(search, item.name)))
                 visible.items.emplace_back(item.name);
         if (!visible.items.empty()) out.groups.push_back(std::move(visible));
     }
@@ -90,7 +114,7 @@ bool canAddChord(std::size_t count) {
 
 QString sequenceText(const std::vector<Chord>& keys) {
     QStringList names;
-    for (const Chord& chord : keys) names << QString::fromStdString(chord.displayName());
+    for (const Chord& chord : keys) names << QString::fromStdString(screenName(chord));
     return names.join(QStringLiteral(" → "));
 }
 

@@ -1,5 +1,7 @@
 #include "app/ui/editors/walkthrough_model.hpp"
 
+#include <QCoreApplication>
+
 #include "app/ui/editors/walkthrough.hpp"
 #include "model/names.hpp"
 
@@ -12,13 +14,13 @@ int WalkthroughModel::step() const {
 QString WalkthroughModel::titleOf(int step) {
     switch (step) {
         case 0:
-            return QStringLiteral("Welcome to Vostrel");
+            return QCoreApplication::translate("Walkthrough", "Welcome to Vostrel");
         case 1:
-            return QStringLiteral("Allow Accessibility");
+            return QCoreApplication::translate("Walkthrough", "Check Input Access");
         case 2:
-            return QStringLiteral("Find the thumb buttons");
+            return QCoreApplication::translate("Walkthrough", "Find the thumb buttons");
         case 3:
-            return QStringLiteral("Choose your shortcuts");
+            return QCoreApplication::translate("Walkthrough", "Choose your shortcuts");
         default:
             return {};
     }

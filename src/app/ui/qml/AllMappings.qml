@@ -1,5 +1,6 @@
 import QtQuick
 import Vostrel.App
+import Vostrel.Editors as Editors
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -39,17 +40,17 @@ Flickable {
 
                 Repeater {
                     model: section.modelData.triggers
-                    delegate: EditorSlot {
+                    delegate: Editors.Mapping {
                         required property string modelData
                         objectName: "row:" + section.modelData.button + "/" + modelData
                         Layout.fillWidth: true
-                        editor: "Mapping"
-                        properties: ({ button: section.modelData.button, trigger: modelData })
+                        button: section.modelData.button
+                        trigger: modelData
                     }
                 }
                 Label {
                     objectName: "edit:" + section.modelData.button
-                    text: "Edit interactions…"
+                    text: qsTr("Edit interactions…")
                     color: Theme.accent
                     font.pixelSize: Theme.bodySize
                     Accessible.role: Accessible.Link

@@ -1,5 +1,6 @@
 import QtQuick
 import Vostrel.App
+import Vostrel.Editors as Editors
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -38,7 +39,7 @@ ColumnLayout {
         visible: !App.controller.ready
         implicitHeight: access.implicitHeight + 2 * Theme.margin
         color: Theme.bar
-        EditorSlot {
+        Loader {
             id: access
             objectName: "accessView"
             anchors.fill: parent
@@ -47,7 +48,7 @@ ColumnLayout {
             anchors.leftMargin: 22
             anchors.rightMargin: 22
             active: !App.controller.ready
-            editor: "Access"
+            sourceComponent: Editors.Access {}
         }
         Rectangle {
             anchors.bottom: parent.bottom
@@ -78,7 +79,7 @@ ColumnLayout {
             }
             PushButton {
                 objectName: "bannerStop"
-                text: "Stop Detecting"
+                text: qsTr("Stop Detecting")
                 onClicked: App.controller.detecting = false
             }
         }
@@ -104,7 +105,7 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         PushButton {
             objectName: "barDetect"
-            text: App.controller.detecting ? "Stop Detecting" : "Detect Buttons"
+            text: App.controller.detecting ? qsTr("Stop Detecting") : qsTr("Detect Buttons")
             enabled: App.controller.ready
             onClicked: App.controller.detecting = !App.controller.detecting
         }

@@ -7,9 +7,10 @@ import Vostrel.App
 SheetDialog {
     id: alert
     objectName: "messageAlert"
-    title: "Vostrel"
+    title: qsTr("Vostrel")
     visible: App.controller.message !== ""
     closePolicy: Popup.CloseOnEscape
+    defaultButton: okButton
 
     Label {
         objectName: "messageText"
@@ -21,8 +22,9 @@ SheetDialog {
 
     buttons: [
         PushButton {
+            id: okButton
             objectName: "messageOk"
-            text: "OK"
+            text: qsTr("OK")
             Layout.preferredWidth: 72
             highlighted: true
             onClicked: App.controller.message = ""

@@ -1,5 +1,6 @@
 import QtQuick
 import Vostrel.App
+import Vostrel.Editors as Editors
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -29,12 +30,11 @@ Flickable {
             ColumnLayout {
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 16
-                EditorSlot {
+                Editors.Mouse {
                     objectName: "mouseDiagram"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: 228
                     Layout.preferredHeight: 350
-                    editor: "Mouse"
                 }
                 Label {
                     objectName: "mouseCaption"
@@ -62,7 +62,7 @@ Flickable {
                     Layout.preferredWidth: 220
                     implicitHeight: 32
                     font.pixelSize: 15
-                    Accessible.name: "Button"
+                    Accessible.name: qsTr("Button")
                     model: App.buttonChoices
                     textRole: "name"
                     valueRole: "button"
@@ -78,24 +78,24 @@ Flickable {
 
                     Repeater {
                         model: page.selected !== 0 ? App.triggers : []
-                        delegate: EditorSlot {
+                        delegate: Editors.Mapping {
                             required property string modelData
                             Layout.fillWidth: true
-                            editor: "Mapping"
-                            properties: ({ button: page.selected, trigger: modelData })
+                            button: page.selected
+                            trigger: modelData
                         }
                     }
                     Divider {}
                     PushButton {
                         objectName: "restoreButton"
-                        text: "Restore Button"
+                        text: qsTr("Restore Button")
                         font.pixelSize: Theme.captionSize + 1
                         padding: 4
                         onClicked: App.restore(page.selected)
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: "Any assignment takes over the entire button. Unassigned interactions do nothing."
+                        text: qsTr("Any assignment takes over the entire button. Unassigned interactions do nothing.")
                         color: Theme.secondary
                         font.pixelSize: Theme.captionSize
                         wrapMode: Text.Wrap
@@ -105,7 +105,7 @@ Flickable {
                 Label {
                     objectName: "primaryNote"
                     visible: page.selected === 0
-                    text: "Primary click always stays available."
+                    text: qsTr("Primary click always stays available.")
                     color: Theme.secondary
                     font.pixelSize: Theme.bodySize
                 }

@@ -1,13 +1,14 @@
 import QtQuick
 import Vostrel.App
+import Vostrel.Editors as Editors
 import QtQuick.Controls
 import QtQuick.Layouts
 
 // The grouped form of the pages "Gestures", "Application Profiles", "General" and "About".
-// `confirmation` names the destructive command waiting for the user's word; empty means none.
+// `confirmation` is the destructive command waiting for the user's word (App.None: none).
 Flickable {
     id: form
-    property string confirmation: ""
+    property int confirmation: App.None
     readonly property string page: App.controller.page
     contentWidth: width
     contentHeight: content.implicitHeight
@@ -15,7 +16,7 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
 
-    onPageChanged: confirmation = ""
+    onPageChanged: confirmation = App.None
 
     ColumnLayout {
         id: content
@@ -29,10 +30,10 @@ Flickable {
         FormSection {
             objectName: "timingSection"
             visible: form.page === "Gestures"
-            title: "Timing"
+            title: qsTr("Timing")
             SliderRow {
                 objectName: "longPress"
-                title: "Long press"
+                title: qsTr("Long press")
                 value: App.duration
                 from: App.durationFrom
                 to: App.durationTo
@@ -42,7 +43,7 @@ Flickable {
             }
             SliderRow {
                 objectName: "doubleClick"
-                title: "Double click"
+                title: qsTr("Double click")
                 value: App.interval
                 from: App.intervalFrom
                 to: App.intervalTo
@@ -52,7 +53,7 @@ Flickable {
             }
             Caption {
                 Layout.fillWidth: true
-                text: "Long press fires at the threshold. Click and hold fires on release after the same threshold. If both are set, long press wins. A second press inside the double-click interval replaces the first click."
+                text: qsTr("Long press fires at the threshold. Click and hold fires on release after the same threshold. If both are set, long press wins. A second press inside the double-click interval replaces the first click.")
             }
         }
 
@@ -67,24 +68,24 @@ Flickable {
                 objectName: "profileNote"
                 Layout.fillWidth: true
                 text: App.controller.editing === "*"
-                    ? "Global mappings apply unless an application overrides them."
+                    ? qsTr("Global mappings apply unless an application overrides them.")
                     : App.controller.editing
             }
             RowLayout {
                 spacing: 8
                 PushButton {
                     objectName: "addApplication"
-                    text: "Add Application…"
+                    text: qsTr("Add Application…")
                     onClicked: App.addProfile(false)
                 }
                 PushButton {
                     objectName: "duplicateTo"
-                    text: "Duplicate To…"
+                    text: qsTr("Duplicate To…")
                     onClicked: App.addProfile(true)
                 }
                 PushButton {
                     objectName: "editMappings"
-                    text: "Edit Mappings"
+                    text: qsTr("Edit Mappings")
                     onClicked: App.controller.page = "Button Mappings"
                 }
             }
@@ -92,37 +93,37 @@ Flickable {
                 spacing: 8
                 PushButton {
                     objectName: "resetProfile"
-                    text: "Reset Profile"
-                    onClicked: form.confirmation = "Reset Profile"
+                    text: qsTr("Reset Profile")
+                    onClicked: form.confirmation = App.ResetProfile
                 }
                 DestructiveButton {
                     objectName: "deleteProfile"
-                    text: "Delete Profile"
+                    text: qsTr("Delete Profile")
                     enabled: App.controller.editing !== "*"
-                    onClicked: form.confirmation = "Delete Profile"
+                    onClicked: form.confirmation = App.DeleteProfile
                 }
             }
         }
         FormSection {
             objectName: "configurationSection"
             visible: form.page === "Application Profiles"
-            title: "Configuration"
+            title: qsTr("Configuration")
             RowLayout {
                 spacing: 8
                 PushButton {
                     objectName: "importJson"
-                    text: "Import JSON…"
-                    onClicked: form.confirmation = "Replace Profiles and Timing"
+                    text: qsTr("Import JSON…")
+                    onClicked: form.confirmation = App.ImportConfiguration
                 }
                 PushButton {
                     objectName: "exportJson"
-                    text: "Export JSON…"
+                    text: qsTr("Export JSON…")
                     onClicked: App.exportConfiguration()
                 }
             }
             Caption {
                 Layout.fillWidth: true
-                text: "Import only trusted files. Actions can open applications and files or send shortcuts."
+                text: qsTr("Import only trusted files. Actions can open applications and files or send shortcuts.")
             }
         }
 
@@ -132,36 +133,36 @@ Flickable {
             visible: form.page === "General"
             SwitchRow {
                 objectName: "launchAtLogin"
-                text: "Launch at login"
+                text: qsTr("Launch at login")
                 value: App.controller.launch
                 onFlipped: on => App.login(on)
             }
             SwitchRow {
                 objectName: "showInDock"
-                text: "Show in Dock"
+                text: qsTr("Show in taskbar")
                 value: App.dock
                 onFlipped: on => App.setDock(on)
             }
             SwitchRow {
                 objectName: "enableRemapping"
-                text: "Enable remapping"
+                text: qsTr("Enable remapping")
                 value: App.enabled
                 onFlipped: on => App.setEnabled(on)
             }
             Caption {
                 Layout.fillWidth: true
-                text: "Emergency pause · Hold ⌃⌥⇧⌘ and click. Primary click always works."
+                text: qsTr("Emergency pause · Hold Ctrl+Alt+Shift+Super and click. Primary click always works.")
             }
         }
         FormSection {
             objectName: "diagnosticsSection"
             visible: form.page === "General"
-            title: "Diagnostics"
-            EditorSlot {
+            title: qsTr("Diagnostics")
+            Loader {
                 objectName: "diagnosticsAccess"
                 Layout.fillWidth: true
                 active: form.page === "General"
-                editor: "Access"
+                sourceComponent: Editors.Access {}
             }
             Label {
                 objectName: "diagnosticsDevice"
@@ -177,7 +178,7 @@ Flickable {
                 spacing: 12
                 Label {
                     Layout.alignment: Qt.AlignTop
-                    text: "Spaces"
+                    text: qsTr("Workspaces")
                     font.pixelSize: Theme.bodySize
                 }
                 Label {
@@ -192,7 +193,7 @@ Flickable {
             }
             SwitchRow {
                 objectName: "detectButtons"
-                text: "Detect buttons"
+                text: qsTr("Detect buttons")
                 value: App.controller.detecting
                 onFlipped: on => App.controller.detecting = on
             }
@@ -206,19 +207,19 @@ Flickable {
             }
             Caption {
                 Layout.fillWidth: true
-                text: "Detection pauses mappings. Keyboard-only buttons won’t appear. Mouse mappings apply across devices."
+                text: qsTr("Detection pauses mappings. Keyboard-only buttons won’t appear. Mouse mappings apply across devices.")
             }
             PushButton {
                 objectName: "identifyAgain"
-                text: "Identify Thumb Buttons Again"
+                text: qsTr("Identify Thumb Buttons Again")
                 onClicked: App.identifyAgain()
             }
         }
         DestructiveButton {
             objectName: "resetSettings"
             visible: form.page === "General"
-            text: "Reset Settings…"
-            onClicked: form.confirmation = "Reset Settings"
+            text: qsTr("Reset Settings…")
+            onClicked: form.confirmation = App.ResetSettings
         }
 
         // About, for any other page
@@ -240,18 +241,18 @@ Flickable {
                     Layout.alignment: Qt.AlignVCenter
                     spacing: 4
                     Label {
-                        text: "Vostrel"
+                        text: qsTr("Vostrel")
                         font.pixelSize: Theme.title2Size
                         font.bold: true
                     }
                     Caption {
-                        text: "Version 1.0 · Build 1"
+                        text: qsTr("Version 1.0 · Build 1")
                     }
                 }
             }
             Label {
                 Layout.fillWidth: true
-                text: "Customize mouse buttons across your Mac. Settings stay on this Mac. Vostrel records shortcuts only when you ask it to."
+                text: qsTr("Customize mouse buttons across this computer. Settings stay on this computer. Vostrel records shortcuts only when you ask it to.")
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodySize
             }
@@ -259,16 +260,16 @@ Flickable {
         FormSection {
             objectName: "usingSection"
             visible: !["Gestures", "Application Profiles", "General"].includes(form.page)
-            title: "Using Vostrel"
+            title: qsTr("Using Vostrel")
             Label {
                 Layout.fillWidth: true
-                text: "Choose Detect Buttons, then press a mouse button. Stop detection to try its action. Closing this window keeps Vostrel running in the menu bar."
+                text: qsTr("Choose Detect Buttons, then press a mouse button. Stop detection to try its action. Closing this window keeps Vostrel running in the panel’s tray.")
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodySize
             }
             Label {
                 Layout.fillWidth: true
-                text: "System shortcuts may differ by layout or app. Check System Settings → Keyboard → Keyboard Shortcuts."
+                text: qsTr("System shortcuts may differ by layout or application. Check the desktop’s settings → Keyboard → Shortcuts.")
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodySize
             }
@@ -280,7 +281,7 @@ Flickable {
     ConfirmationDialog {
         id: dialog
         host: form
-        name: form.confirmation
-        onDismissed: form.confirmation = ""
+        command: form.confirmation
+        onDismissed: form.confirmation = App.None
     }
 }

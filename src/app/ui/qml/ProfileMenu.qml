@@ -10,7 +10,7 @@ RowLayout {
     Layout.maximumWidth: 300
 
     Label {
-        text: "Profile"
+        text: qsTr("Profile")
         font.pixelSize: Theme.bodySize
     }
     ComboBox {
@@ -19,7 +19,7 @@ RowLayout {
         Layout.fillWidth: true
         Layout.maximumWidth: 300 - 60
         Layout.preferredWidth: 220
-        Accessible.name: "Profile"
+        Accessible.name: qsTr("Profile")
         model: App.profiles
         textRole: "name"
         valueRole: "key"

@@ -1,5 +1,6 @@
 import QtQuick
 import Vostrel.App
+import Vostrel.Editors as Editors
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -14,13 +15,14 @@ Item {
     readonly property var symbols: ["computermouse", "rectangle.and.hand.point.up.left",
         "hand.draw", "square.stack.3d.up", "gearshape", "info.circle"]
 
-    EditorSlot {
+    // Built only while the walkthrough is shown.
+    Loader {
         id: welcome
         objectName: "welcome"
         anchors.fill: parent
         active: !App.setup
         visible: !App.setup
-        editor: "Welcome"
+        sourceComponent: Editors.Welcome {}
     }
 
     RowLayout {

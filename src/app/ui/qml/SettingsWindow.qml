@@ -1,11 +1,12 @@
 import QtQuick
 import Vostrel.App
 import QtQuick.Controls
+import QtQuick.Layouts
 
 // The settings window. Closing it only hides it: the program keeps running in the tray.
 ThemedWindow {
     id: window
-    title: "Vostrel"
+    title: qsTr("Vostrel")
     width: 860
     height: 580
     minimumWidth: 800
@@ -15,6 +16,35 @@ ThemedWindow {
     SettingsPanel {
         id: panel
         anchors.fill: parent
+    }
+
+    // Without a tray item the window is the only way to reach Vostrel: it says what closing
+    // does and offers the quit command the tray panel would.
+    footer: Rectangle {
+        objectName: "noTrayBar"
+        visible: !App.trayShown
+        implicitHeight: visible ? noTray.implicitHeight + 16 : 0
+        color: Theme.bar
+        Rectangle { width: parent.width; height: 1; color: Theme.separator }
+        RowLayout {
+            id: noTray
+            anchors.fill: parent
+            anchors.leftMargin: Theme.margin
+            anchors.rightMargin: Theme.margin
+            spacing: 8
+            Label {
+                Layout.fillWidth: true
+                text: qsTranslate("SettingsWindow", "No tray on this panel: closing this window keeps Vostrel running. Start Vostrel again to open it.")
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.calloutSize
+                color: Theme.secondary
+            }
+            PushButton {
+                objectName: "windowQuit"
+                text: qsTranslate("SettingsWindow", "Quit Vostrel")
+                onClicked: App.quit()
+            }
+        }
     }
 
     onVisibleChanged: {

@@ -11,6 +11,23 @@ Dialog {
     property Item host: null
     default property alias body: column.data
     property alias buttons: buttonRow.data
+    // The button Return presses when no other button has the focus.
+    property Item defaultButton: null
+
+    // Return presses the focused button, else the default one.
+    function pressDefault() {
+        const focused = contentItem.Window.activeFocusItem;
+        for (let i = 0; i < buttonRow.children.length; ++i) {
+            if (buttonRow.children[i] === focused && focused.enabled) {
+                focused.clicked();
+                return;
+            }
+        }
+        if (defaultButton && defaultButton.enabled && defaultButton.visible)
+            defaultButton.clicked();
+    }
+    focus: true
+    onOpened: contentItem.forceActiveFocus()
 
     parent: host && host.Window.window ? host.Window.window.contentItem : host
     x: parent ? Math.round((parent.width - width) / 2) : 0
@@ -34,6 +51,9 @@ Dialog {
     header: Item {}
     contentItem: ColumnLayout {
         spacing: 14
+        focus: true
+        Keys.onReturnPressed: sheet.pressDefault()
+        Keys.onEnterPressed: sheet.pressDefault()
         Label {
             Layout.fillWidth: true
             text: sheet.title

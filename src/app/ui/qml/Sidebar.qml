@@ -69,13 +69,13 @@ Rectangle {
             Layout.margins: Theme.margin
             Label {
                 Layout.fillWidth: true
-                text: "Remapping"
+                text: qsTr("Remapping")
                 font.pixelSize: Theme.calloutSize
             }
             Toggle {
                 id: remap
                 objectName: "sidebarEnabled"
-                Accessible.name: "Remapping"
+                Accessible.name: qsTr("Remapping")
                 value: App.enabled
                 small: true
                 onFlipped: on => App.setEnabled(on)

@@ -34,6 +34,13 @@ RowLayout {
         snapMode: Slider.SnapAlways
         value: row.value
         Accessible.name: row.title
+        // Home and End go to the ends of the range, as on any desktop slider.
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+                row.moved(event.key === Qt.Key_Home ? row.from : row.to);
+                event.accepted = true;
+            }
+        }
         onMoved: {
             row.moved(value);
             value = Qt.binding(() => row.value);

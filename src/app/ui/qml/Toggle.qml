@@ -33,6 +33,17 @@ Switch {
                                      : (Theme.dark ? "#5a5a5e" : "#c7c7cc")
         border.width: 1
 
+        // The keyboard focus, as a ring around the track.
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: height / 2
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.accent
+            visible: toggle.visualFocus
+        }
+
         Rectangle {
             readonly property int inset: 2
             width: parent.height - 2 * inset

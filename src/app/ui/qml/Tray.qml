@@ -24,7 +24,7 @@ Pane {
         RowLayout {
             Layout.fillWidth: true
             Label {
-                text: "Vostrel"
+                text: qsTr("Vostrel")
                 font.pixelSize: Theme.headlineSize
                 font.bold: true
             }
@@ -32,7 +32,7 @@ Pane {
             Toggle {
                 id: remap
                 objectName: "trayEnabled"
-                Accessible.name: "Enable remapping"
+                Accessible.name: qsTr("Enable remapping")
                 value: App.enabled
                 onFlipped: on => App.setEnabled(on)
             }
@@ -70,13 +70,13 @@ Pane {
 
         PushButton {
             objectName: "trayMappings"
-            text: "Button Mappings…"
+            text: qsTr("Button Mappings…")
             onClicked: tray.show("Button Mappings")
         }
 
         PushButton {
             objectName: "trayDetect"
-            text: App.controller.detecting ? "Stop Detecting" : "Detect Buttons…"
+            text: App.controller.detecting ? qsTr("Stop Detecting") : qsTr("Detect Buttons…")
             enabled: App.controller.ready && App.setup
             onClicked: {
                 App.controller.detecting = !App.controller.detecting;
@@ -86,7 +86,7 @@ Pane {
 
         SwitchRow {
             objectName: "trayLaunch"
-            text: "Launch at login"
+            text: qsTr("Launch at login")
             value: App.controller.launch
             onFlipped: on => App.login(on)
         }
@@ -97,13 +97,13 @@ Pane {
             Layout.fillWidth: true
             PushButton {
                 objectName: "traySettings"
-                text: "Settings…"
+                text: qsTr("Settings…")
                 onClicked: tray.show("Mouse")
             }
             Item { Layout.fillWidth: true }
             PushButton {
                 objectName: "trayQuit"
-                text: "Quit Vostrel"
+                text: qsTr("Quit Vostrel")
                 onClicked: App.quit()
             }
         }

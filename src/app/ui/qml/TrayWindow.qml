@@ -9,7 +9,7 @@ ThemedWindow {
     color: Theme.panel
     width: tray.width
     height: tray.implicitHeight
-    title: "Vostrel"
+    title: qsTr("Vostrel")
 
     Tray {
         id: tray

@@ -158,7 +158,8 @@ int main(int argc, char* argv[]) {
             program.controller->setPage(QStringLiteral("Application Profiles"));
             settle();
             if (auto* form = window->findChild<QObject*>(QStringLiteral("preferences")))
-                form->setProperty("confirmation", QStringLiteral("Reset Profile"));
+                form->setProperty("confirmation",
+                                  static_cast<int>(vostrel::AppBridge::Command::ResetProfile));
             ok &= save(window,
                        out.filePath(QStringLiteral("settings-11-confirmation-%1.png").arg(theme)));
             window->hide();

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace vostrel {
+
+class Controller;
+
+// What the user must learn while the settings window is closed: a failed action, the emergency
+// pause, an engine that stopped. Each becomes a desktop notification at once; the message also
+// stays for the window's alert, as it always did.
+class DesktopNotices : public QObject {
+    Q_OBJECT
+
+public:
+    using Send = std::function<void(const QString& summary, const QString& body)>;
+
+    // `windowShown` tells whether the settings window is on screen (it then shows the alert
+    // itself); `send` shows one notification.
+    DesktopNotices(Controller& controller, std::function<bool()> windowShown, Send send,
+                   QObject* parent = nullptr);
+
+    // Said when the window closes while there is no tray to reach Vostrel by.
+    void keptRunning();
+
+    static QString pausedText();
+    static QString keptRunningText();
+
+private:
+    void tell(const QString& body);
+
+    std::function<bool()> windowShown_;
+    Send send_;
+};
+
+}  // namespace vostrel

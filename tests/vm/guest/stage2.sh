@@ -58,7 +58,13 @@ run_tests() {  # label
   echo $? >"$results/$1.status"
   times="$times, ctest -L $1 $(since "$started") s"
 }
-run_tests vm
+# A test that skips for want of uinput here would hide a broken guest.
+if ! as_user sh -c 'test -r /dev/uinput && test -w /dev/uinput'; then
+  { echo "stage 2: the test user cannot use /dev/uinput:"; ls -l /dev/uinput; } >"$results/vm.log" 2>&1
+  echo 1 >"$results/vm.status"
+else
+  run_tests vm
+fi
 
 if [ "$(arg bench)" = 1 ]; then
   started=$(uptime)

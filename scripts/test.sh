@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fresh machine to a full test run: packages, the logic suites under AddressSanitizer and UBSan,
-# every fuzz target for a bounded time, then the whole build with warnings as errors and every test.
+# every fuzz target for a bounded time, the whole build with warnings as errors and every test,
+# then the input tests and benchmarks in a virtual machine.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/deps.sh
@@ -15,3 +16,6 @@ bash scripts/fuzz.sh "${VOSTREL_FUZZ_SECONDS:-30}"
 
 echo "== Everything, warnings as errors"
 cmake --workflow --preset ci
+
+echo "== Input devices in a virtual machine"
+bash scripts/vm-test.sh --bench build/ci

@@ -43,8 +43,10 @@ times="$times, udev ready $(uptime) s"
 # discovery runs now as root, so the user's ctest finds every test list current.
 mkdir -p "$build/Testing"
 mount -t tmpfs -o mode=1777 tmpfs "$build/Testing"
+started=$(uptime)
 (cd "$build" && ctest -N >/dev/null 2>&1)
 chmod -R a+rwX "$build/Testing"
+times="$times, test lists $(since "$started") s"
 
 as_user() {
   setpriv --reuid=$uid --regid=$uid --init-groups \

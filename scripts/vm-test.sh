@@ -94,9 +94,8 @@ build_guest
 
 # Wayland: only when a test asks for it.
 wayland=0
-if (cd "$build" && ctest -N -L '^vm-wayland$' 2>/dev/null) | grep -q '^ *Test *#'; then
-  wayland=1
-fi
+wayland_tests=$(cd "$build" && ctest -N -L '^vm-wayland$' 2>/dev/null || true)
+[[ $wayland_tests =~ Test\ +# ]] && wayland=1
 
 # The guest writes its results here: a second, writable 9p share at the same path.
 rm -rf "$run" && mkdir -p "$run"

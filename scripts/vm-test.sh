@@ -101,7 +101,7 @@ wayland_tests=$(cd "$build" && ctest -N -L '^vm-wayland$' 2>/dev/null || true)
 rm -rf "$run" && mkdir -p "$run"
 start=$(date +%s%N)
 status=0
-timeout --signal=KILL "$timeout" "$qemu" \
+timeout --kill-after=5 "$timeout" "$qemu" \
   -accel "${VOSTREL_VM_ACCEL:-tcg,thread=multi}" -m 2048 -smp 4 -nodefaults -display none \
   -no-reboot -net none -serial "file:$run/console.log" \
   $([ $wayland = 1 ] && echo "-device virtio-vga") \
@@ -111,7 +111,7 @@ timeout --signal=KILL "$timeout" "$qemu" \
   -append "console=ttyS0 quiet panic=-1 vostrel.stage2=$guest_files/stage2.sh vostrel.build=$build vostrel.results=$run vostrel.wayland=$wayland vostrel.bench=$bench" ||
   status=$?
 wall=$(( ($(date +%s%N) - start) / 100000000 ))
-if [ $status = 137 ]; then
+if [ $status = 124 ] || [ $status = 137 ]; then
   echo "vm-test: the guest did not finish within $timeout s; its console:"
   tail -n 60 "$run/console.log"
   exit 1

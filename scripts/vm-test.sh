@@ -47,8 +47,17 @@ guest_files=$source_dir/tests/vm/guest
 # the stage-1 init changes.
 build_guest() {
   local package version key
-  package=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-[0-9]/ {print $2; exit}')
-  [ -n "$package" ] || { echo "vm-test: no Debian kernel package found (apt-get update?)" >&2; return 1; }
+  kernel_package() {
+    apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ {print $2; exit}'
+  }
+  package=$(kernel_package)
+  if [ -z "$package" ]; then
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -q >/dev/null
+    package=$(kernel_package)
+  fi
+  [ -n "$package" ] || { echo "vm-test: apt knows no Debian kernel package (linux-image-amd64)" >&2; return 1; }
   version=$(apt-cache show --no-all-versions "$package" | awk '/^Version:/ {print $2; exit}')
   key="$package $version $(sha256sum "$guest_files/init" | cut -d' ' -f1)"
   [ -f "$guest/key" ] && [ "$(cat "$guest/key")" = "$key" ] && return 0

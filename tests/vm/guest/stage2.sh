@@ -12,6 +12,7 @@ mount -t devpts devpts /dev/pts
 mount -t tmpfs tmpfs /dev/shm
 mount -t tmpfs tmpfs /run
 mount -t tmpfs -o mode=1777 tmpfs /tmp
+ip link set lo up
 arg() { sed -n "s/.*vostrel\.$1=\([^ ]*\).*/\1/p" /proc/cmdline; }
 build=$(arg build)
 results=$(arg results)

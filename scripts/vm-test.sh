@@ -67,9 +67,8 @@ build_guest() {
   (cd "$guest/deb" && apt-get download -q "$package" >download.log 2>&1) || {
     cat "$guest/deb/download.log" >&2; return 1; }
   dpkg-deb -x "$guest"/deb/"$package"_*.deb "$guest/kernel"
-  local kver modules list
+  local kver list
   kver=$(ls "$guest/kernel/lib/modules")
-  modules=$guest/kernel/lib/modules/$kver
   depmod -b "$guest/kernel" "$kver"
   local root=$guest/initramfs
   mkdir -p "$root"/{bin,dev,proc,sys,lower,upper,newroot,lib/modules}
@@ -131,6 +130,7 @@ for part in vm vm-wayland bench; do
   echo "== Virtual machine: $part"
   if [ "$part" = bench ] || [ "$(cat "$run/$part.status" 2>/dev/null)" != 0 ]; then
     cat "$run/$part.log"
+    [ "$part" = vm-wayland ] && [ -f "$run/sway.log" ] && { echo "-- sway's log:"; tail -n 30 "$run/sway.log"; }
   else
     # ctest's summary: from the pass rate on.
     sed -n '/tests passed, /,$p' "$run/$part.log"

@@ -86,17 +86,21 @@ if [ "$(arg wayland)" = 1 ]; then
   seatd -u tester -g tester >/run/seatd.log 2>&1 &
   for i in $(seq 50); do [ -S /run/seatd.sock ] && break; sleep 0.1; done
   # No input devices at start: the tests plug their own.
-  LIBSEAT_BACKEND=seatd WLR_RENDERER=pixman WLR_BACKENDS=drm,libinput WLR_LIBINPUT_NO_DEVICES=1 \
-    as_user sway -c "$guest_files/sway.conf" >"$results/sway.log" 2>&1 &
+  as_user LIBSEAT_BACKEND=seatd WLR_RENDERER=pixman WLR_BACKENDS=drm,libinput \
+    WLR_LIBINPUT_NO_DEVICES=1 sway -c "$guest_files/sway.conf" >"$results/sway.log" 2>&1 &
   for i in $(seq 200); do
-    [ -S /run/user/$uid/wayland-1 ] && ls /run/user/$uid/sway-ipc.* >/dev/null 2>&1 && break
+    SWAYSOCK=$(ls /run/user/$uid/sway-ipc.* 2>/dev/null | head -n 1)
+    [ -S /run/user/$uid/wayland-1 ] && [ -n "$SWAYSOCK" ] && break
     sleep 0.1
   done
-  export WAYLAND_DISPLAY=wayland-1
-  SWAYSOCK=$(ls /run/user/$uid/sway-ipc.* 2>/dev/null | head -n 1)
-  export SWAYSOCK
-  times="$times, sway ready $(since "$started") s"
-  run_tests vm-wayland
+  if [ -z "$SWAYSOCK" ]; then
+    echo "stage 2: sway did not start; see $results/sway.log" >"$results/vm-wayland.log"
+    echo 1 >"$results/vm-wayland.status"
+  else
+    export WAYLAND_DISPLAY=wayland-1 SWAYSOCK
+    times="$times, sway ready $(since "$started") s"
+    run_tests vm-wayland
+  fi
 fi
 
 echo "$times" >"$results/times"

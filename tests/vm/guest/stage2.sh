@@ -22,8 +22,8 @@ uptime() { cut -d' ' -f1 /proc/uptime; }
 since() { awk -v start="$1" '{printf "%.1f", $1 - start}' /proc/uptime; }
 times="booted $(uptime) s"
 
-# A normal user in group input; udev gives that group /dev/uinput and the event nodes, as the
-# rule Vostrel ships does for the user at the seat.
+# A normal user in group input; udev gives that group /dev/uinput and the event nodes. (On a
+# desktop a uaccess rule gives them to the user at the seat; there is no login session here.)
 uid=4242
 echo "tester:x:$uid:$uid::/tmp/home:/bin/sh" >>/etc/passwd
 echo "tester:x:$uid:" >>/etc/group

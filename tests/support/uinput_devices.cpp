@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace vostrel::testing {
@@ -41,6 +43,29 @@ bool uinputAvailable(std::string& why) {
     }
     ::close(fd);
     return true;
+}
+
+std::string eventNode(const std::string& name, const std::string& phys,
+                      std::chrono::milliseconds limit) {
+    auto line = [](const std::filesystem::path& file) {
+        std::string text;
+        std::getline(std::ifstream(file), text);
+        return text;
+    };
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator("/sys/class/input", ignored)) {
+            const std::string event = entry.path().filename().string();
+            if (!event.starts_with("event")) continue;
+            if (line(entry.path() / "device/name") != name) continue;
+            if (line(entry.path() / "device/phys") != phys) continue;
+            const std::string node = "/dev/input/" + event;
+            if (::access(node.c_str(), R_OK) == 0) return node;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 VirtualDevice::Spec VirtualDevice::mouse(std::string name) {

@@ -75,6 +75,12 @@ private:
     std::string error_;
 };
 
+// The event node of an input device made by someone else (the engine's clone of a mouse, its
+// keyboard), by name and physical path, once udev has made it readable; empty when none is
+// within `limit`.
+std::string eventNode(const std::string& name, const std::string& phys,
+                      std::chrono::milliseconds limit);
+
 // A reader of one event node, non-blocking, with kernel time stamps on CLOCK_MONOTONIC. It
 // does not grab unless asked to.
 class EventReader {

@@ -1,0 +1,140 @@
+// The real engine on the evdev back end, on real devices: a virtual mouse made through uinput,
+// this program as the engine's main program, and readers of the mouse (as a compositor reads
+// it), of the engine's clone of it and of the engine's keyboard. Run by scripts/vm-test.sh in a
+// virtual machine (ctest label vm); skipped where /dev/uinput is missing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine_host.hpp"
+#include "model/action.hpp"
+#include "model/chord.hpp"
+#include "model/config.hpp"
+#include "model/trigger.hpp"
+#include "uinput_devices.hpp"
+
+namespace vostrel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Events = std::vector<InputEvent>;
+
+// Names and physical paths the engine gives its own devices.
+constexpr const char* clonePhys = "vostrel-mouse/clone";
+constexpr const char* keyboardPhys = "vostrel-mouse/keyboard";
+constexpr const char* keyboardName = "Vostrel Mouse keyboard";
+constexpr const char* mouseName = "Vostrel Engine Test Mouse";
+
+// BTN_SIDE is system button 3; its click types Ctrl+B (0x0B is B's key code in stored chords).
+Config sideClickTypesControlB() {
+    Config config;
+    config.setup = true;
+    config.profiles.at("*").rules = {
+        {ruleKey(3, Trigger::click), Action::keys({Chord{0x0B, Chord::control, "test"}})}};
+    return config;
+}
+
+class EngineOnEvdevTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!uinputAvailable(why)) GTEST_SKIP() << why;
+        ASSERT_TRUE(mouse.create(VirtualDevice::mouse(mouseName))) << mouse.error();
+        ASSERT_TRUE(bystander.open(mouse.node())) << bystander.error();
+        host.store(sideClickTypesControlB());
+        ASSERT_TRUE(host.launch("", {"--input=evdev"})) << host.error();
+        ASSERT_TRUE(host.waitFor(EngineMessage::status(true, true)))
+            << "the engine did not report itself trusted and listening";
+        const std::string cloneNode = eventNode(mouseName, clonePhys, 5s);
+        const std::string keyboardNode = eventNode(keyboardName, keyboardPhys, 5s);
+        ASSERT_FALSE(cloneNode.empty()) << "no clone of the mouse";
+        ASSERT_FALSE(keyboardNode.empty()) << "no engine keyboard";
+        ASSERT_TRUE(clone.open(cloneNode) && keyboard.open(keyboardNode));
+        // Motion on the clone: the engine holds the mouse and reads it.
+        for (int i = 0; i < 100 && clone.drain(20ms).empty(); ++i)
+            ASSERT_TRUE(mouse.write({{EV_REL, REL_X, 1}}));
+        ASSERT_TRUE(mouse.write({{EV_REL, REL_X, 1}}));
+        ASSERT_EQ(describe(clone.drain(100ms)), "{REL_X=1}");
+        bystander.drain(0ms);
+    }
+
+    void TearDown() override { host.shutdown(); }
+
+    void click(std::uint16_t button) {
+        ASSERT_TRUE(mouse.write({{EV_KEY, button, 1}}));
+        ASSERT_TRUE(mouse.write({{EV_KEY, button, 0}}));
+    }
+
+    EngineHost host;
+    VirtualDevice mouse;
+    EventReader bystander, clone, keyboard;
+};
+
+TEST_F(EngineOnEvdevTest, AMappedClickIsItsChordAndAnUnmappedClickPassesToTheClone) {
+    click(BTN_SIDE);
+    EXPECT_EQ(describe(keyboard.drain(500ms)), "{KEY_LEFTCTRL=1 KEY_B=1 KEY_B=0 KEY_LEFTCTRL=0}");
+    click(BTN_EXTRA);
+    click(BTN_LEFT);
+    ASSERT_TRUE(mouse.write({{EV_REL, REL_WHEEL, -1}, {EV_REL, REL_WHEEL_HI_RES, -120}}));
+    EXPECT_EQ(describe(clone.drain(300ms)),
+              "{BTN_EXTRA=1 BTN_EXTRA=0 BTN_LEFT=1 BTN_LEFT=0 REL_WHEEL=-1 REL_WHEEL_HI_RES=-120}");
+    EXPECT_EQ(describe(keyboard.drain(0ms)), "{}");
+    // Everything went by the engine: a compositor reading the mouse itself sees none of it.
+    EXPECT_EQ(describe(bystander.drain(0ms)), "{}");
+}
+
+struct Percentiles {
+    double p50, p99;
+};
+
+Percentiles percentiles(std::vector<double> us) {
+    std::sort(us.begin(), us.end());
+    auto at = [&](double q) { return us[static_cast<std::size_t>(q * (us.size() - 1))]; };
+    return {at(0.5), at(0.99)};
+}
+
+// From a press written to the virtual mouse to the first key of its chord read from the
+// engine's keyboard, and from a passed press written to it read from the clone. A measurement
+// rather than a check: scripts/vm-test.sh --bench runs it.
+TEST_F(EngineOnEvdevTest, DISABLED_Latency) {
+    constexpr int presses = 2000;
+    auto measure = [&](std::uint16_t button, EventReader& reader, std::uint16_t first) {
+        std::vector<double> us;
+        us.reserve(presses);
+        input_event event{};
+        for (int i = 0; i < presses; ++i) {
+            const auto sent = Clock::now();
+            if (!mouse.write({{EV_KEY, button, 1}})) break;
+            bool got = false;
+            while (!got && reader.next(event, 1s) == EventReader::Read::Event)
+                got = event.type == EV_KEY && event.code == first && event.value == 1;
+            if (!got) {
+                ADD_FAILURE() << "press " << i << " brought nothing";
+                break;
+            }
+            us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+            if (!mouse.write({{EV_KEY, button, 0}})) break;
+            reader.drain(button == BTN_SIDE ? 20ms : 5ms);
+        }
+        return us;
+    };
+    auto kept = measure(BTN_SIDE, keyboard, KEY_LEFTCTRL);
+    ASSERT_EQ(kept.size(), static_cast<std::size_t>(presses));
+    auto passed = measure(BTN_EXTRA, clone, BTN_EXTRA);
+    ASSERT_EQ(passed.size(), static_cast<std::size_t>(presses));
+    const auto k = percentiles(kept), p = percentiles(passed);
+    std::printf(
+        "engine on evdev, %d presses: mapped press to its chord's first key p50 %.0f us, p99 %.0f "
+        "us; passed press to the clone p50 %.0f us, p99 %.0f us\n",
+        presses, k.p50, k.p99, p.p50, p.p99);
+}
+
+}  // namespace
+}  // namespace vostrel::testing

@@ -105,29 +105,35 @@ Percentiles percentiles(std::vector<double> us) {
 // rather than a check: scripts/vm-test.sh --bench runs it.
 TEST_F(EngineOnEvdevTest, DISABLED_Latency) {
     constexpr int presses = 2000;
-    auto measure = [&](std::uint16_t button, EventReader& reader, std::uint16_t first) {
+    // Waits for one event; false when it does not come within a second.
+    auto await = [](EventReader& reader, std::uint16_t code, int value) {
+        input_event event{};
+        while (reader.next(event, 1s) == EventReader::Read::Event)
+            if (event.type == EV_KEY && event.code == code && event.value == value) return true;
+        return false;
+    };
+    // Times each press to `first` down; then releases it and waits for `last` up.
+    auto measure = [&](std::uint16_t button, EventReader& reader, std::uint16_t first,
+                       std::uint16_t last) {
         std::vector<double> us;
         us.reserve(presses);
-        input_event event{};
         for (int i = 0; i < presses; ++i) {
             const auto sent = Clock::now();
-            if (!mouse.write({{EV_KEY, button, 1}})) break;
-            bool got = false;
-            while (!got && reader.next(event, 1s) == EventReader::Read::Event)
-                got = event.type == EV_KEY && event.code == first && event.value == 1;
-            if (!got) {
+            if (!mouse.write({{EV_KEY, button, 1}}) || !await(reader, first, 1)) {
                 ADD_FAILURE() << "press " << i << " brought nothing";
                 break;
             }
             us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
-            if (!mouse.write({{EV_KEY, button, 0}})) break;
-            reader.drain(button == BTN_SIDE ? 20ms : 5ms);
+            if (!mouse.write({{EV_KEY, button, 0}}) || !await(reader, last, 0)) {
+                ADD_FAILURE() << "press " << i << " did not end";
+                break;
+            }
         }
         return us;
     };
-    auto kept = measure(BTN_SIDE, keyboard, KEY_LEFTCTRL);
+    auto kept = measure(BTN_SIDE, keyboard, KEY_LEFTCTRL, KEY_LEFTCTRL);
     ASSERT_EQ(kept.size(), static_cast<std::size_t>(presses));
-    auto passed = measure(BTN_EXTRA, clone, BTN_EXTRA);
+    auto passed = measure(BTN_EXTRA, clone, BTN_EXTRA, BTN_EXTRA);
     ASSERT_EQ(passed.size(), static_cast<std::size_t>(presses));
     const auto k = percentiles(kept), p = percentiles(passed);
     std::printf(

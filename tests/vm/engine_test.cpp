@@ -128,6 +128,8 @@ TEST_F(EngineOnEvdevTest, DISABLED_Latency) {
                 ADD_FAILURE() << "press " << i << " did not end";
                 break;
             }
+            // What the engine tells its main program meanwhile, or its pipe fills up.
+            host.pump(0ms);
         }
         return us;
     };

@@ -32,12 +32,11 @@ constexpr const char* keyboardPhys = "vostrel-mouse/keyboard";
 constexpr const char* keyboardName = "Vostrel Mouse keyboard";
 constexpr const char* mouseName = "Vostrel Engine Test Mouse";
 
-// BTN_SIDE is system button 3; its click types Ctrl+B (0x0B is B's key code in stored chords).
-Config sideClickTypesControlB() {
+// A configuration whose click of BTN_SIDE (system button 3) does `action`.
+Config sideClick(Action action) {
     Config config;
     config.setup = true;
-    config.profiles.at("*").rules = {
-        {ruleKey(3, Trigger::click), Action::keys({Chord{0x0B, Chord::control, "test"}})}};
+    config.profiles.at("*").rules = {{ruleKey(3, Trigger::click), std::move(action)}};
     return config;
 }
 
@@ -48,7 +47,11 @@ protected:
         if (!uinputAvailable(why)) GTEST_SKIP() << why;
         ASSERT_TRUE(mouse.create(VirtualDevice::mouse(mouseName))) << mouse.error();
         ASSERT_TRUE(bystander.open(mouse.node())) << bystander.error();
-        host.store(sideClickTypesControlB());
+    }
+
+    // Starts the engine on the evdev back end and waits until it holds the mouse.
+    void start(const Config& config) {
+        host.store(config);
         ASSERT_TRUE(host.launch("", {"--input=evdev"})) << host.error();
         ASSERT_TRUE(host.waitFor(EngineMessage::status(true, true)))
             << "the engine did not report itself trusted and listening";
@@ -78,6 +81,8 @@ protected:
 };
 
 TEST_F(EngineOnEvdevTest, AMappedClickIsItsChordAndAnUnmappedClickPassesToTheClone) {
+    // 0x0B is B's key code in stored chords.
+    ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::keys({Chord{0x0B, Chord::control, "test"}}))));
     click(BTN_SIDE);
     EXPECT_EQ(describe(keyboard.drain(500ms)), "{KEY_LEFTCTRL=1 KEY_B=1 KEY_B=0 KEY_LEFTCTRL=0}");
     click(BTN_EXTRA);
@@ -105,6 +110,8 @@ Percentiles percentiles(std::vector<double> us) {
 // rather than a check: scripts/vm-test.sh --bench runs it.
 TEST_F(EngineOnEvdevTest, DISABLED_Latency) {
     constexpr int presses = 2000;
+    // A preset is typed at once; recorded sequences are paced 100 ms apart by design.
+    ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::preset("Copy"))));
     // Waits for one event; false when it does not come within a second.
     auto await = [](EventReader& reader, std::uint16_t code, int value) {
         input_event event{};

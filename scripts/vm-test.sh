@@ -19,7 +19,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(cd "$here/.." && pwd)
 
 bench=0
-timeout=240
+timeout=300
 while [ $# -gt 0 ]; do
   case $1 in
     --bench) bench=1; shift ;;

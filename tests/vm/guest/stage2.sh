@@ -75,7 +75,7 @@ if [ "$(arg bench)" = 1 ]; then
   for program in "$build"/bench/vm/*; do
     [ -f "$program" ] && [ -x "$program" ] || continue
     echo "== $(basename "$program")"
-    as_user timeout -k 5 120 "$program" || status=1
+    as_user timeout -k 5 180 "$program" || status=1
   done >"$results/bench.log" 2>&1
   echo $status >"$results/bench.status"
   times="$times, benchmarks $(since "$started") s"

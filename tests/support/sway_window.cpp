@@ -103,14 +103,18 @@ bool SwayWindow::start() {
         return false;
     }
     // stdbuf execs wev: the window's pid is the one started here.
+    std::string seen = "nothing";
     bool focused = eventually(
         [&] {
             nlohmann::json tree = swaymsg("get_tree");
             const nlohmann::json* window = focusedWindow(tree);
+            if (window != nullptr) seen = window->dump();
             return window != nullptr && window->value("pid", 0) == pid_;
         },
         10s);
-    if (!focused) error_ = "wev's window never had the focus:\n" + output();
+    if (!focused)
+        error_ = "wev's window (pid " + std::to_string(pid_) +
+                 ") never had the focus; focused: " + seen.substr(0, 300) + "\n" + output();
     return focused;
 }
 

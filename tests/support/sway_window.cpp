@@ -73,14 +73,43 @@ bool swayHasInput(const std::string& name, const std::string& type,
 }
 
 SwayWindow::~SwayWindow() {
+    stop();
+}
+
+bool SwayWindow::start() {
+    // A wev started right after another test's has gone is sometimes never in sway's tree,
+    // though it was told it has the keyboard: such a one is replaced.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!spawn()) return false;
+        std::string seen = "nothing";
+        bool focused = eventually(
+            [&] {
+                nlohmann::json tree = swaymsg("get_tree");
+                const nlohmann::json* window = focusedWindow(tree);
+                if (window != nullptr) seen = window->dump();
+                return window != nullptr && window->value("pid", 0) == pid_;
+            },
+            4s);
+        if (focused) return true;
+        error_ = "wev's window (pid " + std::to_string(pid_) +
+                 ") never had the focus; focused: " + seen.substr(0, 300) + "\n" + output();
+        stop();
+    }
+    return false;
+}
+
+void SwayWindow::stop() {
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
     }
     if (out_ >= 0) ::close(out_);
+    pid_ = -1;
+    out_ = -1;
+    text_.clear();
 }
 
-bool SwayWindow::start() {
+bool SwayWindow::spawn() {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) {
         error_ = "pipe failed";
@@ -103,19 +132,7 @@ bool SwayWindow::start() {
         return false;
     }
     // stdbuf execs wev: the window's pid is the one started here.
-    std::string seen = "nothing";
-    bool focused = eventually(
-        [&] {
-            nlohmann::json tree = swaymsg("get_tree");
-            const nlohmann::json* window = focusedWindow(tree);
-            if (window != nullptr) seen = window->dump();
-            return window != nullptr && window->value("pid", 0) == pid_;
-        },
-        10s);
-    if (!focused)
-        error_ = "wev's window (pid " + std::to_string(pid_) +
-                 ") never had the focus; focused: " + seen.substr(0, 300) + "\n" + output();
-    return focused;
+    return true;
 }
 
 const std::string& SwayWindow::output() {

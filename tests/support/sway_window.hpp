@@ -46,6 +46,9 @@ public:
     [[nodiscard]] const std::string& error() const { return error_; }
 
 private:
+    bool spawn();
+    void stop();
+
     pid_t pid_ = -1;
     int out_ = -1;
     std::string text_;

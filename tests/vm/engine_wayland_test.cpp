@@ -16,9 +16,10 @@ protected:
     void SetUp() override {
         if (!swayRunning())
             GTEST_SKIP() << "needs sway: scripts/vm-test.sh runs this test in a virtual machine";
-        EngineOnEvdevTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        // The window first: wev started with a pointer already plugged is gone from sway's
+        // tree at once.
         ASSERT_TRUE(window.start()) << window.error();
+        EngineOnEvdevTest::SetUp();
     }
 
     SwayWindow window;

@@ -133,7 +133,7 @@ pid_t EngineHost::spawn(const std::vector<std::string>& arguments, const std::st
     return pid;
 }
 
-bool EngineHost::launch(const std::string& display) {
+bool EngineHost::launch(const std::string& display, const std::vector<std::string>& options) {
     auto folder = createLinkFolder(runtime_);
     if (!folder) {
         error_ = "link folder: " + folder.error().description;
@@ -146,7 +146,10 @@ bool EngineHost::launch(const std::string& display) {
     }
     link_ = std::move(link.value());
     link_->onMessage = [this](const EngineMessage& message) { received_.push_back(message); };
-    engine_ = spawn({"--vostrel", std::to_string(getpid()), folder.value().uuid.text()}, display);
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(),
+                     {"--vostrel", std::to_string(getpid()), folder.value().uuid.text()});
+    engine_ = spawn(arguments, display);
     if (engine_ < 0) {
         error_ = "the engine could not be started";
         return false;

@@ -56,8 +56,10 @@ public:
     // Stores the configuration where the engine reads it.
     void store(const Config& config);
     // Creates the link folder, opens the host side and starts the engine with the launch
-    // arguments for this process on the display. False with error() on failure.
-    [[nodiscard]] bool launch(const std::string& display);
+    // arguments for this process on the display, after `options` (such as "--input=evdev").
+    // False with error() on failure.
+    [[nodiscard]] bool launch(const std::string& display,
+                              const std::vector<std::string>& options = {});
     // Starts the engine with other arguments (no link is made).
     pid_t spawn(const std::vector<std::string>& arguments, const std::string& display,
                 int output = -1);

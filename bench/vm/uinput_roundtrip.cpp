@@ -1,0 +1,155 @@
+// The floor under any evdev tap, over alternating presses and releases, p50 and p99:
+//  - bare: a button frame written to a virtual mouse, read from its event node by another
+//    descriptor;
+//  - through a minimal relay thread that grabs the mouse (EVIOCGRAB) and, as a tap does, turns
+//    BTN_SIDE into Alt+Left on a virtual keyboard and copies everything else to a clone: from the
+//    press written to the chord read from the keyboard, and from BTN_LEFT written to it read
+//    from the clone.
+// Needs /dev/uinput: run it with scripts/vm-test.sh --bench.
+//
+// Usage: uinput_roundtrip [events per measurement, default 2000]
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "uinput_devices.hpp"
+
+using namespace std::chrono_literals;
+using vostrel::testing::EventReader;
+using vostrel::testing::InputEvent;
+using vostrel::testing::VirtualDevice;
+
+namespace {
+
+// Times `count` round trips: `send(i)` writes one, `arrived(i)` waits for its answer; `after(i)`
+// runs untimed before the next.
+bool measure(
+    const char* what, int count, const std::function<bool(int)>& send,
+    const std::function<bool(int)>& arrived,
+    const std::function<bool(int)>& after = [](int) { return true; }) {
+    std::vector<double> micros;
+    micros.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        if (!send(i) || !arrived(i)) {
+            std::fprintf(stderr, "uinput_roundtrip: %s: event %d lost\n", what, i);
+            return false;
+        }
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (!after(i)) {
+            std::fprintf(stderr, "uinput_roundtrip: %s: event %d not completed\n", what, i);
+            return false;
+        }
+    }
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) { return micros[static_cast<size_t>(q * (micros.size() - 1))]; };
+    std::printf("%-44s %5d events: p50 %4.0f us, p99 %5.0f us, max %6.0f us\n", what, count,
+                at(0.5), at(0.99), micros.back());
+    return true;
+}
+
+// Grabs `node` and forwards until `stop` is signalled.
+void relay(const std::string& node, VirtualDevice& keyboard, VirtualDevice& clone, int stop,
+           std::promise<bool>& grabbed) {
+    EventReader mouse;
+    bool holds = mouse.open(node) && mouse.grab() == 0;
+    grabbed.set_value(holds);
+    if (!holds) return;
+    std::vector<InputEvent> frame;
+    for (;;) {
+        pollfd wait[] = {{mouse.fd(), POLLIN, 0}, {stop, POLLIN, 0}};
+        ::poll(wait, 2, -1);
+        if (wait[1].revents != 0) return;
+        input_event event{};
+        while (mouse.next(event, 0ms) == EventReader::Read::Event) {
+            if (event.type == EV_KEY && event.code == BTN_SIDE) {
+                if (event.value == 1) {
+                    keyboard.write({{EV_KEY, KEY_LEFTALT, 1}, {EV_KEY, KEY_LEFT, 1}});
+                    keyboard.write({{EV_KEY, KEY_LEFT, 0}, {EV_KEY, KEY_LEFTALT, 0}});
+                }
+            } else if (event.type == EV_SYN && event.code == SYN_REPORT) {
+                if (!frame.empty()) clone.write(frame);
+                frame.clear();
+            } else {
+                frame.push_back({event.type, event.code, event.value});
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
+    std::string why;
+    if (count <= 0 || !vostrel::testing::uinputAvailable(why)) {
+        std::fprintf(stderr, "uinput_roundtrip: %s\n",
+                     count <= 0 ? "events must be > 0" : why.c_str());
+        return 1;
+    }
+    VirtualDevice mouse, keyboard, clone;
+    EventReader mouseReader, keyboardReader, cloneReader;
+    if (!mouse.create(VirtualDevice::mouse("Vostrel Bench Mouse")) ||
+        !keyboard.create(VirtualDevice::keyboard("Vostrel Bench Keys")) ||
+        !clone.create(VirtualDevice::mouse("Vostrel Bench Clone")) ||
+        !mouseReader.open(mouse.node()) || !keyboardReader.open(keyboard.node()) ||
+        !cloneReader.open(clone.node())) {
+        std::fprintf(stderr, "uinput_roundtrip: %s%s%s%s%s%s\n", mouse.error().c_str(),
+                     keyboard.error().c_str(), clone.error().c_str(), mouseReader.error().c_str(),
+                     keyboardReader.error().c_str(), cloneReader.error().c_str());
+        return 1;
+    }
+    auto press = [](int i) { return i % 2 == 0 ? 1 : 0; };
+    auto button = [&](std::uint16_t code) {
+        return [&mouse, press, code](int i) { return mouse.write({{EV_KEY, code, press(i)}}); };
+    };
+    bool ok = measure("bare uinput write to read", count, button(BTN_SIDE), [&](int i) {
+        return mouseReader.frame(1s) == std::vector<InputEvent>{{EV_KEY, BTN_SIDE, press(i)}};
+    });
+
+    int stop = ::eventfd(0, EFD_CLOEXEC);
+    std::promise<bool> grabbed;
+    std::thread relayThread(relay, mouse.node(), std::ref(keyboard), std::ref(clone), stop,
+                            std::ref(grabbed));
+    if (!grabbed.get_future().get()) {
+        std::fprintf(stderr, "uinput_roundtrip: the relay cannot grab the mouse\n");
+        ok = false;
+    }
+    // A press answers with the chord's two frames; its release with nothing.
+    ok =
+        ok &&
+        measure(
+            "relay: BTN_SIDE press to Alt+Left read", count,
+            [&](int) {
+                return mouse.write({{EV_KEY, BTN_SIDE, 1}});
+            },
+            [&](int) {
+                return keyboardReader.frame(1s) ==
+                       std::vector<InputEvent>{{EV_KEY, KEY_LEFTALT, 1}, {EV_KEY, KEY_LEFT, 1}};
+            },
+            [&](int) {
+                return keyboardReader.frame(1s).size() == 2 && mouse.write({{EV_KEY, BTN_SIDE, 0}});
+            });
+    ok =
+        ok && measure("relay: BTN_LEFT written to clone read", count, button(BTN_LEFT), [&](int i) {
+            return cloneReader.frame(1s) == std::vector<InputEvent>{{EV_KEY, BTN_LEFT, press(i)}};
+        });
+    std::uint64_t one = 1;
+    (void)!::write(stop, &one, sizeof one);
+    relayThread.join();
+    ::close(stop);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,92 @@
+// The real engine on the evdev back end, on real devices (engine_on_evdev.hpp). Run by
+// scripts/vm-test.sh in a virtual machine (ctest label vm); skipped where /dev/uinput is missing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine_on_evdev.hpp"
+
+namespace vostrel::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST_F(EngineOnEvdevTest, AMappedClickIsItsChordAndAnUnmappedClickPassesToTheClone) {
+    // 0x0B is B's key code in stored chords.
+    ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::keys({Chord{0x0B, Chord::control, "test"}}))));
+    click(BTN_SIDE);
+    EXPECT_EQ(describe(keyboard.drain(500ms)), "{KEY_LEFTCTRL=1 KEY_B=1 KEY_B=0 KEY_LEFTCTRL=0}");
+    click(BTN_EXTRA);
+    click(BTN_LEFT);
+    ASSERT_TRUE(mouse.write({{EV_REL, REL_WHEEL, -1}, {EV_REL, REL_WHEEL_HI_RES, -120}}));
+    EXPECT_EQ(describe(clone.drain(300ms)),
+              "{BTN_EXTRA=1 BTN_EXTRA=0 BTN_LEFT=1 BTN_LEFT=0 REL_WHEEL=-1 REL_WHEEL_HI_RES=-120}");
+    EXPECT_EQ(describe(keyboard.drain(0ms)), "{}");
+    // Everything went by the engine: a compositor reading the mouse itself sees none of it.
+    EXPECT_EQ(describe(bystander.drain(0ms)), "{}");
+}
+
+struct Percentiles {
+    double p50, p99;
+};
+
+Percentiles percentiles(std::vector<double> us) {
+    std::sort(us.begin(), us.end());
+    auto at = [&](double q) { return us[static_cast<std::size_t>(q * (us.size() - 1))]; };
+    return {at(0.5), at(0.99)};
+}
+
+// From a press written to the virtual mouse to the first key of its chord read from the
+// engine's keyboard, and from a passed press written to it read from the clone. A measurement
+// rather than a check: scripts/vm-test.sh --bench runs it.
+TEST_F(EngineOnEvdevTest, DISABLED_Latency) {
+    constexpr int presses = 2000;
+    // A preset is typed at once; recorded sequences are paced 100 ms apart by design.
+    ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::preset("Copy"))));
+    // Waits for one event; false when it does not come within a second.
+    auto await = [](EventReader& reader, std::uint16_t code, int value) {
+        input_event event{};
+        while (reader.next(event, 1s) == EventReader::Read::Event)
+            if (event.type == EV_KEY && event.code == code && event.value == value) return true;
+        return false;
+    };
+    // Times each press to `first` down; then releases it and waits for `last` up.
+    auto measure = [&](std::uint16_t button, EventReader& reader, std::uint16_t first,
+                       std::uint16_t last) {
+        std::vector<double> us;
+        us.reserve(presses);
+        for (int i = 0; i < presses; ++i) {
+            const auto sent = Clock::now();
+            if (!mouse.write({{EV_KEY, button, 1}}) || !await(reader, first, 1)) {
+                ADD_FAILURE() << "press " << i << " brought nothing";
+                break;
+            }
+            us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+            if (!mouse.write({{EV_KEY, button, 0}}) || !await(reader, last, 0)) {
+                ADD_FAILURE() << "press " << i << " did not end";
+                break;
+            }
+            // What the engine tells its main program meanwhile, or its pipe fills up.
+            host.pump(0ms);
+        }
+        return us;
+    };
+    auto kept = measure(BTN_SIDE, keyboard, KEY_LEFTCTRL, KEY_LEFTCTRL);
+    ASSERT_EQ(kept.size(), static_cast<std::size_t>(presses));
+    auto passed = measure(BTN_EXTRA, clone, BTN_EXTRA, BTN_EXTRA);
+    ASSERT_EQ(passed.size(), static_cast<std::size_t>(presses));
+    const auto k = percentiles(kept), p = percentiles(passed);
+    std::printf(
+        "engine on evdev, %d presses: mapped press to its chord's first key p50 %.0f us, p99 %.0f "
+        "us; passed press to the clone p50 %.0f us, p99 %.0f us\n",
+        presses, k.p50, k.p99, p.p50, p.p99);
+}
+
+}  // namespace
+}  // namespace vostrel::testing

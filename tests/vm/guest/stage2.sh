@@ -1,0 +1,109 @@
+#!/bin/sh
+# Stage 2: PID 1 of the test guest, on an overlay of the build machine's root. Sets up devices
+# and a normal user, runs the tests as that user and writes their logs and status to the
+# results share, then powers off. Started by scripts/vm-test.sh; not meant to run anywhere else.
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+guest_files=$(dirname "$0")
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+mkdir -p /dev/pts /dev/shm
+mount -t devpts devpts /dev/pts
+mount -t tmpfs tmpfs /dev/shm
+mount -t tmpfs tmpfs /run
+mount -t tmpfs -o mode=1777 tmpfs /tmp
+ip link set lo up
+arg() { sed -n "s/.*vostrel\.$1=\([^ ]*\).*/\1/p" /proc/cmdline; }
+build=$(arg build)
+results=$(arg results)
+mount -t 9p -o trans=virtio,version=9p2000.L,msize=524288 results "$results" || {
+  echo "stage 2: cannot mount the results share"; /bin/busybox poweroff -f; }
+uptime() { cut -d' ' -f1 /proc/uptime; }
+since() { awk -v start="$1" '{printf "%.1f", $1 - start}' /proc/uptime; }
+times="booted $(uptime) s"
+
+# A normal user in group input; udev gives that group /dev/uinput and the event nodes. (On a
+# desktop a uaccess rule gives them to the user at the seat; there is no login session here.)
+uid=4242
+echo "tester:x:$uid:$uid::/tmp/home:/bin/sh" >>/etc/passwd
+echo "tester:x:$uid:" >>/etc/group
+sed -i "s/^input:x:\([0-9]*\):\(.*\)/input:x:\1:\2,tester/; s/^input:x:\([0-9]*\):,/input:x:\1:/" /etc/group
+mkdir -p /tmp/home /run/user/$uid && chown $uid:$uid /tmp/home /run/user/$uid && chmod 700 /run/user/$uid
+mkdir -p /etc/udev/rules.d
+cat >/etc/udev/rules.d/70-vostrel-vm-test.rules <<'RULES'
+KERNEL=="uinput", SUBSYSTEM=="misc", GROUP="input", MODE="0660", OPTIONS+="static_node=uinput"
+SUBSYSTEM=="input", KERNEL=="event*", GROUP="input", MODE="0660"
+RULES
+/lib/systemd/systemd-udevd --daemon >/dev/null 2>&1
+# Only what the tests use: the whole tree takes seconds under emulation.
+udevadm trigger --action=add --subsystem-match=input --subsystem-match=misc --subsystem-match=drm
+udevadm settle -t 20
+times="$times, udev ready $(uptime) s"
+
+# ctest writes below Testing/, the user cannot write the build folder: a scratch one. Test
+# discovery runs now as root, so the user's ctest finds every test list current.
+mkdir -p "$build/Testing"
+mount -t tmpfs -o mode=1777 tmpfs "$build/Testing"
+started=$(uptime)
+(cd "$build" && ctest -N >/dev/null 2>&1)
+chmod -R a+rwX "$build/Testing"
+times="$times, test lists $(since "$started") s"
+
+as_user() {
+  setpriv --reuid=$uid --regid=$uid --init-groups \
+    env -i PATH="$PATH" HOME=/tmp/home TMPDIR=/tmp USER=tester LOGNAME=tester \
+    XDG_RUNTIME_DIR=/run/user/$uid ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY} \
+    ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK} "$@"
+}
+run_tests() {  # label
+  started=$(uptime)
+  (cd "$build" && as_user ctest -L "^$1\$" --output-on-failure --no-tests=error --timeout 120) >"$results/$1.log" 2>&1
+  echo $? >"$results/$1.status"
+  times="$times, ctest -L $1 $(since "$started") s"
+}
+# A test that skips for want of uinput here would hide a broken guest.
+if ! as_user sh -c 'test -r /dev/uinput && test -w /dev/uinput'; then
+  { echo "stage 2: the test user cannot use /dev/uinput:"; ls -l /dev/uinput; } >"$results/vm.log" 2>&1
+  echo 1 >"$results/vm.status"
+else
+  run_tests vm
+fi
+
+if [ "$(arg bench)" = 1 ]; then
+  started=$(uptime)
+  status=0
+  for program in "$build"/bench/vm/*; do
+    [ -f "$program" ] && [ -x "$program" ] || continue
+    echo "== $(basename "$program")"
+    as_user timeout -k 5 180 "$program" || status=1
+  done >"$results/bench.log" 2>&1
+  echo $status >"$results/bench.status"
+  times="$times, benchmarks $(since "$started") s"
+fi
+
+if [ "$(arg wayland)" = 1 ]; then
+  started=$(uptime)
+  seatd -u tester -g tester >/run/seatd.log 2>&1 &
+  for i in $(seq 50); do [ -S /run/seatd.sock ] && break; sleep 0.1; done
+  # No input devices at start: the tests plug their own.
+  as_user LIBSEAT_BACKEND=seatd WLR_RENDERER=pixman WLR_BACKENDS=drm,libinput \
+    WLR_LIBINPUT_NO_DEVICES=1 sway -c "$guest_files/sway.conf" >"$results/sway.log" 2>&1 &
+  for i in $(seq 200); do
+    SWAYSOCK=$(ls /run/user/$uid/sway-ipc.* 2>/dev/null | head -n 1)
+    [ -S /run/user/$uid/wayland-1 ] && [ -n "$SWAYSOCK" ] && break
+    sleep 0.1
+  done
+  if [ -z "$SWAYSOCK" ]; then
+    echo "stage 2: sway did not start; see $results/sway.log" >"$results/vm-wayland.log"
+    echo 1 >"$results/vm-wayland.status"
+  else
+    export WAYLAND_DISPLAY=wayland-1 SWAYSOCK
+    times="$times, sway ready $(since "$started") s"
+    run_tests vm-wayland
+  fi
+fi
+
+echo "$times" >"$results/times"
+sync
+umount "$results"
+/bin/busybox poweroff -f

@@ -61,6 +61,10 @@ public:
         return sink() && sink()->postMedia(key, down);
     }
 
+    // Made as soon as the access allows, not at the first chord: the desktop needs a moment
+    // to take a new keyboard, and the first chord's keys would go nowhere meanwhile.
+    void prepare() const { (void)sink(); }
+
 private:
     vostrel::EventSink* sink() const {
         if (!sink_) {
@@ -75,7 +79,8 @@ private:
 // The X11 workspace, trusted when the evdev back end has the access it needs.
 class EvdevEngineWorkspace final : public vostrel::EngineWorkspace {
 public:
-    explicit EvdevEngineWorkspace(vostrel::EngineWorkspace& desktop) : desktop_(desktop) {}
+    EvdevEngineWorkspace(vostrel::EngineWorkspace& desktop, const EvdevSinkOnDemand* sink)
+        : desktop_(desktop), sink_(sink) {}
 
     [[nodiscard]] std::optional<std::string> frontmost() const override {
         return desktop_.frontmost();
@@ -93,12 +98,15 @@ public:
         desktop_.launchOverview(overview, std::move(done));
     }
     [[nodiscard]] bool trusted() const override {
-        return !vostrel::evdev::accessProblem(vostrel::evdev::accessFacts());
+        const bool trusted = !vostrel::evdev::accessProblem(vostrel::evdev::accessFacts());
+        if (trusted && sink_) sink_->prepare();
+        return trusted;
     }
     void prompt() override {}
 
 private:
     vostrel::EngineWorkspace& desktop_;
+    const EvdevSinkOnDemand* sink_;
 };
 
 std::optional<std::string_view> variable(const char* name) {
@@ -146,7 +154,8 @@ int main(int argc, char** argv) {
     }
     if (!sink) sink = std::make_unique<NoDisplaySink>();
     auto desktop = makeWorkspace(watch.get());
-    EvdevEngineWorkspace evdevWorkspace(*desktop);
+    EvdevEngineWorkspace evdevWorkspace(*desktop,
+                                        dynamic_cast<const EvdevSinkOnDemand*>(sink.get()));
     vostrel::EngineWorkspace& workspace =
         evdev ? static_cast<vostrel::EngineWorkspace&>(evdevWorkspace) : *desktop;
     vostrel::x11::X11Accessibility accessibility(watch.get());

@@ -11,11 +11,17 @@ mkdir -p /dev/pts /dev/shm
 mount -t devpts devpts /dev/pts
 mount -t tmpfs tmpfs /dev/shm
 mount -t tmpfs tmpfs /run
-mount -t tmpfs -o mode=1777 tmpfs /tmp
 ip link set lo up
 arg() { sed -n "s/.*vostrel\.$1=\([^ ]*\).*/\1/p" /proc/cmdline; }
 build=$(arg build)
 results=$(arg results)
+# A fresh /tmp, unless the build folder (or the results share) is in the machine's own /tmp,
+# which that would hide; the overlay keeps the machine's /tmp writable here anyway.
+case "$build:$results" in
+  /tmp/*) ;;
+  *:/tmp/*) ;;
+  *) mount -t tmpfs -o mode=1777 tmpfs /tmp ;;
+esac
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=524288 results "$results" || {
   echo "stage 2: cannot mount the results share"; /bin/busybox poweroff -f; }
 uptime() { cut -d' ' -f1 /proc/uptime; }

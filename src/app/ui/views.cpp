@@ -31,6 +31,10 @@ Views::Views(Controller& controller, QObject* parent)
 }
 
 Views::~Views() {
+    // A window being destroyed still says it was hidden, from its QWindow part: nothing here
+    // may take it for a whole QQuickWindow then.
+    if (settings_) settings_->disconnect(this);
+    if (tray_) tray_->disconnect(this);
     delete settings_;
     delete tray_;
     engine_.reset();

@@ -421,6 +421,22 @@ TEST_F(EvdevSinkTest, AModifierTheUserHoldsIsNeitherPressedNorReleased) {
     EXPECT_TRUE(testing::eventually([&] { return sink->held() == 0u; }));
 }
 
+TEST_F(EvdevSinkTest, KeyboardsThatComeAndGoAreFollowed) {
+    // The sink lists the keyboards again only when udev reports a change.
+    EXPECT_EQ(sink->held(), 0u);
+    auto first = std::make_unique<VirtualDevice>(Kind::keyboard, "Vostrel Test Keyboard");
+    ASSERT_TRUE(first->ready());
+    first->write({{EV_KEY, KEY_LEFTSHIFT, 1}});
+    ASSERT_TRUE(testing::eventually([&] { return sink->held() == 0x20000u; }));
+    first.reset();  // unplugged with Shift down
+    EXPECT_TRUE(testing::eventually([&] { return sink->held() == 0u; }));
+    VirtualDevice second(Kind::keyboard, "Vostrel Test Keyboard 2");
+    ASSERT_TRUE(second.ready());
+    second.write({{EV_KEY, KEY_RIGHTALT, 1}});
+    EXPECT_TRUE(testing::eventually([&] { return sink->held() == 0x80000u; }));
+    second.write({{EV_KEY, KEY_RIGHTALT, 0}});
+}
+
 TEST_F(EvdevSinkTest, TheVirtualKeyboardIsNotTheUsers) {
     // Its own keys never count as held, and the tap never takes it for a mouse or keyboard.
     sink->postChord({{59, true, 0x40000}});

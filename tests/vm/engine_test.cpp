@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_on_evdev.hpp"
@@ -30,6 +34,37 @@ TEST_F(EngineOnEvdevTest, AMappedClickIsItsChordAndAnUnmappedClickPassesToTheClo
     EXPECT_EQ(describe(keyboard.drain(0ms)), "{}");
     // Everything went by the engine: a compositor reading the mouse itself sees none of it.
     EXPECT_EQ(describe(bystander.drain(0ms)), "{}");
+}
+
+// The process's user and system time so far, in clock ticks, and its resident memory in KiB.
+std::pair<unsigned long long, long> usage(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream words(line.substr(line.rfind(')') + 2));
+    std::vector<std::string> w((std::istream_iterator<std::string>(words)),
+                               std::istream_iterator<std::string>());
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    long rssKb = -1;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) rssKb = std::stol(line.substr(6));
+    return {std::stoull(w.at(11)) + std::stoull(w.at(12)), rssKb};
+}
+
+TEST_F(EngineOnEvdevTest, AnIdleEngineSpendsNothing) {
+    ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::preset("Copy"))));
+    // Its keyboard made and used, as after the first mapped click.
+    click(BTN_SIDE);
+    ASSERT_EQ(describe(keyboard.drain(500ms)), "{KEY_LEFTCTRL=1 KEY_C=1 KEY_C=0 KEY_LEFTCTRL=0}");
+    host.pump(200ms);
+    const auto before = usage(host.engine());
+    host.pump(10s);
+    const auto after = usage(host.engine());
+    EXPECT_EQ(after.first, before.first) << "clock ticks spent idle";
+    RecordProperty("engine_rss_kb", static_cast<int>(after.second));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VOSTREL_SANITIZED)
+    EXPECT_LT(after.second, 20 * 1024);
+#endif
 }
 
 struct Percentiles {

@@ -39,10 +39,13 @@ public:
     bool postMedia(vostrel::MediaKey, bool) override { return false; }
 };
 
-// The evdev sink, made when first needed and until it can be: /dev/uinput may become
-// writable only after the engine started (the udev rule put in place, then Check Again).
+// The evdev sink, made at the start and, failing that, when next needed until it can be:
+// /dev/uinput may become writable only after the engine started (the udev rule put in place,
+// then Check Again). Made at the start where it can be, since the compositor takes a while to
+// open a new keyboard and what is typed on it before then is lost.
 class EvdevSinkOnDemand final : public vostrel::EventSink {
 public:
+    EvdevSinkOnDemand() { (void)sink(); }
     [[nodiscard]] std::uint64_t held() const override { return sink() ? sink()->held() : 0; }
     [[nodiscard]] bool makes(std::uint16_t code) const override {
         return sink() && sink()->makes(code);

@@ -8,6 +8,7 @@
 #include "platform/event_sink.hpp"
 
 struct udev;
+struct udev_monitor;
 
 namespace vostrel::evdev {
 
@@ -40,11 +41,14 @@ public:
 
 private:
     EvdevEventSink(udev* context, std::unique_ptr<Uinput> keyboard);
+    // Whether an input device came, went or changed since last asked.
+    [[nodiscard]] bool devicesChanged() const;
     void key(int code, bool down) const;
     // One key with the chord's modifiers pressed around it where the user does not hold them.
     void combo(std::uint64_t flags, int code) const;
 
     udev* context_;
+    udev_monitor* monitor_ = nullptr;
     std::unique_ptr<Uinput> keyboard_;
     mutable Keyboards keyboards_;
 };

@@ -64,8 +64,7 @@ public:
         return sink() && sink()->postMedia(key, down);
     }
 
-    // Made as soon as the access allows, not at the first chord: the desktop needs a moment
-    // to take a new keyboard, and the first chord's keys would go nowhere meanwhile.
+    // Access granted after the start: made at the check that finds it, still before a chord.
     void prepare() const { (void)sink(); }
 
 private:

@@ -131,8 +131,13 @@ echo "${lintian:-    (nothing)}" | sed 's/^\([^ ]\)/    \1/'
 deb=$work/out/vostrel_${version}_${arch}.deb
 check "the package file is named for version $version" test -f "$deb"
 check "a debug symbols package is built beside it" test -f "$work/out/vostrel-dbgsym_${version}_${arch}.deb"
-check "the package ships no maintainer scripts while it has no udev rule" \
-  bash -c "! dpkg-deb --ctrl-tarfile '$deb' | tar -t | grep -Eq 'post(inst|rm)'"
+check "the package ships the input back end's udev rule and uinput module entry" \
+  bash -c "dpkg-deb -c '$deb' | grep -q ' ./usr/lib/udev/rules.d/70-vostrel.rules\$' &&
+    dpkg-deb -c '$deb' | grep -q ' ./usr/lib/modules-load.d/vostrel.conf\$'"
+check "its maintainer scripts have udev apply the rule where udev runs" \
+  bash -c "dpkg-deb --info '$deb' postinst | grep -q 'udevadm trigger' &&
+    dpkg-deb --info '$deb' postinst | grep -q -- '-d /run/udev' &&
+    dpkg-deb --info '$deb' postrm | grep -q 'udevadm trigger'"
 
 # The udev snippet, given a rule and a modules-load.d entry as the evdev back end installs them.
 mkdir -p "$work/snippet/debian/vostrel/usr/lib/udev/rules.d" "$work/snippet/debian/vostrel/usr/lib/modules-load.d"

@@ -132,12 +132,14 @@ deb=$work/out/vostrel_${version}_${arch}.deb
 check "the package file is named for version $version" test -f "$deb"
 check "a debug symbols package is built beside it" test -f "$work/out/vostrel-dbgsym_${version}_${arch}.deb"
 check "the package ships the input back end's udev rule and uinput module entry" \
-  bash -c "dpkg-deb -c '$deb' | grep -q ' ./usr/lib/udev/rules.d/70-vostrel.rules\$' &&
-    dpkg-deb -c '$deb' | grep -q ' ./usr/lib/modules-load.d/vostrel.conf\$'"
+  bash -c "dpkg-deb -c '$deb' >'$work/contents' &&
+    grep -q ' ./usr/lib/udev/rules.d/70-vostrel.rules\$' '$work/contents' &&
+    grep -q ' ./usr/lib/modules-load.d/vostrel.conf\$' '$work/contents'"
 check "its maintainer scripts have udev apply the rule where udev runs" \
-  bash -c "dpkg-deb --info '$deb' postinst | grep -q 'udevadm trigger' &&
-    dpkg-deb --info '$deb' postinst | grep -q -- '-d /run/udev' &&
-    dpkg-deb --info '$deb' postrm | grep -q 'udevadm trigger'"
+  bash -c "dpkg-deb --info '$deb' postinst >'$work/postinst' &&
+    dpkg-deb --info '$deb' postrm >'$work/postrm' &&
+    grep -q 'udevadm trigger' '$work/postinst' && grep -q -- '-d /run/udev' '$work/postinst' &&
+    grep -q 'udevadm trigger' '$work/postrm'"
 
 # The udev snippet, given a rule and a modules-load.d entry as the evdev back end installs them.
 mkdir -p "$work/snippet/debian/vostrel/usr/lib/udev/rules.d" "$work/snippet/debian/vostrel/usr/lib/modules-load.d"

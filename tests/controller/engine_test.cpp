@@ -36,6 +36,7 @@
 #include "platform/runtime/qt_scheduler.hpp"
 #include "platform/runtime/uuid.hpp"
 #include "pointer_buttons.hpp"
+#include "process_usage.hpp"
 #include "refusing_folder.hpp"
 #include "test_window.hpp"
 #include "x11_session.hpp"
@@ -92,21 +93,6 @@ std::pair<int, int> pointer(xcb_connection_t* connection, xcb_window_t root) {
     const std::pair<int, int> at{reply->root_x, reply->root_y};
     free(reply);
     return at;
-}
-
-// The process's user and system time so far, in clock ticks, and its resident memory in KiB.
-std::pair<unsigned long long, long> usage(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream words(line.substr(line.rfind(')') + 2));
-    std::vector<std::string> w((std::istream_iterator<std::string>(words)),
-                               std::istream_iterator<std::string>());
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    long rssKb = -1;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) rssKb = std::stol(line.substr(6));
-    return {std::stoull(w.at(11)) + std::stoull(w.at(12)), rssKb};
 }
 
 class EngineTest : public ::testing::Test {

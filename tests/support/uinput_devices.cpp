@@ -68,46 +68,46 @@ std::string eventNode(const std::string& name, const std::string& phys,
     }
 }
 
-VirtualDevice::Spec VirtualDevice::mouse(std::string name) {
-    Spec spec;
-    spec.name = std::move(name);
+VirtualDevice::Description VirtualDevice::mouse(std::string name) {
+    Description made;
+    made.name = std::move(name);
     for (std::uint16_t button = BTN_LEFT; button <= BTN_TASK; ++button)
-        spec.codes.emplace_back(EV_KEY, button);
+        made.codes.emplace_back(EV_KEY, button);
     for (std::uint16_t axis :
          {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES})
-        spec.codes.emplace_back(EV_REL, axis);
-    return spec;
+        made.codes.emplace_back(EV_REL, axis);
+    return made;
 }
 
-VirtualDevice::Spec VirtualDevice::keyboard(std::string name) {
-    Spec spec;
-    spec.name = std::move(name);
-    spec.bus = BUS_VIRTUAL;
-    spec.product = 0x9abc;
+VirtualDevice::Description VirtualDevice::keyboard(std::string name) {
+    Description made;
+    made.name = std::move(name);
+    made.bus = BUS_VIRTUAL;
+    made.product = 0x9abc;
     for (std::uint16_t key = KEY_ESC; key <= KEY_MICMUTE; ++key)
-        spec.codes.emplace_back(EV_KEY, key);
-    return spec;
+        made.codes.emplace_back(EV_KEY, key);
+    return made;
 }
 
 VirtualDevice::~VirtualDevice() {
     destroy();
 }
 
-bool VirtualDevice::create(const Spec& spec) {
+bool VirtualDevice::create(const Description& wanted) {
     destroy();
     libevdev* description = libevdev_new();
-    libevdev_set_name(description, spec.name.c_str());
-    libevdev_set_id_bustype(description, spec.bus);
-    libevdev_set_id_vendor(description, spec.vendor);
-    libevdev_set_id_product(description, spec.product);
-    for (auto [type, code] : spec.codes)
+    libevdev_set_name(description, wanted.name.c_str());
+    libevdev_set_id_bustype(description, wanted.bus);
+    libevdev_set_id_vendor(description, wanted.vendor);
+    libevdev_set_id_product(description, wanted.product);
+    for (auto [type, code] : wanted.codes)
         libevdev_enable_event_code(description, type, code, nullptr);
     int rc =
         libevdev_uinput_create_from_device(description, LIBEVDEV_UINPUT_OPEN_MANAGED, &device_);
     libevdev_free(description);
     if (rc < 0) {
         device_ = nullptr;
-        error_ = "uinput device " + spec.name + ": " + std::strerror(-rc);
+        error_ = "uinput device " + wanted.name + ": " + std::strerror(-rc);
         return false;
     }
     // The node exists at once; udev gives it its group a moment later.
@@ -119,7 +119,7 @@ bool VirtualDevice::create(const Spec& spec) {
             return true;
         }
         if (std::chrono::steady_clock::now() > deadline) {
-            error_ = "uinput device " + spec.name + ": no readable event node after 2 s";
+            error_ = "uinput device " + wanted.name + ": no readable event node after 2 s";
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -40,7 +40,7 @@ bool uinputAvailable(std::string& why);
 
 class VirtualDevice {
 public:
-    struct Spec {
+    struct Description {
         std::string name;
         std::uint16_t bus = BUS_USB;
         std::uint16_t vendor = 0x1234;
@@ -49,8 +49,8 @@ public:
     };
     // A mouse with BTN_LEFT to BTN_TASK, motion and both wheels with their high-resolution
     // twins; a keyboard with the keys from KEY_ESC to KEY_MICMUTE.
-    static Spec mouse(std::string name);
-    static Spec keyboard(std::string name);
+    static Description mouse(std::string name);
+    static Description keyboard(std::string name);
 
     VirtualDevice() = default;
     VirtualDevice(const VirtualDevice&) = delete;
@@ -58,7 +58,7 @@ public:
     ~VirtualDevice();
 
     // Creates the device and waits (up to 2 s) until udev has made its event node readable.
-    [[nodiscard]] bool create(const Spec& spec);
+    [[nodiscard]] bool create(const Description& wanted);
     // Unplugs the device. Safe to call twice.
     void destroy();
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine_on_evdev.hpp"
+#include "process_usage.hpp"
 
 namespace vostrel::testing {
 namespace {
@@ -34,21 +35,6 @@ TEST_F(EngineOnEvdevTest, AMappedClickIsItsChordAndAnUnmappedClickPassesToTheClo
     EXPECT_EQ(describe(keyboard.drain(0ms)), "{}");
     // Everything went by the engine: a compositor reading the mouse itself sees none of it.
     EXPECT_EQ(describe(bystander.drain(0ms)), "{}");
-}
-
-// The process's user and system time so far, in clock ticks, and its resident memory in KiB.
-std::pair<unsigned long long, long> usage(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream words(line.substr(line.rfind(')') + 2));
-    std::vector<std::string> w((std::istream_iterator<std::string>(words)),
-                               std::istream_iterator<std::string>());
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    long rssKb = -1;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) rssKb = std::stol(line.substr(6));
-    return {std::stoull(w.at(11)) + std::stoull(w.at(12)), rssKb};
 }
 
 TEST_F(EngineOnEvdevTest, AnIdleEngineSpendsNothing) {

@@ -436,6 +436,48 @@ TEST_F(ProgramTest, WithATrayTheItemOpensThePanelAndCtrlQQuits) {
         << "the engine outlived the program";
 }
 
+// The names of a process's threads.
+std::vector<std::string> threads(pid_t pid) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream file(entry.path() / "comm");
+        std::string name;
+        if (std::getline(file, name)) names.push_back(name);
+    }
+    return names;
+}
+
+// A returning user's start shows the tray item and starts the engine, and makes no view the
+// user cannot see yet: the QML engine (whose type loader runs on a thread named QQmlThread)
+// comes with the panel, at the first click on the item, which then opens it promptly.
+TEST_F(ProgramTest, WithATrayNoViewIsMadeUntilTheItemIsClicked) {
+    ASSERT_NO_FATAL_FAILURE(startTrayHost());
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
+    program = spawn({VOSTREL_PROGRAM});
+    ASSERT_GT(program, 0);
+    expectEngineRunning();
+    std::optional<Shown> item;
+    ASSERT_TRUE(eventually([&] { return (item = findVostrel(screen, trayItem)).has_value(); }))
+        << "no tray item";
+    // Past the start and the icon's later recolouring.
+    std::this_thread::sleep_for(2000ms);
+    const auto qml = [&] {
+        const auto names = threads(program);
+        return std::find(names.begin(), names.end(), "QQmlThread") != names.end();
+    };
+    EXPECT_FALSE(qml()) << "the views were loaded at start";
+
+    const auto clicked = std::chrono::steady_clock::now();
+    click(item->x + item->width / 2, item->y + item->height / 2);
+    ASSERT_TRUE(eventually([&] { return findVostrel(screen, trayPanel).has_value(); }))
+        << "the panel did not open";
+    // The goal is 300 ms; the bound leaves room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked, 1000ms);
+    EXPECT_TRUE(qml());
+    expectCleanEndOnSigterm();
+}
+
 // The grey levels of the screen's pixels in a rectangle.
 std::vector<int> greys(xcb_connection_t* connection, xcb_window_t root, const Shown& area) {
     std::vector<int> out;
@@ -862,6 +904,12 @@ TEST_F(ProgramTest, DISABLED_StartUpToTheTrayIcon) {
     TrayHost host;
     std::string error;
     ASSERT_TRUE(host.start(session.display(), error)) << error;
+    // A session bus as a desktop has; without one every launch would try to start its own.
+    const fs::path bus = root / "bus";
+    others.push_back(spawn({"/usr/bin/dbus-daemon", "--session", "--nofork",
+                            "--address=unix:path=" + bus.string()}));
+    ASSERT_TRUE(eventually([&] { return fs::exists(bus); })) << "no session bus";
+    extraEnvironment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus.string());
     struct Variant {
         std::string name;
         std::string program;

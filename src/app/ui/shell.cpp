@@ -33,14 +33,19 @@ void Shell::start() {
         // Without a tray the user must learn how to come back.
         if (!tray_ && notices_) notices_->keptRunning();
     });
+    // The window is made from the event loop, once the caller has started the engine too: it
+    // takes longer to make than all the rest of the start.
+    const auto showLater = [this] {
+        QMetaObject::invokeMethod(this, &Shell::showSettings, Qt::QueuedConnection);
+    };
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         showTray();
-        if (!controller_.config().setup) showSettings();
+        if (!controller_.config().setup) showLater();
         return;
     }
     // Without a tray the window is the only way in, until a tray host comes.
     views_.app().setTrayShown(false);
-    showSettings();
+    showLater();
     trayWatch_ = std::make_unique<TrayWatch>();
     connect(trayWatch_.get(), &TrayWatch::managerAnnounced, this, [this] {
         if (tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
@@ -53,16 +58,10 @@ void Shell::showTray() {
     tray_ = std::make_unique<QSystemTrayIcon>();
     tray_->setToolTip(QStringLiteral("Vostrel"));
     recolour();
-    // Every click opens the panel (there is no other menu) or closes it again. A click on
-    // the item while the panel is open first takes the focus from the panel, which hides
-    // it; that click must not open it again at once.
-    if (auto* panel = views_.trayWindow())
-        connect(panel, &QWindow::visibleChanged, this, [this](bool visible) {
-            if (!visible) hidden_.start();
-        });
+    // Every click opens the panel (there is no other menu) or closes it again.
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this] {
         recolour();
-        auto* panel = views_.trayWindow();
+        auto* panel = trayPanel();
         if (!panel) return;
         if (panel->isVisible())
             panel->hide();
@@ -88,8 +87,20 @@ void Shell::showSettings() {
     window->requestActivate();
 }
 
+QQuickWindow* Shell::trayPanel() {
+    if (panel_) return panel_;
+    panel_ = views_.trayWindow();
+    // A click on the item while the panel is open first takes the focus from the panel, which
+    // hides it; that click must not open it again at once.
+    if (panel_)
+        connect(panel_, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible) hidden_.start();
+        });
+    return panel_;
+}
+
 void Shell::showPanel() {
-    auto* panel = views_.trayWindow();
+    auto* panel = trayPanel();
     if (!panel) return;
     controller_.refresh();
     // Below the tray item when it sits at the top of the screen, above it otherwise, kept

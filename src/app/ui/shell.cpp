@@ -28,6 +28,26 @@ Shell::Shell(Controller& controller, Views& views, DesktopNotices* notices, QObj
 
 Shell::~Shell() = default;
 
+namespace {
+
+// Qt shows the item through a StatusNotifierItem host when one watches the session bus; the
+// host then draws a themed symbolic icon in the panel's colour itself.
+bool notifierHost() {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+// Qt 6.4 settles at its first look, for the whole run, whether it shows tray items through a
+// StatusNotifierItem host: it must not look before one is there. On X11 it may, as the
+// embedding tray is looked for anew each time.
+bool trayAvailable() {
+    if (!notifierHost() && QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+}  // namespace
+
 void Shell::start() {
     connect(&views_, &Views::settingsClosed, this, [this] {
         // Without a tray the user must learn how to come back.
@@ -38,7 +58,7 @@ void Shell::start() {
     const auto showLater = [this] {
         QMetaObject::invokeMethod(this, &Shell::showSettings, Qt::QueuedConnection);
     };
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (trayAvailable()) {
         showTray();
         if (!controller_.config().setup) showLater();
         return;
@@ -47,8 +67,8 @@ void Shell::start() {
     views_.app().setTrayShown(false);
     showLater();
     trayWatch_ = std::make_unique<TrayWatch>();
-    connect(trayWatch_.get(), &TrayWatch::managerAnnounced, this, [this] {
-        if (tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+    connect(trayWatch_.get(), &TrayWatch::hostAnnounced, this, [this] {
+        if (tray_ || !trayAvailable()) return;
         showTray();
         trayWatch_.release()->deleteLater();  // it is the sender
     });
@@ -126,18 +146,6 @@ bool Shell::eventFilter(QObject* watched, QEvent* event) {
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) recolour();
     return QObject::eventFilter(watched, event);
 }
-
-namespace {
-
-// Qt shows the item through a StatusNotifierItem host when one watches the session bus; the
-// host then draws a themed symbolic icon in the panel's colour itself.
-bool notifierHost() {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface() &&
-           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
-}
-
-}  // namespace
 
 void Shell::recolour() {
     if (!tray_) return;

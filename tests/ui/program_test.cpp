@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -358,6 +359,16 @@ TEST_F(ProgramTest, TheFirstLaunchOpensTheWindowWithATrayToo) {
 
 TEST_F(ProgramTest, WithoutATrayTheWindowOpensAndSigtermStopsTheEngine) {
     ASSERT_NO_FATAL_FAILURE(startWithoutTray());
+    // The window carries the application icon, its smallest size first.
+    const auto window = findVostrel(screen, settingsWindow);
+    ASSERT_TRUE(window.has_value());
+    const std::string icon =
+        property(screen.connection, window->window, intern(screen.connection, "_NET_WM_ICON"));
+    ASSERT_GE(icon.size(), 8u) << "the window has no icon";
+    std::uint32_t size[2];
+    std::memcpy(size, icon.data(), sizeof size);
+    EXPECT_EQ(size[0], 16u);
+    EXPECT_EQ(size[1], 16u);
     expectCleanEndOnSigterm();
 }
 

@@ -103,10 +103,11 @@ TEST(ApplicationIcon, SquareOfTheAskedSize) {
 TEST(ApplicationIcon, TheWindowIconOffersTheThemeSizesDrawnAsTheIcon) {
     const QIcon icon = applicationWindowIcon();
     const QList<QSize> sizes = icon.availableSizes();
-    EXPECT_EQ(sizes, (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+    EXPECT_EQ(sizes,
+              (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
     for (const QSize& size : sizes) {
-        const QImage image = icon.pixmap(size).toImage().convertToFormat(
-            QImage::Format_ARGB32_Premultiplied);
+        const QImage image =
+            icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         EXPECT_EQ(image, applicationIcon(size.width())) << size.width();
     }
 }

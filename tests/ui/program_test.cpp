@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -451,7 +451,8 @@ TEST_F(ProgramTest, WithATrayTheItemOpensThePanelAndCtrlQQuits) {
 std::vector<std::string> threads(pid_t pid) {
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         std::ifstream file(entry.path() / "comm");
         std::string name;
         if (std::getline(file, name)) names.push_back(name);
@@ -879,7 +880,7 @@ namespace {
 // Polls a condition every millisecond; when it first held, or nothing after `limit`.
 template <class Condition>
 std::optional<std::chrono::steady_clock::time_point> whenTrue(Condition condition,
-                                                             std::chrono::milliseconds limit) {
+                                                              std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return std::chrono::steady_clock::now();
@@ -888,7 +889,8 @@ std::optional<std::chrono::steady_clock::time_point> whenTrue(Condition conditio
     return std::nullopt;
 }
 
-double msBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+double msBetween(std::chrono::steady_clock::time_point from,
+                 std::chrono::steady_clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
@@ -917,8 +919,8 @@ TEST_F(ProgramTest, DISABLED_StartUpToTheTrayIcon) {
     ASSERT_TRUE(host.start(session.display(), error)) << error;
     // A session bus as a desktop has; without one every launch would try to start its own.
     const fs::path bus = root / "bus";
-    others.push_back(spawn({"/usr/bin/dbus-daemon", "--session", "--nofork",
-                            "--address=unix:path=" + bus.string()}));
+    others.push_back(spawn(
+        {"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus.string()}));
     ASSERT_TRUE(eventually([&] { return fs::exists(bus); })) << "no session bus";
     extraEnvironment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus.string());
     struct Variant {
@@ -989,17 +991,18 @@ TEST_F(ProgramTest, DISABLED_StartUpToTheTrayIcon) {
             ASSERT_TRUE(eventually([&] { return exited().has_value(); }));
         }
     }
-    std::printf("ms, median [min-max] over %d launches (panel and window: first or second view "
-                "made, half of them each)\n",
-                launches);
+    std::printf(
+        "ms, median [min-max] over %d launches (panel and window: first or second view "
+        "made, half of them each)\n",
+        launches);
     std::printf("%-10s %-20s %-20s %-20s %-20s %-20s %-20s %-20s\n", "", "dock request",
                 "icon painted", "engine process", "panel first", "panel second", "window first",
                 "window second");
     for (std::size_t v = 0; v < variants.size(); ++v) {
         std::printf("%-10s", variants[v].name.c_str());
         const Samples& s = samples[v];
-        for (const auto* values : {&s.docked, &s.painted, &s.engine, &s.panelFirst,
-                                   &s.panelSecond, &s.windowFirst, &s.windowSecond}) {
+        for (const auto* values : {&s.docked, &s.painted, &s.engine, &s.panelFirst, &s.panelSecond,
+                                   &s.windowFirst, &s.windowSecond}) {
             const Spread f = spread(*values);
             char cell[32];
             std::snprintf(cell, sizeof cell, "%.0f [%.0f-%.0f]", f.median, f.low, f.high);

@@ -61,9 +61,8 @@ bool TrayHost::start(const std::string& display, std::string& error) {
 
     // A strip along the top right, outside the window manager's care, as a panel is.
     panel_ = xcb_generate_id(connection_);
-    const std::uint32_t values[] = {0x303030, 1,
-                                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
-                                        XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    const std::uint32_t values[] = {
+        0x303030, 1, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, panel_, screen->root,
                       static_cast<std::int16_t>(screen->width_in_pixels - panelWidth), 0,
                       panelWidth, panelHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,

@@ -15,9 +15,9 @@ namespace vostrel {
 TrayWatch::TrayWatch(QObject* parent) : QObject(parent) {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        notifierWatcher_ = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
-                                                   bus, QDBusServiceWatcher::WatchForRegistration,
-                                                   this);
+        notifierWatcher_ =
+            new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"), bus,
+                                    QDBusServiceWatcher::WatchForRegistration, this);
         connect(notifierWatcher_, &QDBusServiceWatcher::serviceRegistered, this,
                 &TrayWatch::hostAnnounced, Qt::QueuedConnection);
     }

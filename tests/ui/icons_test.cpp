@@ -99,6 +99,19 @@ TEST(ApplicationIcon, SquareOfTheAskedSize) {
     }
 }
 
+// What a window's frame and the task switcher take: the application icon at each size offered.
+TEST(ApplicationIcon, TheWindowIconOffersTheThemeSizesDrawnAsTheIcon) {
+    const QIcon icon = applicationWindowIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    EXPECT_EQ(sizes,
+              (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+    for (const QSize& size : sizes) {
+        const QImage image =
+            icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(image, applicationIcon(size.width())) << size.width();
+    }
+}
+
 TEST(Symbols, EverySidebarSymbolPaintsSomethingAndUnknownNothing) {
     for (const char* name : {"computermouse", "rectangle.and.hand.point.up.left", "hand.draw",
                              "square.stack.3d.up", "gearshape", "info.circle", "nonexistent"}) {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -26,6 +27,7 @@
 
 #include "model/json.hpp"
 #include "test_window.hpp"
+#include "tray_host.hpp"
 #include "x11_session.hpp"
 
 extern char** environ;
@@ -156,8 +158,14 @@ std::vector<pid_t> engines(pid_t parent) {
     std::vector<pid_t> found;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        std::string line((std::istreambuf_iterator<char>(file)), {});
+        // A process may end while it is read.
+        std::string line;
+        try {
+            std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+            line.assign(std::istreambuf_iterator<char>(file), {});
+        } catch (const std::ios_base::failure&) {
+            continue;
+        }
         std::vector<std::string> words;
         for (size_t start = 0, end; start < line.size(); start = end + 1) {
             end = line.find('\0', start);
@@ -351,6 +359,16 @@ TEST_F(ProgramTest, TheFirstLaunchOpensTheWindowWithATrayToo) {
 
 TEST_F(ProgramTest, WithoutATrayTheWindowOpensAndSigtermStopsTheEngine) {
     ASSERT_NO_FATAL_FAILURE(startWithoutTray());
+    // The window carries the application icon, its smallest size first.
+    const auto window = findVostrel(screen, settingsWindow);
+    ASSERT_TRUE(window.has_value());
+    const std::string icon =
+        property(screen.connection, window->window, intern(screen.connection, "_NET_WM_ICON"));
+    ASSERT_GE(icon.size(), 8u) << "the window has no icon";
+    std::uint32_t size[2];
+    std::memcpy(size, icon.data(), sizeof size);
+    EXPECT_EQ(size[0], 16u);
+    EXPECT_EQ(size[1], 16u);
     expectCleanEndOnSigterm();
 }
 
@@ -427,6 +445,49 @@ TEST_F(ProgramTest, WithATrayTheItemOpensThePanelAndCtrlQQuits) {
     EXPECT_TRUE(linkFolders(root / "runtime").empty()) << "a link folder was left behind";
     EXPECT_TRUE(eventually([&] { return ::kill(engine, 0) != 0; }))
         << "the engine outlived the program";
+}
+
+// The names of a process's threads.
+std::vector<std::string> threads(pid_t pid) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream file(entry.path() / "comm");
+        std::string name;
+        if (std::getline(file, name)) names.push_back(name);
+    }
+    return names;
+}
+
+// A returning user's start shows the tray item and starts the engine, and makes no view the
+// user cannot see yet: the QML engine (whose type loader runs on a thread named QQmlThread)
+// comes with the panel, at the first click on the item, which then opens it promptly.
+TEST_F(ProgramTest, WithATrayNoViewIsMadeUntilTheItemIsClicked) {
+    ASSERT_NO_FATAL_FAILURE(startTrayHost());
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
+    program = spawn({VOSTREL_PROGRAM});
+    ASSERT_GT(program, 0);
+    expectEngineRunning();
+    std::optional<Shown> item;
+    ASSERT_TRUE(eventually([&] { return (item = findVostrel(screen, trayItem)).has_value(); }))
+        << "no tray item";
+    // Past the start and the icon's later recolouring.
+    std::this_thread::sleep_for(2000ms);
+    const auto qml = [&] {
+        const auto names = threads(program);
+        return std::find(names.begin(), names.end(), "QQmlThread") != names.end();
+    };
+    EXPECT_FALSE(qml()) << "the views were loaded at start";
+
+    const auto clicked = std::chrono::steady_clock::now();
+    click(item->x + item->width / 2, item->y + item->height / 2);
+    ASSERT_TRUE(eventually([&] { return findVostrel(screen, trayPanel).has_value(); }))
+        << "the panel did not open";
+    // The goal is 300 ms; the bound leaves room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked, 1000ms);
+    EXPECT_TRUE(qml());
+    expectCleanEndOnSigterm();
 }
 
 // The grey levels of the screen's pixels in a rectangle.
@@ -808,6 +869,147 @@ TEST_F(ProgramTest, MemoryWithTheWindowClosed) {
     // Each show builds the window anew (the goal is 300 ms; the bound leaves room for a busy
     // machine).
     EXPECT_LT(seen[0].openMs, 1000);
+}
+
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// Polls a condition every millisecond; when it first held, or nothing after `limit`.
+template <class Condition>
+std::optional<std::chrono::steady_clock::time_point> whenTrue(Condition condition,
+                                                              std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(1ms);
+    }
+    return std::nullopt;
+}
+
+double msBetween(std::chrono::steady_clock::time_point from,
+                 std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+struct Spread {
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+
+Spread spread(std::vector<double> values) {
+    if (values.empty()) return {};
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+// From the launch of a returning user's program to its tray item's dock request and first
+// pixels in a tray (TrayHost), and to its engine's process; then the first click on the item
+// to the panel on screen and a second launch to the settings window on screen, in turns first
+// (the first view the program builds) and second. For the program as built and, when
+// VOSTREL_BEFORE_PROGRAM names another build, for that one, launched alternately.
+// VOSTREL_STARTUP_LAUNCHES sets the launches of each (10). bench/ui/startup.sh runs it.
+TEST_F(ProgramTest, DISABLED_StartUpToTheTrayIcon) {
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
+    TrayHost host;
+    std::string error;
+    ASSERT_TRUE(host.start(session.display(), error)) << error;
+    // A session bus as a desktop has; without one every launch would try to start its own.
+    const fs::path bus = root / "bus";
+    others.push_back(spawn(
+        {"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus.string()}));
+    ASSERT_TRUE(eventually([&] { return fs::exists(bus); })) << "no session bus";
+    extraEnvironment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus.string());
+    struct Variant {
+        std::string name;
+        std::string program;
+    };
+    std::vector<Variant> variants{{"as built", VOSTREL_PROGRAM}};
+    if (const char* before = std::getenv("VOSTREL_BEFORE_PROGRAM"))
+        variants.insert(variants.begin(), {"before", before});
+    int launches = 10;
+    if (const char* count = std::getenv("VOSTREL_STARTUP_LAUNCHES")) launches = std::atoi(count);
+    struct Samples {
+        std::vector<double> docked, painted, engine, panelFirst, panelSecond, windowFirst,
+            windowSecond;
+    };
+    std::vector<Samples> samples(variants.size());
+    using Clock = std::chrono::steady_clock;
+    for (int round = 0; round < launches; ++round) {
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            SCOPED_TRACE(variants[v].name);
+            Samples& out = samples[v];
+            host.reset();
+            const auto launched = Clock::now();
+            program = spawn({variants[v].program});
+            ASSERT_GT(program, 0);
+            std::optional<Clock::time_point> engine;
+            ASSERT_TRUE(whenTrue(
+                [&] {
+                    if (!engine && engines(program).size() == 1) engine = Clock::now();
+                    return engine && host.painted();
+                },
+                15s))
+                << "no tray icon or no engine";
+            out.docked.push_back(msBetween(launched, *host.docked()));
+            out.painted.push_back(msBetween(launched, *host.painted()));
+            out.engine.push_back(msBetween(launched, *engine));
+            // Everything the start left for later is done by now.
+            std::this_thread::sleep_for(1500ms);
+            const auto item = findVostrel(screen, trayItem);
+            ASSERT_TRUE(item.has_value());
+            const auto openPanel = [&] {
+                const auto clicked = Clock::now();
+                click(item->x + item->width / 2, item->y + item->height / 2);
+                const auto shown =
+                    whenTrue([&] { return findVostrel(screen, trayPanel).has_value(); }, 10s);
+                EXPECT_TRUE(shown) << "the panel did not open";
+                return shown ? msBetween(clicked, *shown) : 0.0;
+            };
+            const auto openWindow = [&] {
+                const auto asked = Clock::now();
+                const pid_t second = spawn({variants[v].program});
+                const auto shown =
+                    whenTrue([&] { return findVostrel(screen, settingsWindow).has_value(); }, 10s);
+                EXPECT_TRUE(shown) << "the window did not open";
+                ::waitpid(second, nullptr, 0);
+                return shown ? msBetween(asked, *shown) : 0.0;
+            };
+            if (round % 2 == 0) {
+                out.panelFirst.push_back(openPanel());
+                std::this_thread::sleep_for(300ms);
+                out.windowSecond.push_back(openWindow());
+            } else {
+                out.windowFirst.push_back(openWindow());
+                std::this_thread::sleep_for(300ms);
+                out.panelSecond.push_back(openPanel());
+            }
+            ::kill(program, SIGTERM);
+            ASSERT_TRUE(eventually([&] { return exited().has_value(); }));
+        }
+    }
+    std::printf(
+        "ms, median [min-max] over %d launches (panel and window: first or second view "
+        "made, half of them each)\n",
+        launches);
+    std::printf("%-10s %-20s %-20s %-20s %-20s %-20s %-20s %-20s\n", "", "dock request",
+                "icon painted", "engine process", "panel first", "panel second", "window first",
+                "window second");
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+        std::printf("%-10s", variants[v].name.c_str());
+        const Samples& s = samples[v];
+        for (const auto* values : {&s.docked, &s.painted, &s.engine, &s.panelFirst, &s.panelSecond,
+                                   &s.windowFirst, &s.windowSecond}) {
+            const Spread f = spread(*values);
+            char cell[32];
+            std::snprintf(cell, sizeof cell, "%.0f [%.0f-%.0f]", f.median, f.low, f.high);
+            std::printf(" %-20s", cell);
+        }
+        std::printf("\n");
+    }
 }
 
 }  // namespace

@@ -108,6 +108,31 @@ protected:
                               log().string()) &&
                spinUntil([&] { return !lineOf("ready").empty(); });
     }
+    // A returning user: with the walkthrough done, a program with a tray starts in it.
+    void storeSetUp() {
+        Config config;
+        config.setup = true;
+        const auto bytes = encode(config, JsonLayout::compact);
+        ASSERT_TRUE(bytes);
+        const auto folder = home_.path() / "config" / "local.vostrel.Vostrel";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "settings", std::ios::binary) << bytes.value();
+    }
+    // Clicks the item the watcher last saw register, as a host does; whether the item answered.
+    bool activateItem() {
+        std::istringstream item(lineOf("item "));
+        std::string word, service, path;
+        item >> word >> service >> path;
+        auto bus =
+            QDBusConnection::connectToBus(QString::fromStdString(bus_), QStringLiteral("host"));
+        auto activate = QDBusMessage::createMethodCall(
+            QString::fromStdString(service), QString::fromStdString(path),
+            QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
+        activate.setArguments({0, 0});
+        const bool answered = bus.call(activate).type() == QDBusMessage::ReplyMessage;
+        QDBusConnection::disconnectFromBus(QStringLiteral("host"));
+        return answered;
+    }
     std::filesystem::path log() const { return home_.path() / "watcher.log"; }
     std::string lineOf(const std::string& prefix) const {
         std::ifstream in(log());
@@ -119,40 +144,47 @@ protected:
 };
 
 TEST_F(WaylandTray, TheTrayItemRegistersAndActivatingItOpensThePanel) {
-    // A returning user: with the walkthrough done, a program with a tray starts in it.
-    Config config;
-    config.setup = true;
-    const auto bytes = encode(config, JsonLayout::compact);
-    ASSERT_TRUE(bytes);
-    const auto folder = home_.path() / "config" / "local.vostrel.Vostrel";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "settings", std::ios::binary) << bytes.value();
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
     ASSERT_TRUE(startWatcher());
 
     Child program;
     ASSERT_TRUE(launch(program));
     ASSERT_TRUE(spinUntil([&] { return !lineOf("item ").empty(); }, 15s));
-    std::istringstream item(lineOf("item "));
-    std::string word, service, path;
-    item >> word >> service >> path;
     // With a tray the program starts in it, without a window.
     spinFor(500ms);
     EXPECT_TRUE(windowsOf(sway_, "local.vostrel.Vostrel").empty());
 
-    auto bus =
-        QDBusConnection::connectToBus(QString::fromStdString(bus_), QStringLiteral("program"));
-    auto activate = QDBusMessage::createMethodCall(
-        QString::fromStdString(service), QString::fromStdString(path),
-        QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
-    activate.setArguments({0, 0});
-    EXPECT_EQ(bus.call(activate).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(activateItem());
     ASSERT_TRUE(
         spinUntil([&] { return windowsOf(sway_, "local.vostrel.Vostrel").size() == 1; }, 10s));
 
     // The panel closes when it loses the focus.
     Child other = sway_.client({"weston-flower"});
     EXPECT_TRUE(spinUntil([&] { return windowsOf(sway_, "local.vostrel.Vostrel").empty(); }));
-    QDBusConnection::disconnectFromBus(QStringLiteral("program"));
+}
+
+// At login the panel's tray host may start after the program, or start again later: the item
+// registers with each watcher that appears, and activating it opens the panel.
+TEST_F(WaylandTray, AWatcherThatAppearsLaterGetsTheItem) {
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
+    Child program;
+    ASSERT_TRUE(launch(program));
+    // Without a tray the window is the way in.
+    ASSERT_TRUE(
+        spinUntil([&] { return windowsOf(sway_, "local.vostrel.Vostrel").size() == 1; }, 15s));
+
+    for (int watcher = 0; watcher < 2; ++watcher) {
+        SCOPED_TRACE(watcher == 0 ? "the first watcher" : "a watcher started again");
+        watcher_.stop();
+        std::filesystem::remove(log());
+        ASSERT_TRUE(startWatcher());
+        ASSERT_TRUE(spinUntil([&] { return !lineOf("item ").empty(); }, 10s))
+            << "the item did not register";
+    }
+    EXPECT_TRUE(activateItem());
+    EXPECT_TRUE(
+        spinUntil([&] { return windowsOf(sway_, "local.vostrel.Vostrel").size() == 2; }, 10s))
+        << "the panel did not open";
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "app/ui/icons.hpp"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QtMath>
+
+#include <map>
 
 namespace vostrel {
 namespace {
@@ -213,6 +216,39 @@ QImage applicationIcon(int size) {
     p.scale(4.4, 4.4);
     paintMouse(p, Qt::white, QColor(255, 255, 255, 40), 0.75);
     return image;
+}
+
+namespace {
+
+class ApplicationIconEngine final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        auto& drawn = drawn_[side];
+        if (drawn.isNull()) drawn = QPixmap::fromImage(applicationIcon(side));
+        return drawn;
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return {{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    }
+
+    QIconEngine* clone() const override { return new ApplicationIconEngine(*this); }
+    QString key() const override { return QStringLiteral("vostrel-application"); }
+
+private:
+    std::map<int, QPixmap> drawn_;
+};
+
+}  // namespace
+
+QIcon applicationWindowIcon() {
+    return QIcon(new ApplicationIconEngine);
 }
 
 void paintSymbol(QPainter& painter, const QString& name, const QColor& color, const QRectF& box) {

@@ -22,6 +22,9 @@ void paintTrayMouse(QPainter& painter, const QColor& color, bool paused);
 
 // The application icon: a white mouse on a blue rounded square.
 [[nodiscard]] QImage applicationIcon(int size);
+// The application icon for windows, offered at the sizes of the installed icon theme files and
+// drawn at each only when first asked: a start in the tray shows no window that needs it.
+[[nodiscard]] QIcon applicationWindowIcon();
 
 // The small line symbols of the sidebar and the panel, on a 16 x 16 grid scaled into `box`.
 // Unknown names paint nothing.

@@ -28,22 +28,47 @@ Shell::Shell(Controller& controller, Views& views, DesktopNotices* notices, QObj
 
 Shell::~Shell() = default;
 
+namespace {
+
+// Qt shows the item through a StatusNotifierItem host when one watches the session bus; the
+// host then draws a themed symbolic icon in the panel's colour itself.
+bool notifierHost() {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+// Qt 6.4 settles at its first look, for the whole run, whether it shows tray items through a
+// StatusNotifierItem host: it must not look before one is there. On X11 it may, as the
+// embedding tray is looked for anew each time.
+bool trayAvailable() {
+    if (!notifierHost() && QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+}  // namespace
+
 void Shell::start() {
     connect(&views_, &Views::settingsClosed, this, [this] {
         // Without a tray the user must learn how to come back.
         if (!tray_ && notices_) notices_->keptRunning();
     });
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    // The window is made from the event loop, once the caller has started the engine too: it
+    // takes longer to make than all the rest of the start.
+    const auto showLater = [this] {
+        QMetaObject::invokeMethod(this, &Shell::showSettings, Qt::QueuedConnection);
+    };
+    if (trayAvailable()) {
         showTray();
-        if (!controller_.config().setup) showSettings();
+        if (!controller_.config().setup) showLater();
         return;
     }
     // Without a tray the window is the only way in, until a tray host comes.
     views_.app().setTrayShown(false);
-    showSettings();
+    showLater();
     trayWatch_ = std::make_unique<TrayWatch>();
-    connect(trayWatch_.get(), &TrayWatch::managerAnnounced, this, [this] {
-        if (tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+    connect(trayWatch_.get(), &TrayWatch::hostAnnounced, this, [this] {
+        if (tray_ || !trayAvailable()) return;
         showTray();
         trayWatch_.release()->deleteLater();  // it is the sender
     });
@@ -53,16 +78,10 @@ void Shell::showTray() {
     tray_ = std::make_unique<QSystemTrayIcon>();
     tray_->setToolTip(QStringLiteral("Vostrel"));
     recolour();
-    // Every click opens the panel (there is no other menu) or closes it again. A click on
-    // the item while the panel is open first takes the focus from the panel, which hides
-    // it; that click must not open it again at once.
-    if (auto* panel = views_.trayWindow())
-        connect(panel, &QWindow::visibleChanged, this, [this](bool visible) {
-            if (!visible) hidden_.start();
-        });
+    // Every click opens the panel (there is no other menu) or closes it again.
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this] {
         recolour();
-        auto* panel = views_.trayWindow();
+        auto* panel = trayPanel();
         if (!panel) return;
         if (panel->isVisible())
             panel->hide();
@@ -88,8 +107,20 @@ void Shell::showSettings() {
     window->requestActivate();
 }
 
+QQuickWindow* Shell::trayPanel() {
+    if (panel_) return panel_;
+    panel_ = views_.trayWindow();
+    // A click on the item while the panel is open first takes the focus from the panel, which
+    // hides it; that click must not open it again at once.
+    if (panel_)
+        connect(panel_, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible) hidden_.start();
+        });
+    return panel_;
+}
+
 void Shell::showPanel() {
-    auto* panel = views_.trayWindow();
+    auto* panel = trayPanel();
     if (!panel) return;
     controller_.refresh();
     // Below the tray item when it sits at the top of the screen, above it otherwise, kept
@@ -115,18 +146,6 @@ bool Shell::eventFilter(QObject* watched, QEvent* event) {
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) recolour();
     return QObject::eventFilter(watched, event);
 }
-
-namespace {
-
-// Qt shows the item through a StatusNotifierItem host when one watches the session bus; the
-// host then draws a themed symbolic icon in the panel's colour itself.
-bool notifierHost() {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface() &&
-           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
-}
-
-}  // namespace
 
 void Shell::recolour() {
     if (!tray_) return;

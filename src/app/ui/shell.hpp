@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QQuickWindow;
 class QSystemTrayIcon;
 
 namespace vostrel {
@@ -27,9 +28,10 @@ public:
           QObject* parent = nullptr);
     ~Shell() override;
 
-    // Shows the tray item, and the settings window when there is no tray to show it in or
-    // when setup is not done (a new user meets the walkthrough); the item follows once a tray
-    // appears (a panel started after the program at login).
+    // Shows the tray item, and from the event loop the settings window when there is no tray
+    // to show it in or when setup is not done (a new user meets the walkthrough); the item
+    // follows once a tray appears (a panel started after the program at login). Makes no view
+    // otherwise: the panel is made when the item is first clicked.
     void start();
     [[nodiscard]] bool hasTray() const { return tray_ != nullptr; }
 
@@ -43,6 +45,8 @@ protected:
 
 private:
     void showTray();
+    // The tray panel, made on first use.
+    QQuickWindow* trayPanel();
     void recolour();
 
     Controller& controller_;
@@ -50,6 +54,7 @@ private:
     DesktopNotices* notices_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<TrayWatch> trayWatch_;
+    QPointer<QQuickWindow> panel_;
     // What the icon shows.
     bool paused_ = false;
     // Since the panel last went away.

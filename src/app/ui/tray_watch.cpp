@@ -1,6 +1,8 @@
 #include "app/ui/tray_watch.hpp"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QMetaObject>
 
@@ -11,6 +13,14 @@
 namespace vostrel {
 
 TrayWatch::TrayWatch(QObject* parent) : QObject(parent) {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        notifierWatcher_ =
+            new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"), bus,
+                                    QDBusServiceWatcher::WatchForRegistration, this);
+        connect(notifierWatcher_, &QDBusServiceWatcher::serviceRegistered, this,
+                &TrayWatch::hostAnnounced, Qt::QueuedConnection);
+    }
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return;
     xcb_connection_t* c = x11->connection();
@@ -34,7 +44,7 @@ bool TrayWatch::nativeEventFilter(const QByteArray& eventType, void* message, qi
     const auto* client = static_cast<const xcb_client_message_event_t*>(message);
     // Qt's own tray tracking sees the same message; let it go first.
     if (client->type == manager_)
-        QMetaObject::invokeMethod(this, &TrayWatch::managerAnnounced, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TrayWatch::hostAnnounced, Qt::QueuedConnection);
     return false;
 }
 

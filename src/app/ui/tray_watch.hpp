@@ -5,12 +5,15 @@
 
 #include <cstdint>
 
+class QDBusServiceWatcher;
+
 namespace vostrel {
 
-// Tells when a tray host may have appeared on X11: a new owner of a manager selection (the
-// system tray's among them) announces itself to every client. Qt docks a tray item only into
-// a tray present when the item is shown, so a panel started after the program (both started
-// at login) would otherwise never get it. Does nothing on other platforms.
+// Tells when a tray host may have appeared: on X11 a new owner of a manager selection (the
+// system tray's among them) announces itself to every client; a StatusNotifierItem host
+// (Wayland desktops, some X11 panels) comes as org.kde.StatusNotifierWatcher on the session
+// bus. Qt shows a tray item only where a tray is present when the item is shown, so a panel
+// started after the program (both started at login) would otherwise never get it.
 class TrayWatch final : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
@@ -22,10 +25,11 @@ public:
 
 signals:
     // Queued after the announcement; check for a tray then.
-    void managerAnnounced();
+    void hostAnnounced();
 
 private:
     std::uint32_t manager_ = 0;  // the MANAGER atom, 0 without X11
+    QDBusServiceWatcher* notifierWatcher_ = nullptr;
 };
 
 }  // namespace vostrel

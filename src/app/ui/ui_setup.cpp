@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QPixmap>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -31,10 +30,7 @@ void configureApplication(QGuiApplication& application) {
     QFont font = QGuiApplication::font();
     font.setPixelSize(13);
     QGuiApplication::setFont(font);
-    QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(applicationIcon(size)));
-    application.setWindowIcon(icon);
+    application.setWindowIcon(applicationWindowIcon());
 }
 
 }  // namespace vostrel

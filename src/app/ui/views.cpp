@@ -22,13 +22,7 @@ QUrl view(const char* file) {
 }  // namespace
 
 Views::Views(Controller& controller, QObject* parent)
-    : QObject(parent),
-      app_(std::make_unique<AppBridge>(controller)),
-      engine_(std::make_unique<QQmlEngine>()) {
-    app_->attach(*engine_);
-    setEditorController(*engine_, app_->controllerObject());
-    engine_->addImageProvider(QStringLiteral("vostrel"), new IconProvider);
-}
+    : QObject(parent), app_(std::make_unique<AppBridge>(controller)) {}
 
 Views::~Views() {
     // A window being destroyed still says it was hidden, from its QWindow part: nothing here
@@ -75,8 +69,18 @@ QQuickWindow* Views::trayWindow() {
     return tray_;
 }
 
+QQmlEngine& Views::engine() {
+    if (!engine_) {
+        engine_ = std::make_unique<QQmlEngine>();
+        app_->attach(*engine_);
+        setEditorController(*engine_, app_->controllerObject());
+        engine_->addImageProvider(QStringLiteral("vostrel"), new IconProvider);
+    }
+    return *engine_;
+}
+
 QQuickWindow* Views::load(const char* file) {
-    QQmlComponent component(engine_.get(), view(file));
+    QQmlComponent component(&engine(), view(file));
     QObject* object = component.create();
     if (!object) {
         qWarning("%s", qPrintable(component.errorString()));

@@ -14,7 +14,8 @@ class AppBridge;
 class Controller;
 
 // The QML engine of the program with the `App` singleton attached, and the two top-level
-// windows made from it: the settings window and the tray panel. Each is made on first use.
+// windows made from it: the settings window and the tray panel. Each is made on first use, and
+// the engine with the first of them, so a start in the tray loads no QML.
 // The program runs all day with the window closed, so the settings window is released when it
 // closes (and made again when next shown); the small tray panel is kept.
 class Views : public QObject {
@@ -40,6 +41,7 @@ signals:
     void settingsClosed();
 
 private:
+    QQmlEngine& engine();
     QQuickWindow* load(const char* file);
     void release();
 

@@ -29,6 +29,11 @@ public:
     // the older format) into `extensions`. False when they could not be written.
     [[nodiscard]] static bool install(const QString& extensions, int shellVersion);
 
+    // Window and desktop commands: the extension's Perform method.
+    void perform(DesktopAction action, Done done) override;
+    // The name of `action` in the extension.
+    [[nodiscard]] static QString actionName(DesktopAction action);
+
 private slots:
     void changed(const QString& id);
 

@@ -34,8 +34,8 @@ private:
     std::unique_ptr<FocusTracker> tracker_;
 };
 
-// The engine's workspace on a Wayland desktop: frontmost application and activations from
-// the tracker, everything else from the workspace it was given.
+// The engine's workspace on a Wayland desktop: frontmost application, activations and the
+// desktop's commands from the tracker, everything else from the workspace it was given.
 class TrackedEngineWorkspace final : public EngineWorkspace {
 public:
     TrackedEngineWorkspace(std::unique_ptr<FocusTracker> tracker,
@@ -55,6 +55,11 @@ public:
     }
     [[nodiscard]] bool trusted() const override { return rest_->trusted(); }
     void prompt() override { rest_->prompt(); }
+    // Where the desktop's channel cannot be reached (an environment naming a socket that
+    // refuses, an extension not enabled), the other workspace's way as before.
+    [[nodiscard]] DesktopActions* desktopActions() override {
+        return tracker_->problem().empty() ? tracker_.get() : rest_->desktopActions();
+    }
 
 private:
     std::unique_ptr<FocusTracker> tracker_;

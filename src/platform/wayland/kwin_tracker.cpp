@@ -108,6 +108,8 @@ void KWinTracker::perform(DesktopAction action, Done done) {
         invoke.setArguments({action == DesktopAction::missionControl
                                  ? QStringLiteral("Overview")
                                  : QStringLiteral("ExposeClass")});
+        // Started with KWin or not at all: activating a stray daemon would take seconds.
+        invoke.setAutoStartService(false);
         auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(invoke, 3000), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [done = std::move(done)](QDBusPendingCallWatcher* call) {

@@ -137,7 +137,9 @@ protected:
     void SetUp() override {
         if (!swayRunning())
             GTEST_SKIP() << "needs sway: scripts/vm-test.sh runs this test in a virtual machine";
-        ASSERT_TRUE(window.start()) << window.error();
+        ASSERT_TRUE(window.start()) << window.error() << "\nworkspaces: "
+                                    << swaymsg("-t get_workspaces -r").value_or("(no answer)")
+                                    << "\nseats: " << swaymsg("-t get_seats -r").value_or("");
         ASSERT_TRUE(profiled.start()) << "the profiled client did not map";
         EngineOnEvdevTest::SetUp();
         host.extraEnvironment = {std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY"),

@@ -137,9 +137,10 @@ protected:
     void SetUp() override {
         if (!swayRunning())
             GTEST_SKIP() << "needs sway: scripts/vm-test.sh runs this test in a virtual machine";
-        ASSERT_TRUE(window.start()) << window.error() << "\nworkspaces: "
-                                    << swaymsg("-t get_workspaces -r").value_or("(no answer)")
-                                    << "\nseats: " << swaymsg("-t get_seats -r").value_or("");
+        ASSERT_TRUE(window.start())
+            << window.error()
+            << "\nworkspaces: " << swaymsg("-t get_workspaces -r").value_or("(no answer)")
+            << "\nseats: " << swaymsg("-t get_seats -r").value_or("");
         ASSERT_TRUE(profiled.start()) << "the profiled client did not map";
         EngineOnEvdevTest::SetUp();
         host.extraEnvironment = {std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY"),
@@ -198,6 +199,9 @@ TEST_F(EngineWithProfileUnderSwayTest, ADesktopSwitchPresetMovesSwaysWorkspaceAn
     click(BTN_EXTRA);
     EXPECT_TRUE(eventually([] { return focusedWorkspace() == "1"; }, 5s)) << focusedWorkspace();
     EXPECT_TRUE(host.waitFor(EngineMessage::spaceRequested(123)));
+    // Both windows end on desktop 1, as the next test expects to find sway (a window closed
+    // on a desktop not shown was seen to leave sway placing the next window nowhere).
+    EXPECT_TRUE(swaymsg(profiled.criteria() + " move to workspace 1"));
     // sway did it: nothing was typed, nothing failed.
     EXPECT_EQ(describe(keyboard.drain(200ms)), "{}");
     for (const auto& message : host.received())

@@ -94,15 +94,24 @@ protected:
 };
 
 TEST_F(DesktopActionsUnderSway, TheIpcSwitchesDesktopsAndActsOnTheFocusedWindowOnly) {
+    // The main program's workspace, which confirms each switch for its Space-change report.
+    TrackedWorkspace program(std::make_unique<SwayTracker>(sway_.ipcSocket(), asIs));
+    int changes = 0;
+    program.setHandlers([&] { ++changes; }, [] {});
+    program.start();
     DesktopRig rig(std::make_unique<SwayTracker>(sway_.ipcSocket(), asIs));
     ASSERT_NO_FATAL_FAILURE(twoClients(rig));
+    // The set-up's own switches: to desktop 2, and with each focus to the other desktop.
+    ASSERT_TRUE(spinUntil([&] { return changes == 3; }));
 
     rig.run("Previous desktop");
     EXPECT_EQ(focusedWorkspace(sway_), "1");
     EXPECT_TRUE(spinUntil([&] { return rig.tracker().frontmost() == flower; }));
+    EXPECT_TRUE(spinUntil([&] { return changes == 4; }));
     rig.run("Next desktop");
     EXPECT_EQ(focusedWorkspace(sway_), "2");
     EXPECT_TRUE(spinUntil([&] { return rig.tracker().frontmost() == window; }));
+    EXPECT_TRUE(spinUntil([&] { return changes == 5; }));
     // Each announced before it was asked, for the main program's Space-change report.
     EXPECT_EQ(rig.spaces, (std::vector<std::uint16_t>{123, 124}));
 
@@ -126,6 +135,7 @@ TEST_F(DesktopActionsUnderSway, TheIpcSwitchesDesktopsAndActsOnTheFocusedWindowO
     EXPECT_EQ(rig.refusal("Mission Control"), Executor::noMissionControl);
     EXPECT_EQ(rig.refusal("Application windows"), "This desktop has no window overview to show.");
     EXPECT_EQ(rig.elsewhere(), 0);
+    EXPECT_EQ(changes, 5);
 }
 
 TEST_F(DesktopActionsUnderSway, ForeignToplevelRequestsActOnTheActiveWindowAndSwitchNoDesktop) {

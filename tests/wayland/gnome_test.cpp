@@ -188,17 +188,20 @@ TEST_F(GnomeTest, PresetsGoThroughTheExtension) {
     ASSERT_TRUE(spinUntil([&] { return rig.tracker().frontmost() == window; }));
 
     // GNOME's desktops are made as needed: an empty one follows the last that has a window,
-    // and none is before the first.
+    // and none is before the first. Each switch is told back.
+    int changes = 0;
+    rig.tracker().desktopChanged = [&] { ++changes; };
     EXPECT_EQ(rig.refusal("Previous desktop"), Executor::noDesktopShortcut);
     rig.errors.clear();
     rig.run("Next desktop");
-    spinFor(500ms);
-    EXPECT_EQ(rig.errors, std::vector<std::string>{});
+    EXPECT_TRUE(spinUntil([&] { return changes == 1; }));
     EXPECT_EQ(rig.refusal("Next desktop"), Executor::noDesktopShortcut);
     rig.errors.clear();
     rig.run("Previous desktop");
-    spinFor(500ms);
+    EXPECT_TRUE(spinUntil([&] { return changes == 2; }));
+    spinFor(300ms);
     EXPECT_EQ(rig.errors, std::vector<std::string>{});
+    EXPECT_EQ(changes, 2);
     EXPECT_EQ(rig.spaces, (std::vector<std::uint16_t>{123, 124, 124, 123}));
 
     // The window in front minimised: the flower is in front again; then it is closed.

@@ -231,6 +231,12 @@ TEST(HyprlandTracker, PresetsAreItsDispatchesOrTheExecutorsFailure) {
         }
         EXPECT_EQ(rig.spaces, (std::vector<std::uint16_t>{124, 123})) << answer;
         EXPECT_EQ(rig.elsewhere(), 0);
+        // Hyprland's line for the workspace shown is the desktop change.
+        int changes = 0;
+        rig.tracker().desktopChanged = [&] { ++changes; };
+        hyprland.send("workspacev2>>2,2\nworkspace>>2\nactivewindow>>kitty,x\n");
+        EXPECT_TRUE(spinUntil([&] { return rig.tracker().frontmost() == "kitty"; }));
+        EXPECT_EQ(changes, 1);
     }
 }
 

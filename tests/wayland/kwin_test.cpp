@@ -229,11 +229,15 @@ TEST_F(KWinTest, PresetsSwitchKWinsDesktopsAndActOnTheActiveWindow) {
     ASSERT_EQ(rig.seen, (std::vector<std::string>{flower, terminal, flower, terminal}));
     ASSERT_TRUE(run("workspace.desktops = 2;"));
     ASSERT_EQ(currentDesktop(), 1);
+    int changes = 0;
+    rig.tracker().desktopChanged = [&] { ++changes; };
 
     rig.run("Next desktop");
     EXPECT_TRUE(spinUntil([&] { return currentDesktop() == 2; }));
+    EXPECT_TRUE(spinUntil([&] { return changes == 1; }));
     rig.run("Previous desktop");
     EXPECT_TRUE(spinUntil([&] { return currentDesktop() == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return changes == 2; }));
     EXPECT_EQ(rig.spaces, (std::vector<std::uint16_t>{124, 123}));
 
     ASSERT_TRUE(activate(terminal));

@@ -28,6 +28,9 @@ public:
 
     // Called after every change of frontmost(). Set before start().
     std::function<void()> activated;
+    // Called when another desktop (workspace) is shown, where the desktop tells it. Set before
+    // start().
+    std::function<void()> desktopChanged;
 
     virtual void start() = 0;
     virtual void stop() = 0;

@@ -57,6 +57,8 @@ void GnomeTracker::start() {
     running_ = true;
     clearProblem();
     bus_.connect(shell, path, interface, QStringLiteral("Changed"), this, SLOT(changed(QString)));
+    bus_.connect(shell, path, interface, QStringLiteral("DesktopChanged"), this,
+                 SLOT(desktopSwitched()));
     // The extension for this shell, where the shell says which it is; a shell that does not
     // answer leaves what is installed as it is.
     auto version = QDBusMessage::createMethodCall(shell, QStringLiteral("/org/gnome/Shell"),
@@ -153,6 +155,12 @@ void GnomeTracker::stop() {
     running_ = false;
     bus_.disconnect(shell, path, interface, QStringLiteral("Changed"), this,
                     SLOT(changed(QString)));
+    bus_.disconnect(shell, path, interface, QStringLiteral("DesktopChanged"), this,
+                    SLOT(desktopSwitched()));
+}
+
+void GnomeTracker::desktopSwitched() {
+    if (running_ && desktopChanged) desktopChanged();
 }
 
 void GnomeTracker::changed(const QString& id) {

@@ -124,6 +124,9 @@ void HyprlandTracker::line(const std::string& text) {
     // activewindowv2>>ADDRESS, empty when no window is active; the class came just before.
     else if (event == "activewindowv2" && (data.empty() || data == ","))
         report(std::nullopt);
+    // workspace>>NAME: the focused monitor shows another workspace.
+    else if (event == "workspace" && desktopChanged)
+        desktopChanged();
 }
 
 }  // namespace vostrel::wayland

@@ -42,6 +42,10 @@ QString KWinTracker::script(const QString& service) {
         callDBus("%1", "%2", "local.vostrel.Focus", "Activated",
                  String(window.desktopFileName || ""), String(window.resourceClass || ""));
     }
+    if (workspace.currentDesktopChanged)
+        workspace.currentDesktopChanged.connect(function () {
+            callDBus("%1", "%2", "local.vostrel.Focus", "DesktopChanged");
+        });
     if (workspace.windowActivated) {
         workspace.windowActivated.connect(report);
         report(workspace.activeWindow);
@@ -243,6 +247,10 @@ void KWinTracker::stop() {
     bus_.call(call(QStringLiteral("unloadScript"), {name_}), QDBus::NoBlock);
     bus_.unregisterObject(QString::fromLatin1(path));
     QFile::remove(file_);
+}
+
+void KWinTracker::DesktopChanged() {
+    if (running_ && desktopChanged) desktopChanged();
 }
 
 void KWinTracker::Activated(const QString& desktopFileName, const QString& resourceClass) {

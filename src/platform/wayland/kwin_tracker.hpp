@@ -13,8 +13,8 @@ namespace vostrel::wayland {
 
 // KDE Plasma 5 and 6: a KWin script, written and loaded through KWin's scripting interface,
 // calls this process on the session bus at every window activation with the window's
-// desktopFileName and resource class. Each program that tracks loads a script of its own,
-// named after its process, and unloads it when it stops.
+// desktopFileName and resource class, and at every change of the current desktop. Each program that
+// tracks loads a script of its own, named after its process, and unloads it when it stops.
 class KWinTracker final : public QObject, public FocusTracker {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "local.vostrel.Focus")
@@ -42,6 +42,7 @@ public:
 public slots:
     // Called by the script.
     Q_SCRIPTABLE void Activated(const QString& desktopFileName, const QString& resourceClass);
+    Q_SCRIPTABLE void DesktopChanged();
     // Called by a one-shot script of perform().
     Q_SCRIPTABLE void Performed(const QString& token, bool done);
 

@@ -8,8 +8,8 @@
 
 namespace vostrel::wayland {
 
-// sway (and i3-compatible IPC): one connection subscribed to window events, which also asks
-// for the tree once to learn the window focused at start.
+// sway (and i3-compatible IPC): one connection subscribed to window and workspace events,
+// which also asks for the tree once to learn the window focused at start.
 class SwayTracker final : public FocusTracker {
 public:
     SwayTracker(std::string socketPath, AppIdResolver resolve);

@@ -12,7 +12,8 @@
 namespace vostrel::wayland {
 
 // The main program's workspace on a Wayland desktop: the tracker's frontmost application and
-// activations. Wayland tells clients of no desktop change, so spaceChanged never comes.
+// activations, and the desktop changes its desktop tells (none on the foreign-toplevel
+// protocol, which knows no desktops).
 class TrackedWorkspace final : public Workspace {
 public:
     explicit TrackedWorkspace(std::unique_ptr<FocusTracker> tracker)
@@ -21,7 +22,8 @@ public:
     [[nodiscard]] std::optional<std::string> frontmost() const override {
         return tracker_->frontmost();
     }
-    void setHandlers(std::function<void()>, std::function<void()> activated) override {
+    void setHandlers(std::function<void()> spaceChanged, std::function<void()> activated) override {
+        tracker_->desktopChanged = std::move(spaceChanged);
         tracker_->activated = std::move(activated);
     }
     void start() override { tracker_->start(); }

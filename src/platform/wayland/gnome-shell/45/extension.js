@@ -11,6 +11,7 @@ const FOCUS_XML = `<node>
     <method name="Current"><arg type="s" direction="out"/></method>
     <method name="Perform"><arg type="s" direction="in"/><arg type="b" direction="out"/></method>
     <signal name="Changed"><arg type="s"/></signal>
+    <signal name="DesktopChanged"/>
   </interface>
 </node>`;
 
@@ -35,10 +36,13 @@ export default class VostrelFocus {
             this._current = id;
             this._object.emit_signal('Changed', new GLib.Variant('(s)', [id]));
         });
+        this._desktop = global.workspace_manager.connect('active-workspace-changed',
+            () => this._object.emit_signal('DesktopChanged', null));
     }
 
     disable() {
         global.display.disconnect(this._focus);
+        global.workspace_manager.disconnect(this._desktop);
         this._object.unexport();
         this._object = null;
     }

@@ -14,6 +14,18 @@ bool applicationFile(const Url& url) {
     return url.isFile() && (extension == "app" || extension == "desktop");
 }
 
+DesktopAction desktopAction(WindowCommand command) {
+    switch (command) {
+        case WindowCommand::showDesktop:
+            return DesktopAction::showDesktop;
+        case WindowCommand::minimize:
+            return DesktopAction::minimize;
+        case WindowCommand::fullscreen:
+            break;
+    }
+    return DesktopAction::fullScreen;
+}
+
 }  // namespace
 
 std::string Executor::couldNotOpen(const Url& url) {
@@ -50,9 +62,14 @@ void Executor::run(const Action& action) {
 }
 
 void Executor::runPreset(std::string_view name) {
+    auto* desktop = workspace_.desktopActions();
     if (name == closeWindowPreset) {
-        // Pressed through the window's close button; the catalogue's chord is never sent.
-        if (!accessibility_.closeFocusedWindow()) fail(noCloseButton);
+        // Asked of the desktop where it takes it, else pressed through the window's close
+        // button; the catalogue's chord is never sent.
+        if (desktop)
+            desktop->perform(DesktopAction::closeWindow, report(std::string(noCloseButton)));
+        else if (!accessibility_.closeFocusedWindow())
+            fail(noCloseButton);
         return;
     }
     auto entry = preset(name);
@@ -62,6 +79,12 @@ void Executor::runPreset(std::string_view name) {
         return;
     }
     if (auto equivalent = presetEquivalent(name)) {
+        const auto* command = std::get_if<WindowCommand>(&*equivalent);
+        if (command && desktop) {
+            // The chord's failure: these presets are a chord everywhere else.
+            desktop->perform(desktopAction(*command), report(std::string(noKeyboardEvents)));
+            return;
+        }
         sink_.postPreset(name, *equivalent);
         return;
     }
@@ -152,6 +175,13 @@ void Executor::overview(WindowOverview which) {
         launchOverview(which);
         return;
     }
+    if (auto* desktop = workspace_.desktopActions()) {
+        if (which == WindowOverview::missionControl)
+            desktop->perform(DesktopAction::missionControl, report(std::string(noMissionControl)));
+        else
+            desktop->perform(DesktopAction::applicationWindows, report(std::nullopt));
+        return;
+    }
     switch (which) {
         case WindowOverview::missionControl:
             workspace_.launchOverview(which, report(std::string(noMissionControl)));
@@ -167,6 +197,13 @@ void Executor::send(std::uint16_t code, std::uint64_t flags) {
         switch (code) {
             case leftArrow:
             case rightArrow: {
+                if (auto* desktop = workspace_.desktopActions(); desktop && !postSpaceEvent) {
+                    if (spaceRequested) spaceRequested(code);
+                    desktop->perform(code == leftArrow ? DesktopAction::previousDesktop
+                                                       : DesktopAction::nextDesktop,
+                                     report(std::string(noDesktopShortcut)));
+                    return;
+                }
                 const auto events = spaceEvents(code, sink_.held());
                 if (events.empty()) {
                     fail(noDesktopShortcut);

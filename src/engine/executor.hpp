@@ -21,6 +21,8 @@ namespace vostrel {
 
 // Performs the actions the gesture recogniser hands it: chords and paced chord sequences,
 // media keys, Space switches, the overviews, closing the focused window, opening targets.
+// Where the workspace offers the desktop's own commands (a Wayland desktop's adapter), Space
+// switches, the overviews, "Close window" and the window presets go to the desktop instead.
 // Every failure goes to `error` as one sentence. Main thread only. Owned through a shared
 // pointer; its sender task and completions hold it weakly.
 class Executor : public std::enable_shared_from_this<Executor> {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/presets.hpp"
+#include "platform/desktop_actions.hpp"
 
 namespace vostrel {
 
@@ -39,6 +40,10 @@ public:
     // Asks the system to offer the user the permission, where it has a way to; the answer is
     // not waited for.
     virtual void prompt() = 0;
+
+    // The desktop's own window and desktop commands, where the session offers them; nothing
+    // where the event sink and the overviews above stand for them.
+    [[nodiscard]] virtual DesktopActions* desktopActions() { return nullptr; }
 };
 
 }  // namespace vostrel

@@ -112,6 +112,7 @@ pid_t EngineHost::spawn(const std::vector<std::string>& arguments, const std::st
         // No session bus: nothing may start one.
         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (root_ / "no-bus").string(),
     };
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> envp, argv;
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -53,6 +53,9 @@ public:
     // The engine inside this test program's application folder.
     [[nodiscard]] static std::filesystem::path engineExecutable();
 
+    // NAME=value entries added to the engine's environment, such as a desktop's socket.
+    std::vector<std::string> extraEnvironment;
+
     // Stores the configuration where the engine reads it.
     void store(const Config& config);
     // Creates the link folder, opens the host side and starts the engine with the launch

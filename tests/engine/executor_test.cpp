@@ -335,6 +335,103 @@ TEST_F(ExecutorTest, CloseWindowPressesTheCloseButton) {
     EXPECT_TRUE(sink.log.empty());
 }
 
+// A desktop that performs window and desktop commands itself gets them, presets and recorded
+// chords alike; what it refuses is reported with the message of the way it replaces.
+struct DesktopCase {
+    const char* name;
+    Action action;
+    DesktopAction performed;
+    std::string_view refusal;
+    Lines log;  // of the sink, which is never used for these
+};
+
+const DesktopCase desktopCases[] = {
+    {"PreviousDesktop",
+     Action::preset("Previous desktop"),
+     DesktopAction::previousDesktop,
+     Executor::noDesktopShortcut,
+     {"spaceRequested 123"}},
+    {"RecordedNextDesktop",
+     Action::keys({Chord{124, control, "k"}}),
+     DesktopAction::nextDesktop,
+     Executor::noDesktopShortcut,
+     {"spaceRequested 124"}},
+    {"CloseWindow",
+     Action::preset("Close window"),
+     DesktopAction::closeWindow,
+     Executor::noCloseButton,
+     {}},
+    {"ShowDesktop",
+     Action::preset("Show desktop"),
+     DesktopAction::showDesktop,
+     Executor::noKeyboardEvents,
+     {}},
+    {"Minimize",
+     Action::preset("Minimize"),
+     DesktopAction::minimize,
+     Executor::noKeyboardEvents,
+     {}},
+    {"HideApplication",
+     Action::preset("Hide application"),
+     DesktopAction::minimize,
+     Executor::noKeyboardEvents,
+     {}},
+    {"FullScreen",
+     Action::preset("Toggle full screen"),
+     DesktopAction::fullScreen,
+     Executor::noKeyboardEvents,
+     {}},
+    {"MissionControl",
+     Action::preset("Mission Control"),
+     DesktopAction::missionControl,
+     Executor::noMissionControl,
+     {}},
+    {"ApplicationWindows",
+     Action::keys({Chord{125, control, "k"}}),
+     DesktopAction::applicationWindows,
+     "refused",
+     {}},
+};
+
+class DesktopScript : public ExecutorTest, public ::testing::WithParamInterface<DesktopCase> {
+protected:
+    DesktopScript() { workspace.desktop = &desktop; }
+    testing::FakeDesktopActions desktop;
+};
+
+TEST_P(DesktopScript, TheDesktopPerformsItAndWhatItRefusesIsReported) {
+    const auto& c = GetParam();
+    for (const bool refuse : {false, true}) {
+        if (refuse) desktop.refused.insert(c.performed);
+        sink.log.clear();
+        executor->run(c.action);
+        scheduler.advance(milliseconds(200));
+        EXPECT_EQ(desktop.performed.size(), refuse ? 2u : 1u);
+        EXPECT_EQ(desktop.performed.back(), c.performed);
+        EXPECT_EQ(sink.log, c.log);
+        EXPECT_TRUE(sink.chordEvents.empty());
+        EXPECT_EQ(errors, refuse ? Lines{std::string(c.refusal)} : Lines{});
+    }
+    EXPECT_EQ(accessibility.presses, 0);
+    EXPECT_TRUE(workspace.launches.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DesktopScript, ::testing::ValuesIn(desktopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Other presets stay chords or their keys, and a replaced Space poster still gets its events.
+TEST_F(ExecutorTest, TheDesktopsCommandsLeaveOtherPresetsAndAReplacedPosterAlone) {
+    testing::FakeDesktopActions desktop;
+    workspace.desktop = &desktop;
+    std::vector<KeyEvent> posted;
+    executor->postSpaceEvent = [&](const KeyEvent& event) { posted.push_back(event); };
+    executor->run(Action::preset("Copy"));
+    executor->run(Action::preset("Next desktop"));
+    EXPECT_TRUE(desktop.performed.empty());
+    EXPECT_EQ(posted.size(), 4u);
+    EXPECT_EQ(sink.log, (Lines{"preset Copy 0x40000+46", "spaceRequested 124"}));
+}
+
 TEST_F(ExecutorTest, MediaPresetsPostDownThenUp) {
     scheduler.advance(milliseconds(2500));
     executor->run(Action::preset("Volume up"));

@@ -1,12 +1,16 @@
 // The real engine on the evdev back end under sway (engine_on_evdev.hpp): what a Wayland window
 // receives. Run by scripts/vm-test.sh in a virtual machine (ctest label vm-wayland).
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
-#include "engine_on_evdev.hpp"
-#include "sway_window.hpp"
+#include "engine_under_sway.hpp"
 
 namespace vostrel::testing {
 namespace {
@@ -44,6 +48,65 @@ TEST_F(EngineUnderSwayTest, AMappedClickReachesTheWindowAsItsChordAnUnmappedOneA
     click(BTN_EXTRA);
     EXPECT_TRUE(window.printed("button: 276 (extra), state: 0", 5s)) << window.output();
     EXPECT_EQ(window.output().find("button: 275"), std::string::npos) << window.output();
+}
+
+TEST_F(EngineWithProfileUnderSwayTest, TheProfilesChordWhileItsClientIsInFrontTheGlobalOneElse) {
+    // 0x0B is B's key code in stored chords, 0x2D N's.
+    Config config = sideClick(Action::keys({Chord{0x0B, Chord::control, "global"}}));
+    config.profiles[profiledId] =
+        Profile{"Profiled",
+                {{ruleKey(3, Trigger::click), Action::keys({Chord{0x2D, Chord::control, "app"}})}}};
+    ASSERT_NO_FATAL_FAILURE(start(config));
+    ASSERT_TRUE(swayHasInput(keyboardName, "keyboard", 10s));
+
+    const std::string app = "{KEY_LEFTCTRL=1 KEY_N=1 KEY_N=0 KEY_LEFTCTRL=0}";
+    const std::string global = "{KEY_LEFTCTRL=1 KEY_B=1 KEY_B=0 KEY_LEFTCTRL=0}";
+    struct Round {
+        bool profiledInFront;
+        const std::string& typed;
+    };
+    for (const Round& round : {Round{true, app}, Round{false, global}, Round{true, app}}) {
+        if (round.profiledInFront)
+            ASSERT_TRUE(profiled.focus());
+        else
+            ASSERT_TRUE(swaymsg("'[pid=" + std::to_string(window.pid()) + "]' focus"));
+        settle();
+        keyboard.drain(0ms);
+        click(BTN_SIDE);
+        EXPECT_EQ(describe(keyboard.drain(500ms)), round.typed)
+            << (round.profiledInFront ? "profiled client in front" : "wev in front");
+    }
+    // What wev in front received: the global chord, B (xkb 56) with Ctrl.
+    EXPECT_TRUE(window.printed("key: 56; state: 0", 5s)) << window.output();
+    EXPECT_EQ(window.output().find("key: 65;"), std::string::npos) << window.output();
+}
+
+// A SWAYSOCK that refuses: the engine starts, applies the global profile and keeps typing, and
+// its desktop switch goes the keyboard's way, as without sway's socket.
+TEST_F(EngineWithProfileUnderSwayTest, ASwaySocketThatRefusesBlocksNothing) {
+    const std::string refusing = host.runtime().string() + "/sway-ipc.refusing.sock";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, refusing.c_str(), sizeof address.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    host.extraEnvironment[1] = "SWAYSOCK=" + refusing;
+
+    Config config = sideClick(Action::keys({Chord{0x0B, Chord::control, "global"}}));
+    config.profiles[profiledId] =
+        Profile{"Profiled",
+                {{ruleKey(3, Trigger::click), Action::keys({Chord{0x2D, Chord::control, "app"}})}}};
+    config.profiles.at("*").rules[ruleKey(4, Trigger::click)] = Action::preset("Next desktop");
+    ASSERT_NO_FATAL_FAILURE(start(config));
+    ASSERT_TRUE(profiled.focus());
+    settle();
+    keyboard.drain(0ms);
+    click(BTN_SIDE);
+    EXPECT_EQ(describe(keyboard.drain(500ms)), "{KEY_LEFTCTRL=1 KEY_B=1 KEY_B=0 KEY_LEFTCTRL=0}");
+    click(BTN_EXTRA);
+    EXPECT_TRUE(host.waitFor(EngineMessage::spaceRequested(124)));
+    EXPECT_NE(describe(keyboard.drain(500ms)), "{}");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <regex>
 
 #include "compositor.hpp"
+#include "desktop_rig.hpp"
 #include "spin.hpp"
 
 namespace vostrel::wayland {
@@ -170,6 +171,64 @@ TEST_F(GnomeTest, SaysHowToEnableTheExtensionWhenItIsOff) {
               std::string::npos)
         << tracker->problem();
     EXPECT_EQ(tracker->frontmost(), std::nullopt);
+}
+
+// The executor's presets through the extension's Perform method.
+TEST_F(GnomeTest, PresetsGoThroughTheExtension) {
+    startShell(true);
+    if (IsSkipped()) return;
+    testing::DesktopRig rig(std::make_unique<GnomeTracker>(
+        *connection_, [](const std::string& id) { return id; },
+        QString::fromStdString(extensions_.string())));
+    Child a = client({"weston-flower"});
+    ASSERT_TRUE(spinUntil([&] { return rig.tracker().frontmost() == flower; }))
+        << rig.tracker().problem();
+    spinFor(1000ms);
+    Child b = client({VOSTREL_WAYLAND_WINDOW, window});
+    ASSERT_TRUE(spinUntil([&] { return rig.tracker().frontmost() == window; }));
+
+    // GNOME's desktops are made as needed: an empty one follows the last that has a window,
+    // and none is before the first. Each switch is told back.
+    int changes = 0;
+    rig.tracker().desktopChanged = [&] { ++changes; };
+    EXPECT_EQ(rig.refusal("Previous desktop"), Executor::noDesktopShortcut);
+    rig.errors.clear();
+    rig.run("Next desktop");
+    EXPECT_TRUE(spinUntil([&] { return changes == 1; }));
+    EXPECT_EQ(rig.refusal("Next desktop"), Executor::noDesktopShortcut);
+    rig.errors.clear();
+    rig.run("Previous desktop");
+    EXPECT_TRUE(spinUntil([&] { return changes == 2; }));
+    spinFor(300ms);
+    EXPECT_EQ(rig.errors, std::vector<std::string>{});
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(rig.spaces, (std::vector<std::uint16_t>{123, 124, 124, 123}));
+
+    // The window in front minimised: the flower is in front again; then it is closed.
+    ASSERT_TRUE(spinUntil([&] { return rig.tracker().frontmost() == window; }));
+    rig.run("Minimize");
+    EXPECT_TRUE(spinUntil([&] { return rig.tracker().frontmost() == flower; }));
+    rig.run("Close window");
+    EXPECT_TRUE(spinUntil([&] { return !a.running(); }));
+    EXPECT_TRUE(b.running());
+    spinFor(300ms);
+    rig.run("Mission Control");
+    spinFor(300ms);
+    EXPECT_EQ(rig.errors, std::vector<std::string>{});
+    EXPECT_EQ(rig.elsewhere(), 0);
+}
+
+// Without the extension the desktop's commands go the other workspace's way, as before it.
+TEST_F(GnomeTest, WithoutTheExtensionTheCommandsGoTheOtherWay) {
+    startShell(false);
+    if (IsSkipped()) return;
+    testing::DesktopRig rig(std::make_unique<GnomeTracker>(
+        *connection_, [](const std::string& id) { return id; },
+        QString::fromStdString(extensions_.string())));
+    ASSERT_TRUE(spinUntil([&] { return rig.tracker().problem() != ""; }));
+    rig.run("Close window");
+    rig.run("Mission Control");
+    EXPECT_EQ(rig.elsewhere(), 2);
 }
 
 }  // namespace

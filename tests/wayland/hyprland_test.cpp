@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "compositor.hpp"
+#include "desktop_rig.hpp"
 #include "spin.hpp"
 
 namespace vostrel::wayland {
@@ -186,6 +187,56 @@ TEST(HyprlandTracker, WindowCommandsAreOneDispatchEach) {
     for (const auto& c : cases) {
         EXPECT_TRUE((tracker.*c.command)()) << c.request;
         EXPECT_EQ(hyprland.request(), c.request);
+    }
+}
+
+// The executor's presets through the tracker: one dispatch each where Hyprland has one, the
+// executor's own failure for the rest and for what Hyprland refuses.
+TEST(HyprlandTracker, PresetsAreItsDispatchesOrTheExecutorsFailure) {
+    struct Case {
+        const char* preset;
+        const char* request;  // or the failure, for those Hyprland has no dispatch for
+    };
+    const Case cases[] = {
+        {"Next desktop", "dispatch workspace e+1"},
+        {"Previous desktop", "dispatch workspace e-1"},
+        {"Close window", "dispatch killactive"},
+        {"Minimize", "dispatch movetoworkspacesilent special:minimised"},
+        {"Hide application", "dispatch movetoworkspacesilent special:minimised"},
+        {"Toggle full screen", "dispatch fullscreen 0"},
+        {"Show desktop", "Couldn’t create keyboard events."},
+        {"Mission Control", "macOS couldn’t open Mission Control."},
+        {"Application windows", "This desktop has no window overview to show."},
+    };
+    for (const char* answer : {"ok", "Invalid dispatcher"}) {
+        FakeHyprland hyprland(answer);
+        testing::DesktopRig rig(std::make_unique<HyprlandTracker>(
+            std::vector<std::string>{hyprland.folder()}, AppIdResolver()));
+        ASSERT_TRUE(hyprland.accept());
+        for (const auto& c : cases) {
+            const bool dispatched = std::string_view(c.request).starts_with("dispatch");
+            if (dispatched && answer == std::string_view("ok")) {
+                rig.run(c.preset);
+                spinFor(50ms);
+                EXPECT_EQ(hyprland.request(), c.request) << c.preset;
+                EXPECT_EQ(rig.errors, std::vector<std::string>{}) << c.preset;
+            } else if (!dispatched) {
+                EXPECT_EQ(rig.refusal(c.preset), c.request) << answer;
+            } else {
+                // Refused: the failure of the way it replaces (spelt out in the executor's
+                // own tests), never nothing.
+                EXPECT_NE(rig.refusal(c.preset), "(none)") << c.preset;
+                EXPECT_EQ(hyprland.request(), c.request) << c.preset;
+            }
+        }
+        EXPECT_EQ(rig.spaces, (std::vector<std::uint16_t>{124, 123})) << answer;
+        EXPECT_EQ(rig.elsewhere(), 0);
+        // Hyprland's line for the workspace shown is the desktop change.
+        int changes = 0;
+        rig.tracker().desktopChanged = [&] { ++changes; };
+        hyprland.send("workspacev2>>2,2\nworkspace>>2\nactivewindow>>kitty,x\n");
+        EXPECT_TRUE(spinUntil([&] { return rig.tracker().frontmost() == "kitty"; }));
+        EXPECT_EQ(changes, 1);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "compositor.hpp"
+#include "desktop_rig.hpp"
 #include "spin.hpp"
 
 namespace vostrel::wayland {
@@ -113,16 +114,45 @@ protected:
 
     // Whether KWin manages a window of that class now (its script prints to KWin's log).
     bool manages(const std::string& resourceClass) {
-        if (!run("var all = workspace.clientList();\n"
-                 "for (var i = 0; i < all.length; ++i)\n"
-                 "    print(\"managed:\" + all[i].resourceClass);\n"))
-            return false;
-        spinFor(50ms);
-        std::ifstream log(runtime_.path() / "kwin.log");
-        std::string line;
-        while (std::getline(log, line))
-            if (line.ends_with("managed:" + resourceClass)) return true;
-        return false;
+        return printed(
+            "var all = workspace.clientList();\n"
+            "for (var i = 0; i < all.length; ++i)\n"
+            "    print(\"managed:\" + all[i].resourceClass);\n",
+            "managed:" + resourceClass);
+    }
+
+    // Whether a one-shot script printed `line` (with a mark of its own) to KWin's log.
+    bool printed(const std::string& script, const std::string& line) {
+        static int marks = 0;
+        const std::string mark = "m" + std::to_string(++marks) + ":";
+        std::string text = script;
+        for (std::size_t at = 0; (at = text.find("print(\"", at)) != std::string::npos;)
+            text.insert(at += 7, mark);
+        if (!run(text)) return false;
+        return spinUntil(
+            [&] {
+                std::ifstream log(runtime_.path() / "kwin.log");
+                std::string got;
+                while (std::getline(log, got))
+                    if (got.ends_with(mark + line)) return true;
+                return false;
+            },
+            500ms);
+    }
+
+    bool fullScreen(const std::string& resourceClass) {
+        return printed(
+            "var all = workspace.clientList();\n"
+            "for (var i = 0; i < all.length; ++i)\n"
+            "    print(\"full:\" + all[i].resourceClass + \"=\" + all[i].fullScreen);\n",
+            "full:" + resourceClass + "=true");
+    }
+
+    int currentDesktop() {
+        QDBusReply<int> reply = connection_->call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/KWin"), QStringLiteral("org.kde.KWin"),
+            QStringLiteral("currentDesktop")));
+        return reply.isValid() ? reply.value() : -1;
     }
 
     std::unique_ptr<KWinTracker> track() {
@@ -181,6 +211,57 @@ TEST_F(KWinTest, KnowsTheWindowInFrontAtStartAndSkipsVostrelsOwn) {
     spinFor(400ms);
     EXPECT_EQ(tracker->frontmost(), flower);
     EXPECT_EQ(seen_.size(), before);
+}
+
+// The executor's presets through KWin's own window and desktop commands.
+TEST_F(KWinTest, PresetsSwitchKWinsDesktopsAndActOnTheActiveWindow) {
+    testing::DesktopRig rig(std::make_unique<KWinTracker>(
+        *connection_, [](const std::string& id) { return id; },
+        QString::fromStdString(runtime_.path().string())));
+    Child a = client("weston-flower");
+    ASSERT_TRUE(spinUntil([&] { return rig.seen.size() >= 1; })) << rig.tracker().problem();
+    Child b = client("weston-terminal");
+    ASSERT_TRUE(spinUntil([&] { return rig.seen.size() >= 2; }));
+    ASSERT_TRUE(activate(flower));
+    ASSERT_TRUE(spinUntil([&] { return rig.seen.size() >= 3; }));
+    ASSERT_TRUE(activate(terminal));
+    ASSERT_TRUE(spinUntil([&] { return rig.seen.size() >= 4; }));
+    ASSERT_EQ(rig.seen, (std::vector<std::string>{flower, terminal, flower, terminal}));
+    ASSERT_TRUE(run("workspace.desktops = 2;"));
+    ASSERT_EQ(currentDesktop(), 1);
+    int changes = 0;
+    rig.tracker().desktopChanged = [&] { ++changes; };
+
+    rig.run("Next desktop");
+    EXPECT_TRUE(spinUntil([&] { return currentDesktop() == 2; }));
+    EXPECT_TRUE(spinUntil([&] { return changes == 1; }));
+    rig.run("Previous desktop");
+    EXPECT_TRUE(spinUntil([&] { return currentDesktop() == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return changes == 2; }));
+    EXPECT_EQ(rig.spaces, (std::vector<std::uint16_t>{124, 123}));
+
+    ASSERT_TRUE(activate(terminal));
+    rig.run("Toggle full screen");
+    EXPECT_TRUE(spinUntil([&] { return fullScreen(terminal); }));
+    rig.run("Toggle full screen");
+    EXPECT_TRUE(spinUntil([&] { return !fullScreen(terminal); }));
+    rig.run("Close window");
+    EXPECT_TRUE(spinUntil([&] { return !b.running(); }));
+    // The flower minimised, no window is active: nothing to close, and the script says so.
+    ASSERT_TRUE(activate(flower));
+    rig.run("Minimize");
+    EXPECT_TRUE(spinUntil([&] {
+        return printed("print(\"active:\" + !!(workspace.activeWindow || workspace.activeClient));",
+                       "active:false");
+    }));
+    EXPECT_EQ(rig.refusal("Close window"), Executor::noCloseButton);
+    EXPECT_TRUE(a.running());
+    rig.errors.clear();
+    // The overview through KWin's own shortcut, which KWin serves itself.
+    rig.run("Mission Control");
+    spinFor(500ms);
+    EXPECT_EQ(rig.errors, std::vector<std::string>{});
+    EXPECT_EQ(rig.elsewhere(), 0);
 }
 
 TEST_F(KWinTest, KWinGoneFromTheBusLeavesNoApplicationAndAReason) {

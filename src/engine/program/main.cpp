@@ -105,6 +105,9 @@ public:
         return trusted;
     }
     void prompt() override {}
+    [[nodiscard]] vostrel::DesktopActions* desktopActions() override {
+        return desktop_.desktopActions();
+    }
 
 private:
     vostrel::EngineWorkspace& desktop_;

@@ -167,6 +167,28 @@ ForeignToplevelTracker::Toplevel* ForeignToplevelTracker::active() {
     return nullptr;
 }
 
+void ForeignToplevelTracker::perform(DesktopAction action, Done done) {
+    bool taken = false;
+    switch (action) {
+        case DesktopAction::closeWindow:
+            taken = closeActive();
+            break;
+        case DesktopAction::minimize:
+            taken = minimiseActive();
+            break;
+        case DesktopAction::fullScreen:
+            taken = toggleFullScreenActive();
+            break;
+        default:
+            FocusTracker::perform(action, std::move(done));
+            return;
+    }
+    if (taken)
+        done(std::nullopt);
+    else
+        done("No window is active.");
+}
+
 bool ForeignToplevelTracker::closeActive() {
     auto* front = active();
     if (!front) return false;

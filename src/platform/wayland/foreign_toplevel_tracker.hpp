@@ -33,6 +33,9 @@ public:
     [[nodiscard]] bool minimiseActive();
     [[nodiscard]] bool toggleFullScreenActive();
 
+    // The protocol has requests on toplevels only: no desktops, no overview.
+    void perform(DesktopAction action, Done done) override;
+
     struct Toplevel;
     struct Listeners;
 

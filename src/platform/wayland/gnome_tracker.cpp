@@ -57,6 +57,8 @@ void GnomeTracker::start() {
     running_ = true;
     clearProblem();
     bus_.connect(shell, path, interface, QStringLiteral("Changed"), this, SLOT(changed(QString)));
+    bus_.connect(shell, path, interface, QStringLiteral("DesktopChanged"), this,
+                 SLOT(desktopSwitched()));
     // The extension for this shell, where the shell says which it is; a shell that does not
     // answer leaves what is installed as it is.
     auto version = QDBusMessage::createMethodCall(shell, QStringLiteral("/org/gnome/Shell"),
@@ -103,11 +105,62 @@ void GnomeTracker::missing() {
          uuid + "”, then log out and in again.");
 }
 
+QString GnomeTracker::actionName(DesktopAction action) {
+    switch (action) {
+        case DesktopAction::previousDesktop:
+            return QStringLiteral("previous-desktop");
+        case DesktopAction::nextDesktop:
+            return QStringLiteral("next-desktop");
+        case DesktopAction::showDesktop:
+            return QStringLiteral("show-desktop");
+        case DesktopAction::closeWindow:
+            return QStringLiteral("close-window");
+        case DesktopAction::minimize:
+            return QStringLiteral("minimize");
+        case DesktopAction::fullScreen:
+            return QStringLiteral("full-screen");
+        case DesktopAction::missionControl:
+            return QStringLiteral("mission-control");
+        case DesktopAction::applicationWindows:
+            break;
+    }
+    return QStringLiteral("application-windows");
+}
+
+void GnomeTracker::perform(DesktopAction action, Done done) {
+    if (!running_) {
+        done("GNOME Shell cannot be reached.");
+        return;
+    }
+    auto message =
+        QDBusMessage::createMethodCall(shell, path, interface, QStringLiteral("Perform"));
+    message.setArguments({actionName(action)});
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message, 3000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [done = std::move(done)](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                QDBusPendingReply<bool> reply = *call;
+                if (reply.isError())
+                    done("GNOME Shell's Vostrel extension did not answer (" +
+                         reply.error().message().toStdString() + ").");
+                else if (!reply.value())
+                    done("GNOME Shell had nothing to act on.");
+                else
+                    done(std::nullopt);
+            });
+}
+
 void GnomeTracker::stop() {
     if (!running_) return;
     running_ = false;
     bus_.disconnect(shell, path, interface, QStringLiteral("Changed"), this,
                     SLOT(changed(QString)));
+    bus_.disconnect(shell, path, interface, QStringLiteral("DesktopChanged"), this,
+                    SLOT(desktopSwitched()));
+}
+
+void GnomeTracker::desktopSwitched() {
+    if (running_ && desktopChanged) desktopChanged();
 }
 
 void GnomeTracker::changed(const QString& id) {

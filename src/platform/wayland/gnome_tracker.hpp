@@ -9,7 +9,9 @@
 namespace vostrel::wayland {
 
 // GNOME Shell: a small extension shipped with Vostrel tells the session bus the focused
-// window's application (signal Changed, method Current on /local/vostrel/Focus). This installs
+// window's application (signal Changed, method Current on /local/vostrel/Focus), and each
+// change of the active workspace (signal DesktopChanged); its method Perform does Vostrel's
+// window and desktop commands. This installs
 // the extension for the running shell's version where it is missing, then listens.
 class GnomeTracker final : public QObject, public FocusTracker {
     Q_OBJECT
@@ -29,8 +31,14 @@ public:
     // the older format) into `extensions`. False when they could not be written.
     [[nodiscard]] static bool install(const QString& extensions, int shellVersion);
 
+    // Window and desktop commands: the extension's Perform method.
+    void perform(DesktopAction action, Done done) override;
+    // The name of `action` in the extension.
+    [[nodiscard]] static QString actionName(DesktopAction action);
+
 private slots:
     void changed(const QString& id);
+    void desktopSwitched();
 
 private:
     void ask();

@@ -69,6 +69,36 @@ bool HyprlandTracker::dispatch(const std::string& command) const {
     return answer && *answer == "ok";
 }
 
+void HyprlandTracker::perform(DesktopAction action, Done done) {
+    bool taken = false;
+    switch (action) {
+        case DesktopAction::previousDesktop:
+            taken = previousDesktop();
+            break;
+        case DesktopAction::nextDesktop:
+            taken = nextDesktop();
+            break;
+        case DesktopAction::closeWindow:
+            taken = closeActive();
+            break;
+        case DesktopAction::minimize:
+            taken = minimiseActive();
+            break;
+        case DesktopAction::fullScreen:
+            taken = toggleFullScreenActive();
+            break;
+        case DesktopAction::showDesktop:
+        case DesktopAction::missionControl:
+        case DesktopAction::applicationWindows:
+            FocusTracker::perform(action, std::move(done));
+            return;
+    }
+    if (taken)
+        done(std::nullopt);
+    else
+        done("Hyprland did not take the command.");
+}
+
 void HyprlandTracker::stop() {
     events_.close();
 }
@@ -94,6 +124,9 @@ void HyprlandTracker::line(const std::string& text) {
     // activewindowv2>>ADDRESS, empty when no window is active; the class came just before.
     else if (event == "activewindowv2" && (data.empty() || data == ","))
         report(std::nullopt);
+    // workspace>>NAME: the focused monitor shows another workspace.
+    else if (event == "workspace" && desktopChanged)
+        desktopChanged();
 }
 
 }  // namespace vostrel::wayland

@@ -35,6 +35,9 @@ public:
     [[nodiscard]] bool toggleFullScreenActive() const { return dispatch("fullscreen 0"); }
     [[nodiscard]] bool dispatch(const std::string& command) const;
 
+    // No desktop to show, no overview.
+    void perform(DesktopAction action, Done done) override;
+
 private:
     void received(std::string& buffer);
     void line(const std::string& text);

@@ -42,6 +42,10 @@ QString KWinTracker::script(const QString& service) {
         callDBus("%1", "%2", "local.vostrel.Focus", "Activated",
                  String(window.desktopFileName || ""), String(window.resourceClass || ""));
     }
+    if (workspace.currentDesktopChanged)
+        workspace.currentDesktopChanged.connect(function () {
+            callDBus("%1", "%2", "local.vostrel.Focus", "DesktopChanged");
+        });
     if (workspace.windowActivated) {
         workspace.windowActivated.connect(report);
         report(workspace.activeWindow);
@@ -52,6 +56,122 @@ QString KWinTracker::script(const QString& service) {
 })();
 )")
         .arg(service, QString::fromLatin1(path));
+}
+
+QString KWinTracker::actionScript(DesktopAction action, const QString& service,
+                                  const QString& token) {
+    // Plasma 6 names the active window where Plasma 5 named the active client.
+    QString body;
+    switch (action) {
+        case DesktopAction::previousDesktop:
+            body = QStringLiteral("workspace.slotSwitchDesktopPrevious();");
+            break;
+        case DesktopAction::nextDesktop:
+            body = QStringLiteral("workspace.slotSwitchDesktopNext();");
+            break;
+        case DesktopAction::showDesktop:
+            body = QStringLiteral(
+                "if (typeof workspace.slotToggleShowDesktop === 'function') "
+                "workspace.slotToggleShowDesktop(); "
+                "else if ('showingDesktop' in workspace) "
+                "workspace.showingDesktop = !workspace.showingDesktop; else done = false;");
+            break;
+        case DesktopAction::closeWindow:
+            body = QStringLiteral("if (window) window.closeWindow(); else done = false;");
+            break;
+        case DesktopAction::minimize:
+            body = QStringLiteral("if (window) window.minimized = true; else done = false;");
+            break;
+        case DesktopAction::fullScreen:
+            body = QStringLiteral(
+                "if (window && window.fullScreenable !== false) "
+                "window.fullScreen = !window.fullScreen; else done = false;");
+            break;
+        case DesktopAction::missionControl:
+        case DesktopAction::applicationWindows:
+            body = QStringLiteral("done = false;");
+            break;
+    }
+    return QStringLiteral(R"((function () {
+    var window = workspace.activeWindow !== undefined ? workspace.activeWindow
+                                                      : workspace.activeClient;
+    var done = true;
+    %1
+    callDBus("%2", "%3", "local.vostrel.Focus", "Performed", "%4", done);
+})();
+)")
+        .arg(body, service, QString::fromLatin1(path), token);
+}
+
+void KWinTracker::perform(DesktopAction action, Done done) {
+    if (action == DesktopAction::missionControl || action == DesktopAction::applicationWindows) {
+        // KWin's own shortcuts for its overview effects, as on X11.
+        auto invoke = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/kwin"),
+            QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("invokeShortcut"));
+        invoke.setArguments({action == DesktopAction::missionControl
+                                 ? QStringLiteral("Overview")
+                                 : QStringLiteral("ExposeClass")});
+        // Started with KWin or not at all: activating a stray daemon would take seconds.
+        invoke.setAutoStartService(false);
+        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(invoke, 3000), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [done = std::move(done)](QDBusPendingCallWatcher* call) {
+                    call->deleteLater();
+                    QDBusPendingReply<> reply = *call;
+                    if (reply.isError())
+                        done("KWin did not show its overview (" +
+                             reply.error().message().toStdString() + ").");
+                    else
+                        done(std::nullopt);
+                });
+        return;
+    }
+    if (!running_) {
+        done("KWin cannot be reached.");
+        return;
+    }
+    const QString token = QStringLiteral("%1-action-%2").arg(name_).arg(++actions_);
+    const QString file = folder_ + QStringLiteral("/") + token + QStringLiteral(".js");
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(actionScript(action, bus_.baseService(), token).toUtf8()) < 0) {
+        done("The KWin script could not be written to " + folder_.toStdString() + ".");
+        return;
+    }
+    out.close();
+    pending_[token] = std::move(done);
+    auto* watcher = new QDBusPendingCallWatcher(
+        bus_.asyncCall(call(QStringLiteral("loadScript"), {file, token}), 3000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, token](QDBusPendingCallWatcher* loading) {
+                loading->deleteLater();
+                QDBusPendingReply<int> reply = *loading;
+                if (reply.isError() || reply.value() < 0) {
+                    finish(token, "KWin did not load the command's script.");
+                    return;
+                }
+                bus_.call(call(QStringLiteral("start")), QDBus::NoBlock);
+            });
+    // A script KWin never runs (or that never calls back) is a failure after a while.
+    QTimer::singleShot(3000, this, [this, token] { finish(token, "KWin did not answer."); });
+}
+
+void KWinTracker::Performed(const QString& token, bool done) {
+    if (done)
+        finish(token, std::nullopt);
+    else
+        finish(token, "KWin has no window to act on.");
+}
+
+void KWinTracker::finish(const QString& token, std::optional<std::string> failure) {
+    auto found = pending_.find(token);
+    if (found == pending_.end()) return;
+    Done done = std::move(found->second);
+    pending_.erase(found);
+    bus_.call(call(QStringLiteral("unloadScript"), {token}), QDBus::NoBlock);
+    QFile::remove(folder_ + QStringLiteral("/") + token + QStringLiteral(".js"));
+    done(std::move(failure));
 }
 
 void KWinTracker::start() {
@@ -123,9 +243,14 @@ void KWinTracker::loaded(bool ok, const QString& why) {
 void KWinTracker::stop() {
     if (!running_) return;
     running_ = false;
+    while (!pending_.empty()) finish(pending_.begin()->first, "KWin cannot be reached.");
     bus_.call(call(QStringLiteral("unloadScript"), {name_}), QDBus::NoBlock);
     bus_.unregisterObject(QString::fromLatin1(path));
     QFile::remove(file_);
+}
+
+void KWinTracker::DesktopChanged() {
+    if (running_ && desktopChanged) desktopChanged();
 }
 
 void KWinTracker::Activated(const QString& desktopFileName, const QString& resourceClass) {

@@ -13,6 +13,7 @@ constexpr std::size_t headerSize = magicSize + 8;
 constexpr std::uint32_t runCommand = 0;
 constexpr std::uint32_t subscribe = 2;
 constexpr std::uint32_t getTree = 4;
+constexpr std::uint32_t workspaceEvent = 0x80000000;
 constexpr std::uint32_t windowEvent = 0x80000003;
 // A tree of thousands of windows stays far below this; more is not sway talking.
 constexpr std::uint32_t largest = 64u << 20;
@@ -65,7 +66,8 @@ void SwayTracker::start() {
     }
     // Events follow the subscription's reply, and the tree's reply follows both in order,
     // so no focus change between the two is lost.
-    if (!stream_.send(message(subscribe, R"(["window"])")) || !stream_.send(message(getTree, ""))) {
+    if (!stream_.send(message(subscribe, R"(["window","workspace"])")) ||
+        !stream_.send(message(getTree, ""))) {
         stream_.close();
         fail("sway's IPC socket did not take a request.");
         return;
@@ -95,6 +97,36 @@ bool SwayTracker::command(const std::string& text) const {
     for (const auto& result : json)
         if (!result.is_object() || !result.value("success", false)) return false;
     return true;
+}
+
+void SwayTracker::perform(DesktopAction action, Done done) {
+    bool taken = false;
+    switch (action) {
+        case DesktopAction::previousDesktop:
+            taken = previousDesktop();
+            break;
+        case DesktopAction::nextDesktop:
+            taken = nextDesktop();
+            break;
+        case DesktopAction::closeWindow:
+            taken = closeActive();
+            break;
+        case DesktopAction::minimize:
+            taken = minimiseActive();
+            break;
+        case DesktopAction::fullScreen:
+            taken = toggleFullScreenActive();
+            break;
+        case DesktopAction::showDesktop:
+        case DesktopAction::missionControl:
+        case DesktopAction::applicationWindows:
+            FocusTracker::perform(action, std::move(done));
+            return;
+    }
+    if (taken)
+        done(std::nullopt);
+    else
+        done("sway did not take the command.");
 }
 
 void SwayTracker::stop() {
@@ -137,6 +169,10 @@ void SwayTracker::handle(std::uint32_t type, const std::string& payload) {
     if (type == getTree) {
         const auto* focused = focusedWindow(json);
         report(focused ? applicationOf(*focused) : std::nullopt);
+        return;
+    }
+    if (type == workspaceEvent && json.is_object()) {
+        if (json.value("change", "") == "focus" && desktopChanged) desktopChanged();
         return;
     }
     if (type != windowEvent || !json.is_object()) return;

@@ -8,8 +8,8 @@
 
 namespace vostrel::wayland {
 
-// sway (and i3-compatible IPC): one connection subscribed to window events, which also asks
-// for the tree once to learn the window focused at start.
+// sway (and i3-compatible IPC): one connection subscribed to window and workspace events,
+// which also asks for the tree once to learn the window focused at start.
 class SwayTracker final : public FocusTracker {
 public:
     SwayTracker(std::string socketPath, AppIdResolver resolve);
@@ -19,14 +19,22 @@ public:
     void stop() override;
 
     // The desktop's window commands, each one sway command on a connection of its own. False
-    // when sway did not take it. sway has no minimised state: minimising sends the window to
-    // the scratchpad, where `scratchpad show` finds it.
+    // when sway did not take it. They name the focused window, since a bare `kill` with an
+    // empty workspace focused closes every window on it; with no window focused sway matches
+    // none and refuses. sway has no minimised state: minimising sends the window to the
+    // scratchpad, where `scratchpad show` finds it. No desktop to show, no overview.
     [[nodiscard]] bool nextDesktop() const { return command("workspace next_on_output"); }
     [[nodiscard]] bool previousDesktop() const { return command("workspace prev_on_output"); }
-    [[nodiscard]] bool closeActive() const { return command("kill"); }
-    [[nodiscard]] bool minimiseActive() const { return command("move scratchpad"); }
-    [[nodiscard]] bool toggleFullScreenActive() const { return command("fullscreen toggle"); }
+    [[nodiscard]] bool closeActive() const { return command("[con_id=__focused__] kill"); }
+    [[nodiscard]] bool minimiseActive() const {
+        return command("[con_id=__focused__] move scratchpad");
+    }
+    [[nodiscard]] bool toggleFullScreenActive() const {
+        return command("[con_id=__focused__] fullscreen toggle");
+    }
     [[nodiscard]] bool command(const std::string& text) const;
+
+    void perform(DesktopAction action, Done done) override;
 
 private:
     void received(std::string& buffer);

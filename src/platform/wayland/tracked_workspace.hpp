@@ -12,7 +12,8 @@
 namespace vostrel::wayland {
 
 // The main program's workspace on a Wayland desktop: the tracker's frontmost application and
-// activations. Wayland tells clients of no desktop change, so spaceChanged never comes.
+// activations, and the desktop changes its desktop tells (none on the foreign-toplevel
+// protocol, which knows no desktops).
 class TrackedWorkspace final : public Workspace {
 public:
     explicit TrackedWorkspace(std::unique_ptr<FocusTracker> tracker)
@@ -21,7 +22,8 @@ public:
     [[nodiscard]] std::optional<std::string> frontmost() const override {
         return tracker_->frontmost();
     }
-    void setHandlers(std::function<void()>, std::function<void()> activated) override {
+    void setHandlers(std::function<void()> spaceChanged, std::function<void()> activated) override {
+        tracker_->desktopChanged = std::move(spaceChanged);
         tracker_->activated = std::move(activated);
     }
     void start() override { tracker_->start(); }
@@ -34,8 +36,8 @@ private:
     std::unique_ptr<FocusTracker> tracker_;
 };
 
-// The engine's workspace on a Wayland desktop: frontmost application and activations from
-// the tracker, everything else from the workspace it was given.
+// The engine's workspace on a Wayland desktop: frontmost application, activations and the
+// desktop's commands from the tracker, everything else from the workspace it was given.
 class TrackedEngineWorkspace final : public EngineWorkspace {
 public:
     TrackedEngineWorkspace(std::unique_ptr<FocusTracker> tracker,
@@ -55,6 +57,11 @@ public:
     }
     [[nodiscard]] bool trusted() const override { return rest_->trusted(); }
     void prompt() override { rest_->prompt(); }
+    // Where the desktop's channel cannot be reached (an environment naming a socket that
+    // refuses, an extension not enabled), the other workspace's way as before.
+    [[nodiscard]] DesktopActions* desktopActions() override {
+        return tracker_->problem().empty() ? tracker_.get() : rest_->desktopActions();
+    }
 
 private:
     std::unique_ptr<FocusTracker> tracker_;

@@ -46,6 +46,23 @@ public:
     }
     bool trusted() const override { return trust; }
     void prompt() override { ++prompts; }
+
+    // The desktop's own commands, where the test gives them.
+    DesktopActions* desktop = nullptr;
+    DesktopActions* desktopActions() override { return desktop; }
+};
+
+// A desktop that performs its commands itself: it records each and answers at once, with a
+// failure for those the test lists.
+class FakeDesktopActions final : public DesktopActions {
+public:
+    std::set<DesktopAction> refused;
+    std::vector<DesktopAction> performed;
+
+    void perform(DesktopAction action, Done done) override {
+        performed.push_back(action);
+        done(refused.contains(action) ? std::optional<std::string>("refused") : std::nullopt);
+    }
 };
 
 }  // namespace vostrel::testing

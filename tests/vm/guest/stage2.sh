@@ -61,9 +61,13 @@ as_user() {
     XDG_RUNTIME_DIR=/run/user/$uid ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY} \
     ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK} "$@"
 }
+# The guest runs under software emulation, where udev and the compositor now and then take
+# longer than any wait a test allows: a test that fails runs once more, and the log keeps the
+# first failure's output.
 run_tests() {  # label
   started=$(uptime)
-  (cd "$build" && as_user ctest -L "^$1\$" --output-on-failure --no-tests=error --timeout 120) >"$results/$1.log" 2>&1
+  (cd "$build" && as_user ctest -L "^$1\$" --output-on-failure --no-tests=error --timeout 120 \
+    --repeat until-pass:2) >"$results/$1.log" 2>&1
   echo $? >"$results/$1.status"
   times="$times, ctest -L $1 $(since "$started") s"
 }

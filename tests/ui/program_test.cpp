@@ -18,8 +18,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -672,7 +674,11 @@ TEST(CommandLineTest, HelpVersionAndNoDisplayEndAtOnceWithTheirText) {
          2,
          "",
          "vostrel: unknown argument '--frobnicate'. Try 'vostrel --help'.\n"},
-        {{}, {}, 1, "", "Vostrel needs a graphical session, and neither DISPLAY nor WAYLAND_DISPLAY is set.\n"},
+        {{},
+         {},
+         1,
+         "",
+         "Vostrel needs a graphical session, and neither DISPLAY nor WAYLAND_DISPLAY is set.\n"},
         {{},
          {"DISPLAY=:97"},
          1,
@@ -808,6 +814,80 @@ TEST_F(ProgramTest, MemoryWithTheWindowClosed) {
     // Each show builds the window anew (the goal is 300 ms; the bound leaves room for a busy
     // machine).
     EXPECT_LT(seen[0].openMs, 1000);
+}
+
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// User and system time of a process so far, in clock ticks.
+long long ticks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream words(line.substr(line.rfind(')') + 2));
+    std::vector<std::string> w((std::istream_iterator<std::string>(words)),
+                               std::istream_iterator<std::string>());
+    return w.size() > 12 ? std::stoll(w[11]) + std::stoll(w[12]) : -1;
+}
+
+// What a click costs the program while its window shows the drawn mouse: the engine reports
+// each press and release of the side button, which lights its key. N clicks at a person's
+// pace, less the same time idle, for the program as built and, when VOSTREL_BEFORE_PROGRAM
+// names one, another build, measured the same way. Run by bench/e2e/window_clicks.sh.
+TEST_F(ProgramTest, DISABLED_CpuPerClickWithTheWindowOpen) {
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
+    const char* count = std::getenv("VOSTREL_CLICKS");
+    const int clicks = count ? std::max(1, std::atoi(count)) : 300;
+    constexpr auto half = 60ms;
+    std::vector<std::pair<std::string, std::string>> variants{{"as built", VOSTREL_PROGRAM}};
+    if (const char* before = std::getenv("VOSTREL_BEFORE_PROGRAM"))
+        variants.emplace_back("before", before);
+    const double tick = 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    std::printf("%-10s %8s %12s %12s %14s\n", "", "clicks", "idle ticks", "click ticks",
+                "ms per click");
+    for (const auto& [name, path] : variants) {
+        SCOPED_TRACE(name);
+        program = spawn({path});
+        ASSERT_GT(program, 0);
+        std::optional<Shown> window;
+        ASSERT_TRUE(
+            eventually([&] { return (window = findVostrel(screen, settingsWindow)).has_value(); }));
+        ASSERT_EQ(engines(program).size(), 1u);
+        // Over the page title, where a side button does nothing in the window itself.
+        input.move(window->x + 400, window->y + 20);
+        input.sync();
+        std::this_thread::sleep_for(3s);
+        const auto pace = [&](bool press) {
+            for (int i = 0; i < clicks; ++i) {
+                if (press) input.button(8, true);
+                input.sync();
+                std::this_thread::sleep_for(half);
+                if (press) input.button(8, false);
+                input.sync();
+                std::this_thread::sleep_for(half);
+            }
+        };
+        const long long start = ticks(program);
+        pace(false);
+        const long long idle = ticks(program) - start;
+        const long long before = ticks(program);
+        pace(true);
+        std::this_thread::sleep_for(half);
+        const long long clicked = ticks(program) - before;
+        const double perClick = static_cast<double>(clicked - idle) * tick / clicks;
+        std::printf("%-10s %8d %12lld %12lld %14.2f\n", name.c_str(), clicks, idle, clicked,
+                    perClick);
+        RecordProperty(name + " us per click", static_cast<int>(perClick * 1000));
+        // The presses reached the program: it did more than idle.
+        EXPECT_GT(clicked, idle);
+        const std::vector<pid_t> engine = engines(program);
+        ::kill(program, SIGTERM);
+        ASSERT_TRUE(eventually([&] { return exited().has_value(); }));
+        for (pid_t left : engine) ::kill(left, SIGKILL);
+    }
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <malloc.h>
 
 #include "app/ui/app_bridge.hpp"
-#include "app/ui/editors/editors.hpp"
 #include "app/ui/icon_provider.hpp"
 
 namespace vostrel {
@@ -26,7 +25,6 @@ Views::Views(Controller& controller, QObject* parent)
       app_(std::make_unique<AppBridge>(controller)),
       engine_(std::make_unique<QQmlEngine>()) {
     app_->attach(*engine_);
-    setEditorController(*engine_, app_->controllerObject());
     engine_->addImageProvider(QStringLiteral("vostrel"), new IconProvider);
 }
 

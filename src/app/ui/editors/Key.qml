@@ -1,5 +1,5 @@
 import QtQuick
-import Vostrel.Editors
+import Vostrel.App
 
 // One clickable key of the drawn mouse: its shape filled and stroked, the shape as its hit area.
 // Its face places itself over the key in the diagram's box (KeyFace says why it is an image).

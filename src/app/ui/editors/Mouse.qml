@@ -1,16 +1,14 @@
 import QtQuick
 import QtQuick.Controls
-import Vostrel.Editors
+import Vostrel.App
 
 // The drawn mouse seen from above. Its keys select a button and light up while held or hovered.
 Item {
     id: root
 
-    // The Controller the diagram reads `pressed`, `selected` and `config.sides` from.
-    property QtObject controller: Editors.controller
     // Dark appearance; follows the palette unless set.
-    property bool dark: tone.palette.window.hslLightness < 0.5
-    property color accent: tone.palette.highlight
+    property bool dark: Theme.dark
+    property color accent: Theme.accent
     // Button number under the pointer, -1 when none.
     property int hover: -1
 
@@ -34,9 +32,7 @@ Item {
     implicitWidth: 228
     implicitHeight: 350
 
-    // The controls' palette, so drawn parts match them.
-    Control { id: tone; visible: false }
-    MouseState { id: mouseKeys; controller: root.controller }
+    MouseState { id: mouseKeys; controller: App.controller }
 
     // 1: base with its drop shadow (black at 0.22, blur radius 12, 10 below the base).
     ShellShadow {

@@ -37,6 +37,13 @@ void KeyFace::place() {
     const QRectF where = box(part_);
     setPosition(where.topLeft());
     setSize(where.size());
+    outline();
+}
+
+void KeyFace::outline() {
+    band_ = part_ == Part::Primary || part_ == Part::Secondary
+                ? MouseGeometry::mainKeyStroke(part_ == Part::Primary ? 0 : 1, strokeWidth_)
+                : QPainterPath();
     update();
 }
 
@@ -64,8 +71,8 @@ void KeyFace::setStroke(const QColor& value) {
 void KeyFace::setStrokeWidth(qreal value) {
     if (qFuzzyCompare(value, strokeWidth_)) return;
     strokeWidth_ = value;
+    outline();
     emit strokeWidthChanged();
-    update();
 }
 
 bool KeyFace::contains(const QPointF& point) const {

@@ -51,9 +51,12 @@ signals:
 
 private:
     void place();
+    void outline();
 
     Part part_ = Part::Primary;
     QPainterPath shape_;
+    // A main key's stroke as a band clipped to the shell, made when the part or width changes.
+    QPainterPath band_;
     QColor fill_ = Qt::transparent;
     QColor stroke_ = Qt::transparent;
     qreal strokeWidth_ = 1;

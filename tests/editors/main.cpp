@@ -1,7 +1,11 @@
+#include <QtQml/qqmlextensionplugin.h>
 #include <QApplication>
 #include <QQuickStyle>
 
 #include <gtest/gtest.h>
+
+// The views' QML module, linked in.
+Q_IMPORT_QML_PLUGIN(Vostrel_AppPlugin)
 
 // The views run on the offscreen platform with one pinned style; the recorder's beep needs a
 // QApplication.

@@ -34,7 +34,7 @@ protected:
         controller().setEditing(QString::fromStdString(editing));
         host = std::make_unique<ViewHost>(controller());
         QQuickItem* item =
-            host->load(QStringLiteral("import Vostrel.Editors\nMapping { width: 420 }"),
+            host->load(QStringLiteral("import Vostrel.App\nMapping { width: 420 }"),
                        {{QStringLiteral("button"), button},
                         {QStringLiteral("trigger"), QString::fromUtf8(trigger)}});
         EXPECT_TRUE(item) << host->errors.toStdString();
@@ -236,7 +236,7 @@ TEST_F(MappingView, PopoverStaysInsideTheWindow) {
     } cases[] = {{800, 40, false}, {800, 600, true}, {520, 260, false}};
     for (const auto& c : cases) {
         host = std::make_unique<ViewHost>(controller());
-        ASSERT_TRUE(host->load(QStringLiteral("import QtQuick\nimport Vostrel.Editors\n"
+        ASSERT_TRUE(host->load(QStringLiteral("import QtQuick\nimport Vostrel.App\n"
                                               // No room left of the row: above or below.
                                               "Item { Mapping { objectName: 'row'; x: 0; "
                                               "y: %1; width: 400 } }")
@@ -333,7 +333,7 @@ TEST(MappingPicker, NamesItsSubjectAndLeavesTheRowInSight) {
     ControllerRig rig;
     rig.running();
     ViewHost host(*rig.controller);
-    ASSERT_TRUE(host.load(QStringLiteral("import QtQuick\nimport Vostrel.Editors\nItem {\n"
+    ASSERT_TRUE(host.load(QStringLiteral("import QtQuick\nimport Vostrel.App\nItem {\n"
                                          "  Mapping { objectName: \"row\"; x: 420; y: 200; "
                                          "width: 380; button: 3; trigger: \"Long press\" }\n}"),
                           {}, {860, 580}))

@@ -1,9 +1,14 @@
 #include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
 
+#include <QLoggingCategory>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "app/ui/editors/key_face.hpp"
 #include "app/ui/editors/mouse_geometry.hpp"
 #include "view_host.hpp"
 
@@ -145,6 +150,77 @@ TEST_F(MouseView, ThirteenRidgesStackedThreeApartCentredInTheWheel) {
         }
     }
     EXPECT_DOUBLE_EQ((ridges.front().top() + ridges.back().bottom()) / 2, 85);
+}
+
+// The region each frame of the software renderer repaints, as the renderer reports it.
+class Repaints {
+public:
+    Repaints() {
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("qt.scenegraph.softwarecontext.renderer=true"));
+        current = this;
+        previous = qInstallMessageHandler(&Repaints::take);
+    }
+    ~Repaints() {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        current = nullptr;
+    }
+    Repaints(const Repaints&) = delete;
+    Repaints& operator=(const Repaints&) = delete;
+
+    // The box of everything repainted so far; empty while nothing was.
+    QRect united;
+
+private:
+    static void take(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        // "render QRegion(3,159 22x58) ..." or "render QRegion(size=3, bounds=(3,4 215x343) ...".
+        static const std::regex region(
+            R"(render QRegion\((?:size=\d+, bounds=\()?(-?\d+),(-?\d+) (\d+)x(\d+))");
+        const std::string line = text.toStdString();
+        std::smatch m;
+        if (current && std::regex_search(line, m, region)) {
+            current->united |=
+                QRect(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]));
+            return;
+        }
+        if (previous && context.category != std::string("qt.scenegraph.softwarecontext.renderer"))
+            previous(type, context, text);
+    }
+
+    static inline Repaints* current = nullptr;
+    static inline QtMessageHandler previous = nullptr;
+};
+
+// A lit key repaints that key alone: the parts around it are images the renderer redraws only
+// where something changed, where shapes would be painted whole (the whole diagram).
+TEST_F(MouseView, ALitKeyRepaintsOnlyThatKey) {
+    using Part = KeyFace::Part;
+    const struct {
+        int button;
+        Part part;
+    } cases[] = {{0, Part::Primary},
+                 {1, Part::Secondary},
+                 {2, Part::Middle},
+                 {3, Part::LowerSide},
+                 {4, Part::UpperSide}};
+    (void)host->grab();
+    for (const auto& c : cases) {
+        for (const bool down : {true, false}) {
+            ViewHost::settle();
+            Repaints repaints;
+            rig.deliver(EngineMessage::button(c.button, down));
+            for (int i = 0; i < 100 && repaints.united.isEmpty(); ++i) QTest::qWait(10);
+            // The key with its stroke and a point for antialiasing.
+            const QRect key =
+                KeyFace::shape(c.part).boundingRect().toAlignedRect().adjusted(-3, -3, 3, 3);
+            EXPECT_FALSE(repaints.united.isEmpty()) << c.button;
+            EXPECT_TRUE(key.contains(repaints.united))
+                << c.button << (down ? " down: " : " up: ") << repaints.united.x() << ","
+                << repaints.united.y() << " " << repaints.united.width() << "x"
+                << repaints.united.height();
+        }
+    }
 }
 
 TEST_F(MouseView, KeysAreNamedForAccessibility) {

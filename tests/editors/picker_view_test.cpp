@@ -18,7 +18,7 @@ protected:
 
     void open(const std::optional<Action>& current, bool inherit = true) {
         host = std::make_unique<ViewHost>(*rig.controller);
-        ASSERT_TRUE(host->load(QStringLiteral("import Vostrel.Editors\nActionPicker {}"),
+        ASSERT_TRUE(host->load(QStringLiteral("import Vostrel.App\nActionPicker {}"),
                                {{QStringLiteral("inherit"), inherit},
                                 {QStringLiteral("current"), toVariant(current)}}))
             << host->errors.toStdString();

@@ -15,7 +15,7 @@ namespace {
 const char* const scene = R"(
 import QtQuick
 import QtQuick.Controls
-import Vostrel.Editors
+import Vostrel.App
 Item {
     id: root
     width: 320; height: 120

@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(injector.open(session->display(), error)) << error;
         rig.running();
         host = std::make_unique<ViewHost>(*rig.controller);
-        ASSERT_TRUE(host->load(QStringLiteral("import Vostrel.Editors\nRecorder { width: 240 }")))
+        ASSERT_TRUE(host->load(QStringLiteral("import Vostrel.App\nRecorder { width: 240 }")))
             << host->errors.toStdString();
         capture = host->find(QStringLiteral("capture"));
         ASSERT_TRUE(capture);

@@ -24,7 +24,7 @@ TEST(ShellShadow, IsPaintedBelowTheMouse) {
     ControllerRig rig;
     ViewHost host(rig.running());
     ASSERT_TRUE(
-        host.load(QStringLiteral("import QtQuick\nimport Vostrel.Editors\n"
+        host.load(QStringLiteral("import QtQuick\nimport Vostrel.App\n"
                                  "Item { width: 300; height: 420\n"
                                  "Mouse { x: 40; y: 20 } }")))
         << host.errors.toStdString();

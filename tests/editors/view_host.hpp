@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "app/ui/editors/editors.hpp"
+#include "app/ui/app_bridge.hpp"
 #include "harness.hpp"
 
 namespace vostrel::testing {
@@ -31,21 +31,24 @@ struct ControllerRig : ControllerTest {
     using ControllerTest::workspace;
 };
 
-// One editor view in a window of its own, on the controller of a rig.
+// One editor view in a window of its own, on the controller of a rig, which it reaches as the
+// program's views do: as App.controller.
 class ViewHost {
 public:
-    explicit ViewHost(Controller& controller) {
-        setEditorController(engine, &controller);
+    explicit ViewHost(Controller& controller) : app(controller) {
+        app.attach(engine);
+        // The module's qmldir sits at qrc:/Vostrel/App, where the program loads its views from.
+        engine.addImportPath(QStringLiteral("qrc:/"));
         window.setColor(QColor(236, 236, 236));
     }
     ~ViewHost() { delete item; }
 
-    // Creates `type` of Vostrel.Editors (or any QML text when it holds a brace) with the
+    // Creates `type` of Vostrel.App (or any QML text when it holds a brace) with the
     // properties, sized to its implicit size or the given one.
     QQuickItem* load(const QString& type, const QVariantMap& properties = {}, QSize size = {}) {
         const QString source = type.contains(QLatin1Char('{'))
                                    ? type
-                                   : QStringLiteral("import Vostrel.Editors\n%1 {}\n").arg(type);
+                                   : QStringLiteral("import Vostrel.App\n%1 {}\n").arg(type);
         QQmlComponent component(&engine);
         component.setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/test/View.qml")));
         if (!component.isReady()) {
@@ -134,6 +137,7 @@ public:
         return window.grabWindow();
     }
 
+    AppBridge app;
     QQmlEngine engine;
     QQuickWindow window;
     QPointer<QQuickItem> item;

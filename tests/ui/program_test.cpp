@@ -19,8 +19,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -733,7 +735,11 @@ TEST(CommandLineTest, HelpVersionAndNoDisplayEndAtOnceWithTheirText) {
          2,
          "",
          "vostrel: unknown argument '--frobnicate'. Try 'vostrel --help'.\n"},
-        {{}, {}, 1, "", "Vostrel needs a graphical session, and neither DISPLAY nor WAYLAND_DISPLAY is set.\n"},
+        {{},
+         {},
+         1,
+         "",
+         "Vostrel needs a graphical session, and neither DISPLAY nor WAYLAND_DISPLAY is set.\n"},
         {{},
          {"DISPLAY=:97"},
          1,
@@ -1009,6 +1015,86 @@ TEST_F(ProgramTest, DISABLED_StartUpToTheTrayIcon) {
             std::printf(" %-20s", cell);
         }
         std::printf("\n");
+    }
+}
+
+// User and system time of a process so far, in clock ticks.
+long long ticks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream words(line.substr(line.rfind(')') + 2));
+    std::vector<std::string> w((std::istream_iterator<std::string>(words)),
+                               std::istream_iterator<std::string>());
+    return w.size() > 12 ? std::stoll(w[11]) + std::stoll(w[12]) : -1;
+}
+
+// What a click costs the program while its window is open: the engine reports each press and
+// release of the side button, which lights its key on the drawn mouse. N clicks at a person's
+// pace, less the same time idle, on the Mouse page and, as the floor that no drawing is part of,
+// on the General page; for the program as built and, when VOSTREL_BEFORE_PROGRAM names one,
+// another build, all measured the same way. Run by bench/e2e/window_clicks.sh.
+TEST_F(ProgramTest, DISABLED_CpuPerClickWithTheWindowOpen) {
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
+    const char* count = std::getenv("VOSTREL_CLICKS");
+    const int clicks = count ? std::max(1, std::atoi(count)) : 300;
+    constexpr auto half = 60ms;
+    struct Variant {
+        std::string name;
+        std::string program;
+        bool general = false;
+    };
+    std::vector<Variant> variants{{"as built", VOSTREL_PROGRAM},
+                                  {"as built, General", VOSTREL_PROGRAM, true}};
+    if (const char* before = std::getenv("VOSTREL_BEFORE_PROGRAM")) {
+        variants.push_back({"before", before});
+        variants.push_back({"before, General", before, true});
+    }
+    const double tick = 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    std::printf("%-18s %8s %12s %12s %14s\n", "", "clicks", "idle ticks", "click ticks",
+                "ms per click");
+    for (const auto& [name, path, general] : variants) {
+        SCOPED_TRACE(name);
+        program = spawn({path});
+        ASSERT_GT(program, 0);
+        std::optional<Shown> window;
+        ASSERT_TRUE(
+            eventually([&] { return (window = findVostrel(screen, settingsWindow)).has_value(); }));
+        ASSERT_EQ(engines(program).size(), 1u);
+        std::this_thread::sleep_for(1s);
+        // The sidebar's General entry, 155 below the window's top.
+        if (general) click(window->x + 60, window->y + 155);
+        // Over the page title, where a side button does nothing in the window itself.
+        input.move(window->x + 400, window->y + 20);
+        input.sync();
+        std::this_thread::sleep_for(3s);
+        const auto pace = [&](bool press) {
+            for (int i = 0; i < clicks; ++i) {
+                if (press) input.button(8, true);
+                input.sync();
+                std::this_thread::sleep_for(half);
+                if (press) input.button(8, false);
+                input.sync();
+                std::this_thread::sleep_for(half);
+            }
+        };
+        const long long start = ticks(program);
+        pace(false);
+        const long long idle = ticks(program) - start;
+        const long long before = ticks(program);
+        pace(true);
+        std::this_thread::sleep_for(half);
+        const long long clicked = ticks(program) - before;
+        const double perClick = static_cast<double>(clicked - idle) * tick / clicks;
+        std::printf("%-18s %8d %12lld %12lld %14.2f\n", name.c_str(), clicks, idle, clicked,
+                    perClick);
+        RecordProperty(name + " us per click", static_cast<int>(perClick * 1000));
+        // The presses reached the program: it did more than idle.
+        EXPECT_GT(clicked, idle);
+        const std::vector<pid_t> engine = engines(program);
+        ::kill(program, SIGTERM);
+        ASSERT_TRUE(eventually([&] { return exited().has_value(); }));
+        for (pid_t left : engine) ::kill(left, SIGKILL);
     }
 }
 

@@ -1,3 +1,5 @@
+#include <QGuiApplication>
+#include <QPalette>
 #include <QQuickWindow>
 
 #include <gmock/gmock.h>
@@ -206,6 +208,27 @@ TEST_F(SettingsWindowTest, MessageAlertShowsAndOkClearsIt) {
     click(window, "messageOk");
     EXPECT_EQ(controller().message(), "");
     EXPECT_FALSE(find(window, "messageAlert")->property("visible").toBool());
+}
+
+// The main command of the walkthrough and the default button of an alert are one push button:
+// filled with the accent, as a confirmation's is filled with red.
+TEST_F(SettingsWindowTest, MainCommandsAreOnePushButtonFilledWithTheAccent) {
+    Config config;
+    config.setup = false;
+    start(config);
+    QQuickWindow* window = openSettings();
+    // Beside the title, halfway down.
+    const auto fill = [&](const char* name) {
+        QQuickItem* button = item(window, name);
+        if (!button) return QColor();
+        const QPointF at = button->mapToScene(QPointF(4, button->height() / 2));
+        return window->grabWindow().pixelColor(at.toPoint());
+    };
+    const QColor accent = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    EXPECT_EQ(fill("getStarted").rgb(), accent.rgb());
+    controller().setMessage("Profile limit reached.");
+    settle(window);
+    EXPECT_EQ(fill("messageOk").rgb(), accent.rgb());
 }
 
 TEST_F(SettingsWindowTest, PrimaryButtonShowsOnlyItsNote) {

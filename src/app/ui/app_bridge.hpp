@@ -7,7 +7,8 @@
 //     Switch { checked: App.enabled; onToggled: App.setEnabled(checked) }
 //
 // `App.controller` is the program's one Controller (a QObject; C++ code behind a view gets it
-// with qobject_cast<vostrel::Controller*>). Views read its properties and write the plain ones
+// with qobject_cast<vostrel::Controller*>, and the editors' helpers are given it as their
+// `controller`). Views read its properties and write the plain ones
 // (page, editing, selected, detecting, message, step). The configuration is not a QML value:
 // views read the fields App offers and change it only through App's operations, each of which
 // builds the new Config and assigns it once with Controller::setConfig.

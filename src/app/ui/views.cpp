@@ -8,7 +8,6 @@
 #include <malloc.h>
 
 #include "app/ui/app_bridge.hpp"
-#include "app/ui/editors/editors.hpp"
 #include "app/ui/icon_provider.hpp"
 
 namespace vostrel {
@@ -73,7 +72,6 @@ QQmlEngine& Views::engine() {
     if (!engine_) {
         engine_ = std::make_unique<QQmlEngine>();
         app_->attach(*engine_);
-        setEditorController(*engine_, app_->controllerObject());
         engine_->addImageProvider(QStringLiteral("vostrel"), new IconProvider);
     }
     return *engine_;

@@ -1,5 +1,6 @@
 // Renders the editor views to PNG files on the offscreen platform, to look at them:
 //   ui_editors_render OUTPUT_FOLDER [dark]
+#include <QtQml/qqmlextensionplugin.h>
 #include <QApplication>
 #include <QDir>
 #include <QPalette>
@@ -10,6 +11,9 @@
 #include <functional>
 
 #include "view_host.hpp"
+
+// The views' QML module, linked in.
+Q_IMPORT_QML_PLUGIN(Vostrel_AppPlugin)
 
 using namespace vostrel;
 using namespace vostrel::testing;
@@ -90,7 +94,7 @@ int main(int argc, char** argv) {
         const auto wrap = [&](const QString& view, int width, int height) {
             return QStringLiteral(
                        "import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Layouts\n"
-                       "import Vostrel.Editors\n"
+                       "import Vostrel.App\n"
                        "Pane { padding: 0; width: %1; height: %2; %3\n%4\n}")
                 .arg(width)
                 .arg(height)

@@ -1,20 +1,16 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Vostrel.Editors
-import "Theme.js" as Theme
+import Vostrel.App
 
 // The engine's access state and the commands that fix it.
 ColumnLayout {
     id: access
 
-    property QtObject controller: Editors.controller
 
     spacing: 8
 
-    AccessModel { id: accessState; controller: access.controller }
-    // The controls' palette, so drawn parts match them.
-    Control { id: tone; visible: false }
+    AccessModel { id: accessState; controller: App.controller }
 
     RowLayout {
         spacing: 6
@@ -22,7 +18,7 @@ ColumnLayout {
             objectName: "accessSymbol"
             // "checkmark.circle.fill" when ready, "lock" otherwise.
             name: accessState.ready ? "checkmark.circle.fill" : "lock"
-            color: accessState.ready ? "#28a745" : tone.palette.windowText
+            color: accessState.ready ? "#28a745" : Theme.text
             Layout.preferredWidth: 15
             Layout.preferredHeight: 15
         }
@@ -37,7 +33,7 @@ ColumnLayout {
         visible: text.length > 0
         text: accessState.hint
         font.pixelSize: Theme.calloutSize
-        color: Qt.rgba(tone.palette.windowText.r, tone.palette.windowText.g, tone.palette.windowText.b, 0.55)
+        color: Theme.secondary
         wrapMode: Text.WordWrap
         Layout.fillWidth: true
     }
@@ -46,7 +42,7 @@ ColumnLayout {
         visible: text.length > 0
         text: accessState.profiles
         font.pixelSize: Theme.calloutSize
-        color: Qt.rgba(tone.palette.windowText.r, tone.palette.windowText.g, tone.palette.windowText.b, 0.55)
+        color: Theme.secondary
         wrapMode: Text.WordWrap
         Layout.fillWidth: true
     }

@@ -1,8 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Vostrel.Editors
-import "Theme.js" as Theme
+import Vostrel.App
 
 // The panel in which the user chooses what one interaction does. It builds an action and hands
 // it (or undefined, to fall back to the global mapping) to `save`, then reports `done`.
@@ -33,10 +32,7 @@ Pane {
     implicitHeight: 454
     padding: Theme.margin
 
-    // The controls' palette, so drawn parts match them.
-    Control { id: tone; visible: false }
-    readonly property color secondary: Qt.rgba(tone.palette.windowText.r, tone.palette.windowText.g,
-                                                tone.palette.windowText.b, 0.55)
+    readonly property color secondary: Theme.secondary
 
     ActionPickerModel {
         id: choices
@@ -71,7 +67,7 @@ Pane {
     component Divider: Rectangle {
         Layout.fillWidth: true
         Layout.preferredHeight: 1
-        color: Qt.rgba(tone.palette.windowText.r, tone.palette.windowText.g, tone.palette.windowText.b, 0.12)
+        color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.12)
     }
     component Note: Label {
         font.pixelSize: Theme.captionSize
@@ -168,10 +164,10 @@ Pane {
                         onLitChanged: if (lit) picker.reveal(entry)
                         background: Rectangle {
                             radius: 5
-                            color: entry.down ? Qt.rgba(tone.palette.highlight.r, tone.palette.highlight.g, tone.palette.highlight.b, 0.25)
-                                 : entry.hovered || entry.lit ? Qt.rgba(tone.palette.highlight.r, tone.palette.highlight.g, tone.palette.highlight.b, 0.16)
+                            color: entry.down ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.25)
+                                 : entry.hovered || entry.lit ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
                                  : "transparent"
-                            border.color: entry.visualFocus || entry.lit ? tone.palette.highlight : "transparent"
+                            border.color: entry.visualFocus || entry.lit ? Theme.accent : "transparent"
                         }
                         contentItem: RowLayout {
                             spacing: 10
@@ -182,7 +178,7 @@ Pane {
                                     anchors.centerIn: parent
                                     width: 16; height: 16
                                     name: entry.modelData.symbol
-                                    color: tone.palette.highlight
+                                    color: Theme.accent
                                 }
                             }
                             Label {
@@ -194,7 +190,7 @@ Pane {
                                 objectName: "checkmark"
                                 visible: entry.modelData.checked
                                 name: "checkmark"
-                                color: tone.palette.windowText
+                                color: Theme.text
                                 Layout.preferredWidth: 13
                                 Layout.preferredHeight: 13
                                 Layout.rightMargin: 4
@@ -237,7 +233,7 @@ Pane {
                                 Item { Layout.fillWidth: true }
                                 Glyph {
                                     name: direction.modelData.icon
-                                    color: tone.palette.buttonText
+                                    color: Theme.palette.buttonText
                                     Layout.preferredWidth: 11
                                     Layout.preferredHeight: 11
                                 }
@@ -285,7 +281,7 @@ Pane {
                                 Item { Layout.fillWidth: true }
                                 Glyph {
                                     name: history.modelData === "Back" ? "arrow.left" : "arrow.right"
-                                    color: tone.palette.buttonText
+                                    color: Theme.palette.buttonText
                                     Layout.preferredWidth: 12
                                     Layout.preferredHeight: 12
                                 }
@@ -331,8 +327,8 @@ Pane {
                         readOnly: true
                         selectByMouse: true
                         wrapMode: TextEdit.Wrap
-                        color: tone.palette.windowText
-                        selectionColor: tone.palette.highlight
+                        color: Theme.text
+                        selectionColor: Theme.accent
                         font.pixelSize: Theme.bodySize
                     }
                     RowLayout {
@@ -345,8 +341,9 @@ Pane {
                             font.pixelSize: Theme.bodySize
                             onClicked: choices.clear()
                         }
-                        ProminentButton {
+                        PushButton {
                             objectName: "saveKeys"
+                            highlighted: true
                             text: qsTr("Save")
                             font.pixelSize: Theme.bodySize
                             onClicked: choices.saveKeys()

@@ -1,25 +1,18 @@
 import QtQuick
-import QtQuick.Shapes
+import Vostrel.App
 
 // One clickable key of the drawn mouse: its shape filled and stroked, the shape as its hit area.
-Shape {
+// Its face places itself over the key in the diagram's box (KeyFace says why it is an image).
+Item {
     id: key
 
     required property Item diagram
     required property int button
-    required property string path
-    // The outline to paint instead of stroking `path`, as a filled band, for a key clipped by
-    // the shell; given the stroke width. Empty: `path` is stroked.
-    property var outline: null
-    readonly property string outlinePath: outline ? outline(strokeWidth) : ""
+    required property int part
 
     readonly property bool pressed: diagram.pressedButtons.indexOf(button) >= 0
     readonly property bool selected: diagram.selectedButton === button
     readonly property bool hovered: diagram.hover === button
-
-    width: 228
-    height: 350
-    containsMode: Shape.FillContains
 
     Accessible.role: Accessible.Button
     Accessible.name: diagram.label(button)
@@ -45,30 +38,23 @@ Shape {
     readonly property color stroke: pressed || selected || activeFocus ? diagram.accent : Qt.rgba(0, 0, 0, 0.28)
     readonly property real strokeWidth: selected || activeFocus ? 2 : 1
 
-    ShapePath {
-        fillColor: key.fill
-        strokeColor: key.outlinePath.length > 0 ? "transparent" : key.stroke
+    width: 228
+    height: 350
+
+    KeyFace {
+        id: face
+        objectName: "keyFace"
+        part: key.part
+        fill: key.fill
+        stroke: key.stroke
         strokeWidth: key.strokeWidth
-        joinStyle: ShapePath.RoundJoin
-        PathSvg { path: key.path }
     }
 
-    // Not part of the hit area: the key is hit only by its shape.
-    Shape {
-        objectName: "keyOutline"
-        visible: key.outlinePath.length > 0
-        anchors.fill: parent
-        ShapePath {
-            fillColor: key.stroke
-            strokeColor: "transparent"
-            PathSvg { path: key.outlinePath }
-        }
-    }
-
+    // In the diagram's box beside the face: a mask is asked about points of its own parent.
     MouseArea {
         objectName: "keyArea"
         anchors.fill: parent
-        containmentMask: key
+        containmentMask: face
         hoverEnabled: true
         acceptedButtons: Qt.LeftButton
         onClicked: key.diagram.select(key.button)

@@ -1,11 +1,10 @@
 import QtQuick
 import QtQuick.Controls
+import Vostrel.App
 
 // A button drawn as a link: accent-coloured text, no chrome.
 AbstractButton {
     id: link
-    // The controls' palette, so drawn parts match them.
-    Control { id: tone; visible: false }
 
     // Highlighted by the keyboard of the list it sits in.
     property bool lit: false
@@ -14,8 +13,8 @@ AbstractButton {
     padding: 0
     background: Rectangle {
         radius: 4
-        color: link.lit ? Qt.rgba(tone.palette.highlight.r, tone.palette.highlight.g, tone.palette.highlight.b, 0.16) : "transparent"
-        border.color: link.visualFocus || link.lit ? tone.palette.highlight : "transparent"
+        color: link.lit ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16) : "transparent"
+        border.color: link.visualFocus || link.lit ? Theme.accent : "transparent"
     }
     Accessible.role: Accessible.Link
     Accessible.name: text
@@ -23,7 +22,7 @@ AbstractButton {
         text: link.text
         font.pixelSize: link.font.pixelSize
         font.underline: link.hovered
-        color: tone.palette.highlight
+        color: Theme.accent
         horizontalAlignment: Text.AlignLeft
         elide: Text.ElideRight
     }

@@ -1,15 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Vostrel.Editors
-import "Theme.js" as Theme
+import Vostrel.App
 
 // One row of the mapping editor: a button's interaction, its action in the edited profile and
 // the push button that opens the action picker in a popover.
 Item {
     id: row
 
-    property QtObject controller: Editors.controller
     property int button: 3
     // A trigger raw value, "Single click" to "Click and hold".
     property string trigger: "Single click"
@@ -27,7 +25,7 @@ Item {
 
     MappingModel {
         id: mapping
-        controller: row.controller
+        controller: App.controller
         button: row.button
         trigger: row.trigger
     }
@@ -37,13 +35,11 @@ Item {
     onButtonChanged: picking = false
     onTriggerChanged: picking = false
     Connections {
-        target: row.controller
+        target: App.controller
         ignoreUnknownSignals: true
         function onEditingChanged() { row.picking = false }
     }
 
-    // The controls' palette, so drawn parts match them.
-    Control { id: tone; visible: false }
 
     RowLayout {
         id: layout
@@ -75,7 +71,7 @@ Item {
                     objectName: "globe"
                     visible: mapping.inherit
                     name: "globe"
-                    color: tone.palette.buttonText
+                    color: Theme.palette.buttonText
                     Layout.preferredWidth: 13
                     Layout.preferredHeight: 13
                 }
@@ -91,7 +87,7 @@ Item {
                 }
                 Glyph {
                     name: "chevron.up.chevron.down"
-                    color: tone.palette.buttonText
+                    color: Theme.palette.buttonText
                     Layout.preferredWidth: Theme.caption2Size
                     Layout.preferredHeight: Theme.caption2Size
                 }
@@ -142,7 +138,7 @@ Item {
 
         background: Rectangle {
             radius: 8
-            color: tone.palette.window
+            color: Theme.palette.window
             border.color: Qt.rgba(0, 0, 0, 0.22)
             Rectangle {
                 z: -1

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Vostrel.Editors
+import Vostrel.App
 
 // The shortcut recorder: takes the focus when it appears and reports one chord, or undefined
 // after Esc or a loss of focus, once through `finish`.
@@ -13,8 +13,6 @@ Item {
     implicitWidth: label.implicitWidth
     implicitHeight: 24
 
-    // The controls' palette, so drawn parts match them.
-    Control { id: tone; visible: false }
 
     KeyCapture {
         id: capture
@@ -33,6 +31,6 @@ Item {
         objectName: "recorderText"
         anchors.verticalCenter: parent.verticalCenter
         text: capture.text
-        color: tone.palette.highlight
+        color: Theme.accent
     }
 }

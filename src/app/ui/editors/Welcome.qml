@@ -1,23 +1,18 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Vostrel.Editors
-import "Theme.js" as Theme
+import Vostrel.App
 
 // The first-run walkthrough: introduction, permission, the thumb buttons, first shortcuts.
 Item {
     id: welcome
 
-    property QtObject controller: Editors.controller
 
     implicitWidth: layout.implicitWidth + 64
     implicitHeight: layout.implicitHeight + 64
 
-    WalkthroughModel { id: walk; controller: welcome.controller }
-    // The controls' palette, so drawn parts match them.
-    Control { id: tone; visible: false }
-    readonly property color secondary: Qt.rgba(tone.palette.windowText.r, tone.palette.windowText.g,
-                                                tone.palette.windowText.b, 0.55)
+    WalkthroughModel { id: walk; controller: App.controller }
+    readonly property color secondary: Theme.secondary
 
     component Body: Label {
         font.pixelSize: Theme.bodySize
@@ -33,7 +28,6 @@ Item {
 
         Mouse {
             objectName: "welcomeMouse"
-            controller: welcome.controller
             Layout.alignment: Qt.AlignVCenter
             Layout.preferredWidth: 228
             Layout.preferredHeight: 350
@@ -60,8 +54,9 @@ Item {
                 Layout.fillWidth: true
                 Body { text: qsTr("Make your mouse feel at home on this computer. Give each thumb button a shortcut, then customize it for the applications you use.") }
                 Secondary { text: qsTr("Your settings stay on this computer. Primary click is always protected.") }
-                ProminentButton {
+                PushButton {
                     objectName: "getStarted"
+                    highlighted: true
                     text: qsTr("Get Started")
                     onClicked: walk.getStarted()
                 }
@@ -76,11 +71,11 @@ Item {
                 Body { text: qsTr("Vostrel Mouse needs input access to intercept mapped clicks and send shortcuts. It doesn’t monitor your typing.") }
                 Secondary { text: qsTr("On X11 there is nothing to grant: Vostrel Mouse uses the display’s XTest and XInput extensions. Check Again verifies access.") }
                 Access {
-                    controller: welcome.controller
                     Layout.fillWidth: true
                 }
-                ProminentButton {
+                PushButton {
                     objectName: "continuePermission"
+                    highlighted: true
                     text: qsTr("Continue")
                     enabled: walk.ready
                     onClicked: walk.continuePermission()
@@ -108,8 +103,9 @@ Item {
                     spacing: 8
                     PushButton { objectName: "tryAgain"; text: qsTr("Try Again"); onClicked: walk.tryAgain() }
                     PushButton { objectName: "useFourAndFive"; text: qsTr("Use 4 and 5"); onClicked: walk.useFourAndFive() }
-                    ProminentButton {
+                    PushButton {
                         objectName: "continueFinding"
+                        highlighted: true
                         text: qsTr("Continue")
                         enabled: walk.found
                         onClicked: walk.continueFinding()
@@ -136,7 +132,6 @@ Item {
                         }
                         Mapping {
                             objectName: "mapping:" + modelData
-                            controller: welcome.controller
                             button: modelData
                             trigger: "Single click"
                             Layout.fillWidth: true
@@ -146,8 +141,9 @@ Item {
                 RowLayout {
                     spacing: 8
                     PushButton { objectName: "useBackAndForward"; text: qsTr("Use Back and Forward"); onClicked: walk.useBackAndForward() }
-                    ProminentButton {
+                    PushButton {
                         objectName: "finishSetup"
+                        highlighted: true
                         text: qsTr("Finish Setup")
                         onClicked: walk.finishSetup()
                     }

@@ -8,8 +8,8 @@
 
 namespace vostrel {
 
-// Base of the editors' QML helpers: they are given the Controller through a property, so the
-// same views run on the program's controller and on one built over fakes in tests.
+// Base of the editors' QML helpers: the views give them App.controller through a property (in
+// tests the App of a controller built over fakes).
 class ControllerClient : public QObject {
     Q_OBJECT
     QML_ANONYMOUS

@@ -55,45 +55,14 @@ QPainterPath MouseGeometry::sideKey(int index) {
     return capsule({14, 130.0 + 58.0 * index}, {18, 54});
 }
 
-QString MouseGeometry::wheelWell() const {
-    return svg(capsule({114, 85}, {29, 80}));
+QPainterPath MouseGeometry::wheelWell() {
+    return capsule({114, 85}, {29, 80});
 }
-QString MouseGeometry::wheel() const {
-    return svg(capsule({114, 85}, {19, 60}));
+QPainterPath MouseGeometry::wheel() {
+    return capsule({114, 85}, {19, 60});
 }
-QString MouseGeometry::middleKey() const {
-    return svg(capsule({114, 85}, {26, 73}));
-}
-
-QString MouseGeometry::svg(const QPainterPath& path) {
-    QString out;
-    auto point = [&out](double x, double y) {
-        out += QString::number(x, 'f', 2) + QLatin1Char(' ') + QString::number(y, 'f', 2) +
-               QLatin1Char(' ');
-    };
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
-        switch (e.type) {
-            case QPainterPath::MoveToElement:
-                if (i > 0) out += QLatin1String("Z ");
-                out += QLatin1String("M ");
-                point(e.x, e.y);
-                break;
-            case QPainterPath::LineToElement:
-                out += QLatin1String("L ");
-                point(e.x, e.y);
-                break;
-            case QPainterPath::CurveToElement:
-                out += QLatin1String("C ");
-                point(e.x, e.y);
-                break;
-            case QPainterPath::CurveToDataElement:
-                point(e.x, e.y);
-                break;
-        }
-    }
-    out += QLatin1Char('Z');
-    return out;
+QPainterPath MouseGeometry::middleKey() {
+    return capsule({114, 85}, {26, 73});
 }
 
 }  // namespace vostrel

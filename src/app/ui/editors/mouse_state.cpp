@@ -21,8 +21,9 @@ void MouseState::select(int button) {
 }
 
 void MouseState::attach(Controller* controller) {
+    emit pressedChanged();
     if (!controller) return;
-    connect(controller, &Controller::pressedChanged, this, &MouseState::changed);
+    connect(controller, &Controller::pressedChanged, this, &MouseState::pressedChanged);
     connect(controller, &Controller::selectedChanged, this, &MouseState::changed);
     connect(controller, &Controller::configChanged, this, &MouseState::changed);
 }

@@ -11,7 +11,8 @@ namespace vostrel {
 class MouseState : public ControllerClient {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QList<int> pressed READ pressed NOTIFY changed)
+    // Apart from the rest, so a press re-evaluates only what shows the held buttons.
+    Q_PROPERTY(QList<int> pressed READ pressed NOTIFY pressedChanged)
     Q_PROPERTY(int selected READ selected NOTIFY changed)
     Q_PROPERTY(int upper READ upper NOTIFY changed)
     Q_PROPERTY(int lower READ lower NOTIFY changed)
@@ -25,6 +26,9 @@ public:
     [[nodiscard]] int lower() const { return side(0); }
 
     Q_INVOKABLE void select(int button);
+
+signals:
+    void pressedChanged();
 
 protected:
     void attach(Controller* controller) override;

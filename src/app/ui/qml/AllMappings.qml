@@ -1,6 +1,5 @@
 import QtQuick
 import Vostrel.App
-import Vostrel.Editors as Editors
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -40,7 +39,7 @@ Flickable {
 
                 Repeater {
                     model: section.modelData.triggers
-                    delegate: Editors.Mapping {
+                    delegate: Mapping {
                         required property string modelData
                         objectName: "row:" + section.modelData.button + "/" + modelData
                         Layout.fillWidth: true

@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Vostrel.App
 
-// A push button whose command destroys something: red text, dimmed while disabled.
+// A push button whose command destroys something: red text, dimmed while disabled; filled in
+// red where it is the default command.
 PushButton {
+    tint: Theme.destructive
     palette.buttonText: enabled ? Theme.destructive : Theme.secondary
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import Vostrel.App
-import Vostrel.Editors as Editors
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -48,7 +47,7 @@ ColumnLayout {
             anchors.leftMargin: 22
             anchors.rightMargin: 22
             active: !App.controller.ready
-            sourceComponent: Editors.Access {}
+            sourceComponent: Access {}
         }
         Rectangle {
             anchors.bottom: parent.bottom

@@ -1,6 +1,5 @@
 import QtQuick
 import Vostrel.App
-import Vostrel.Editors as Editors
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -30,7 +29,7 @@ Flickable {
             ColumnLayout {
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 16
-                Editors.Mouse {
+                Mouse {
                     objectName: "mouseDiagram"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: 228
@@ -78,7 +77,7 @@ Flickable {
 
                     Repeater {
                         model: page.selected !== 0 ? App.triggers : []
-                        delegate: Editors.Mapping {
+                        delegate: Mapping {
                             required property string modelData
                             Layout.fillWidth: true
                             button: page.selected

@@ -1,6 +1,5 @@
 import QtQuick
 import Vostrel.App
-import Vostrel.Editors as Editors
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -162,7 +161,7 @@ Flickable {
                 objectName: "diagnosticsAccess"
                 Layout.fillWidth: true
                 active: form.page === "General"
-                sourceComponent: Editors.Access {}
+                sourceComponent: Access {}
             }
             Label {
                 objectName: "diagnosticsDevice"

@@ -1,6 +1,5 @@
 import QtQuick
 import Vostrel.App
-import Vostrel.Editors as Editors
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -22,7 +21,7 @@ Item {
         anchors.fill: parent
         active: !App.setup
         visible: !App.setup
-        sourceComponent: Editors.Welcome {}
+        sourceComponent: Welcome {}
     }
 
     RowLayout {

@@ -1,7 +1,8 @@
 pragma Singleton
 import QtQuick
 
-// Colours and metrics shared by every view; follows the application palette, light or dark.
+// Colours and metrics shared by every view and editor; follows the application palette, light
+// or dark.
 QtObject {
     readonly property SystemPalette palette: SystemPalette { colorGroup: SystemPalette.Active }
     readonly property SystemPalette disabledPalette: SystemPalette {
@@ -25,7 +26,9 @@ QtObject {
     readonly property int margin: 16
     readonly property int bodySize: 13
     readonly property int captionSize: 11
+    readonly property int caption2Size: 10
     readonly property int calloutSize: 12
     readonly property int headlineSize: 13
     readonly property int title2Size: 20
+    readonly property int titleSize: 22
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/desktop_actions.hpp"
 
@@ -46,6 +47,14 @@ public:
     [[nodiscard]] static std::string unsupported(DesktopAction action);
 
 protected:
+    // Performs an action through the adapter's commands that the desktop answers at once
+    // (members named nextDesktop, previousDesktop, closeActive, minimiseActive and
+    // toggleFullScreenActive, each saying whether the desktop took it); an action without
+    // such a member fails as unsupported, a refused one with `refused`.
+    template <class Adapter>
+    static void performAtOnce(Adapter& adapter, DesktopAction action, const Done& done,
+                              std::string_view refused);
+
     // What the desktop says is in front now (its own name for the application; nothing when
     // no window is).
     void report(const std::optional<std::string>& appId);
@@ -57,6 +66,40 @@ private:
     std::optional<std::string> front_;
     std::string problem_;
 };
+
+template <class Adapter>
+void FocusTracker::performAtOnce(Adapter& adapter, DesktopAction action, const Done& done,
+                                 std::string_view refused) {
+    std::optional<bool> taken;
+    switch (action) {
+        case DesktopAction::previousDesktop:
+            if constexpr (requires { adapter.previousDesktop(); })
+                taken = adapter.previousDesktop();
+            break;
+        case DesktopAction::nextDesktop:
+            if constexpr (requires { adapter.nextDesktop(); }) taken = adapter.nextDesktop();
+            break;
+        case DesktopAction::closeWindow:
+            taken = adapter.closeActive();
+            break;
+        case DesktopAction::minimize:
+            taken = adapter.minimiseActive();
+            break;
+        case DesktopAction::fullScreen:
+            taken = adapter.toggleFullScreenActive();
+            break;
+        case DesktopAction::showDesktop:
+        case DesktopAction::missionControl:
+        case DesktopAction::applicationWindows:
+            break;
+    }
+    if (!taken)
+        done(unsupported(action));
+    else if (*taken)
+        done(std::nullopt);
+    else
+        done(std::string(refused));
+}
 
 // The desktop-entry id for a Wayland app_id or a window class: an installed entry of that id,
 // else the entry whose StartupWMClass or file name matches it, else the name itself (with a

@@ -168,25 +168,7 @@ ForeignToplevelTracker::Toplevel* ForeignToplevelTracker::active() {
 }
 
 void ForeignToplevelTracker::perform(DesktopAction action, Done done) {
-    bool taken = false;
-    switch (action) {
-        case DesktopAction::closeWindow:
-            taken = closeActive();
-            break;
-        case DesktopAction::minimize:
-            taken = minimiseActive();
-            break;
-        case DesktopAction::fullScreen:
-            taken = toggleFullScreenActive();
-            break;
-        default:
-            FocusTracker::perform(action, std::move(done));
-            return;
-    }
-    if (taken)
-        done(std::nullopt);
-    else
-        done("No window is active.");
+    performAtOnce(*this, action, done, "No window is active.");
 }
 
 bool ForeignToplevelTracker::closeActive() {

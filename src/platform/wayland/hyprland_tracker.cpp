@@ -70,33 +70,7 @@ bool HyprlandTracker::dispatch(const std::string& command) const {
 }
 
 void HyprlandTracker::perform(DesktopAction action, Done done) {
-    bool taken = false;
-    switch (action) {
-        case DesktopAction::previousDesktop:
-            taken = previousDesktop();
-            break;
-        case DesktopAction::nextDesktop:
-            taken = nextDesktop();
-            break;
-        case DesktopAction::closeWindow:
-            taken = closeActive();
-            break;
-        case DesktopAction::minimize:
-            taken = minimiseActive();
-            break;
-        case DesktopAction::fullScreen:
-            taken = toggleFullScreenActive();
-            break;
-        case DesktopAction::showDesktop:
-        case DesktopAction::missionControl:
-        case DesktopAction::applicationWindows:
-            FocusTracker::perform(action, std::move(done));
-            return;
-    }
-    if (taken)
-        done(std::nullopt);
-    else
-        done("Hyprland did not take the command.");
+    performAtOnce(*this, action, done, "Hyprland did not take the command.");
 }
 
 void HyprlandTracker::stop() {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "model/json.hpp"
+#include "process_usage.hpp"
 #include "test_window.hpp"
 #include "tray_host.hpp"
 #include "x11_session.hpp"
@@ -1018,17 +1019,6 @@ TEST_F(ProgramTest, DISABLED_StartUpToTheTrayIcon) {
     }
 }
 
-// User and system time of a process so far, in clock ticks.
-long long ticks(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream words(line.substr(line.rfind(')') + 2));
-    std::vector<std::string> w((std::istream_iterator<std::string>(words)),
-                               std::istream_iterator<std::string>());
-    return w.size() > 12 ? std::stoll(w[11]) + std::stoll(w[12]) : -1;
-}
-
 // What a click costs the program while its window is open: the engine reports each press and
 // release of the side button, which lights its key on the drawn mouse. N clicks at a person's
 // pace, less the same time idle, on the Mouse page and, as the floor that no drawing is part of,
@@ -1078,13 +1068,13 @@ TEST_F(ProgramTest, DISABLED_CpuPerClickWithTheWindowOpen) {
                 std::this_thread::sleep_for(half);
             }
         };
-        const long long start = ticks(program);
+        const long long start = static_cast<long long>(usage(program).first);
         pace(false);
-        const long long idle = ticks(program) - start;
-        const long long before = ticks(program);
+        const long long idle = static_cast<long long>(usage(program).first) - start;
+        const long long before = static_cast<long long>(usage(program).first);
         pace(true);
         std::this_thread::sleep_for(half);
-        const long long clicked = ticks(program) - before;
+        const long long clicked = static_cast<long long>(usage(program).first) - before;
         const double perClick = static_cast<double>(clicked - idle) * tick / clicks;
         std::printf("%-18s %8d %12lld %12lld %14.2f\n", name.c_str(), clicks, idle, clicked,
                     perClick);

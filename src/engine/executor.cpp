@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <utility>
+#include <variant>
 
 namespace vostrel {
 
@@ -12,6 +13,15 @@ namespace {
 bool applicationFile(const Url& url) {
     const std::string extension = url.extension();
     return url.isFile() && (extension == "app" || extension == "desktop");
+}
+
+// The chord of a window shortcut, which a key sequence performs as its preset.
+bool windowShortcut(const Chord& chord) {
+    for (const auto& shortcut : WindowShortcut::all()) {
+        const auto entry = preset(shortcut.id);
+        if (entry && entry->code == chord.code && entry->flags == chord.flags) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -39,6 +49,7 @@ void Executor::fail(std::string_view text) {
 }
 
 void Executor::run(const Action& action) {
+    std::lock_guard gate(gate_);
     if (const auto* preset = action.as<Action::Preset>()) {
         runPreset(preset->name);
     } else if (const auto* target = action.as<Action::Open>()) {
@@ -120,7 +131,59 @@ void Executor::keys(const std::vector<Chord>& chords) {
     });
 }
 
+bool Executor::performNow(const Action& action) {
+    std::unique_lock gate(gate_, std::try_to_lock);
+    if (!gate || task_ || !queue_.empty()) return false;
+    if (const auto* sequence = action.as<Action::Keys>()) {
+        if (sequence->chords.size() != 1) return false;
+        const Chord& chord = sequence->chords.front();
+        if (windowShortcut(chord) || !typedAtOnce(chord.code, chord.flags)) return false;
+        sendQueued(chord);
+        // Later chords wait out the pause after this one, as after a chord of the queue.
+        auto task = std::make_shared<Task>();
+        task_ = task;
+        std::weak_ptr<Executor> weak = weak_from_this();
+        scheduler_.post([weak, task] {
+            if (auto self = weak.lock()) self->rest(task);
+        });
+        return true;
+    }
+    if (const auto* named = action.as<Action::Preset>()) {
+        if (named->name == closeWindowPreset) return false;
+        const auto entry = preset(named->name);
+        if (!entry || entry->media) return false;
+        if (auto equivalent = presetEquivalent(named->name)) {
+            if (!std::holds_alternative<KeyCombo>(*equivalent)) return false;
+        } else if (!typedAtOnce(entry->code, entry->flags)) {
+            return false;
+        }
+        runPreset(named->name);
+        return true;
+    }
+    return false;
+}
+
+bool Executor::typedAtOnce(std::uint16_t code, std::uint64_t flags) const {
+    if (flags == Chord::control &&
+        (code == leftArrow || code == rightArrow || code == downArrow || code == upArrow))
+        return false;
+    if (!sink_.makes(code)) return false;
+    for (const auto& modifier : modifiers)
+        if (!sink_.makes(modifier.code)) return false;
+    return true;
+}
+
+void Executor::rest(const std::shared_ptr<Task>& task) {
+    std::lock_guard gate(gate_);
+    if (task->cancelled) return;
+    std::weak_ptr<Executor> weak = weak_from_this();
+    task->pause = scheduler_.after(pause, [weak, task] {
+        if (auto self = weak.lock()) self->step(task);
+    });
+}
+
 void Executor::step(const std::shared_ptr<Task>& task) {
+    std::lock_guard gate(gate_);
     if (task->cancelled) return;
     if (queue_.empty()) {
         // Only a task that was not cancelled gets here, and it is then still the current one.
@@ -139,6 +202,7 @@ void Executor::step(const std::shared_ptr<Task>& task) {
 }
 
 void Executor::cancel() {
+    std::lock_guard gate(gate_);
     if (task_) {
         task_->cancelled = true;
         task_->pause.cancel();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <utility>
+#include <variant>
 
 namespace vostrel {
 
@@ -24,6 +25,16 @@ DesktopAction desktopAction(WindowCommand command) {
             break;
     }
     return DesktopAction::fullScreen;
+}
+
+// The window shortcut whose chord this is: the picker adds them to sequences as their chords,
+// and there they mean what the preset does.
+std::optional<std::string_view> windowShortcut(const Chord& chord) {
+    for (const auto& shortcut : WindowShortcut::all()) {
+        const auto entry = preset(shortcut.id);
+        if (entry && entry->code == chord.code && entry->flags == chord.flags) return shortcut.id;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -51,6 +62,7 @@ void Executor::fail(std::string_view text) {
 }
 
 void Executor::run(const Action& action) {
+    std::lock_guard gate(gate_);
     if (const auto* preset = action.as<Action::Preset>()) {
         runPreset(preset->name);
     } else if (const auto* target = action.as<Action::Open>()) {
@@ -62,11 +74,12 @@ void Executor::run(const Action& action) {
 }
 
 void Executor::runPreset(std::string_view name) {
-    auto* desktop = workspace_.desktopActions();
+    // The workspace is asked for the desktop's commands only where one may be needed: a
+    // preset typed as keys may run on the tap thread, and the workspace is the main thread's.
     if (name == closeWindowPreset) {
         // Asked of the desktop where it takes it, else pressed through the window's close
         // button; the catalogue's chord is never sent.
-        if (desktop)
+        if (auto* desktop = workspace_.desktopActions())
             desktop->perform(DesktopAction::closeWindow, report(std::string(noCloseButton)));
         else if (!accessibility_.closeFocusedWindow())
             fail(noCloseButton);
@@ -80,7 +93,8 @@ void Executor::runPreset(std::string_view name) {
     }
     if (auto equivalent = presetEquivalent(name)) {
         const auto* command = std::get_if<WindowCommand>(&*equivalent);
-        if (command && desktop) {
+        auto* desktop = command ? workspace_.desktopActions() : nullptr;
+        if (desktop) {
             // The chord's failure: these presets are a chord everywhere else.
             desktop->perform(desktopAction(*command), report(std::string(noKeyboardEvents)));
             return;
@@ -92,15 +106,10 @@ void Executor::runPreset(std::string_view name) {
 }
 
 void Executor::sendQueued(const Chord& chord) {
-    // The picker adds these to sequences as their chords; here they mean what the preset does.
-    for (const auto& shortcut : WindowShortcut::all()) {
-        const auto entry = preset(shortcut.id);
-        if (entry && entry->code == chord.code && entry->flags == chord.flags) {
-            runPreset(shortcut.id);
-            return;
-        }
-    }
-    send(chord.code, chord.flags);
+    if (const auto shortcut = windowShortcut(chord))
+        runPreset(*shortcut);
+    else
+        send(chord.code, chord.flags);
 }
 
 void Executor::media(MediaKey key) {
@@ -143,7 +152,59 @@ void Executor::keys(const std::vector<Chord>& chords) {
     });
 }
 
+bool Executor::performNow(const Action& action) {
+    std::unique_lock gate(gate_, std::try_to_lock);
+    if (!gate || task_ || !queue_.empty()) return false;
+    if (const auto* sequence = action.as<Action::Keys>()) {
+        if (sequence->chords.size() != 1) return false;
+        const Chord& chord = sequence->chords.front();
+        if (windowShortcut(chord) || !typedAtOnce(chord.code, chord.flags)) return false;
+        sendQueued(chord);
+        // Later chords wait out the pause after this one, as after a chord of the queue.
+        auto task = std::make_shared<Task>();
+        task_ = task;
+        std::weak_ptr<Executor> weak = weak_from_this();
+        scheduler_.post([weak, task] {
+            if (auto self = weak.lock()) self->rest(task);
+        });
+        return true;
+    }
+    if (const auto* named = action.as<Action::Preset>()) {
+        if (named->name == closeWindowPreset) return false;
+        const auto entry = preset(named->name);
+        if (!entry || entry->media) return false;
+        if (auto equivalent = presetEquivalent(named->name)) {
+            if (!std::holds_alternative<KeyCombo>(*equivalent)) return false;
+        } else if (!typedAtOnce(entry->code, entry->flags)) {
+            return false;
+        }
+        runPreset(named->name);
+        return true;
+    }
+    return false;
+}
+
+bool Executor::typedAtOnce(std::uint16_t code, std::uint64_t flags) const {
+    if (flags == Chord::control &&
+        (code == leftArrow || code == rightArrow || code == downArrow || code == upArrow))
+        return false;
+    if (!sink_.makes(code)) return false;
+    for (const auto& modifier : modifiers)
+        if (!sink_.makes(modifier.code)) return false;
+    return true;
+}
+
+void Executor::rest(const std::shared_ptr<Task>& task) {
+    std::lock_guard gate(gate_);
+    if (task->cancelled) return;
+    std::weak_ptr<Executor> weak = weak_from_this();
+    task->pause = scheduler_.after(pause, [weak, task] {
+        if (auto self = weak.lock()) self->step(task);
+    });
+}
+
 void Executor::step(const std::shared_ptr<Task>& task) {
+    std::lock_guard gate(gate_);
     if (task->cancelled) return;
     if (queue_.empty()) {
         // Only a task that was not cancelled gets here, and it is then still the current one.
@@ -162,6 +223,7 @@ void Executor::step(const std::shared_ptr<Task>& task) {
 }
 
 void Executor::cancel() {
+    std::lock_guard gate(gate_);
     if (task_) {
         task_->cancelled = true;
         task_->pause.cancel();

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +24,8 @@ namespace vostrel {
 // media keys, Space switches, the overviews, closing the focused window, opening targets.
 // Where the workspace offers the desktop's own commands (a Wayland desktop's adapter), Space
 // switches, the overviews, "Close window" and the window presets go to the desktop instead.
-// Every failure goes to `error` as one sentence. Main thread only. Owned through a shared
-// pointer; its sender task and completions hold it weakly.
+// Every failure goes to `error` as one sentence. Main thread only, but for `performNow`. Owned
+// through a shared pointer; its sender task and completions hold it weakly.
 class Executor : public std::enable_shared_from_this<Executor> {
 public:
     static constexpr std::size_t queueLimit = 64;
@@ -86,6 +87,13 @@ public:
 
     // Performs one action; key sequences complete later.
     void run(const Action& action);
+    // Performs at once, from any thread, an action that is one chord typed without pausing
+    // first: a shortcut of one chord, or a preset typed as keys. Only while the main thread
+    // performs nothing and no sequence is queued or waiting out its pause, so it overtakes
+    // nothing; a shortcut's chord then paces what follows it, as one sent from the queue.
+    // False, doing nothing, for any other action or moment: the caller hands it to the main
+    // thread then.
+    [[nodiscard]] bool performNow(const Action& action);
     // Types one chord, with the control-arrow interceptions. Synchronous.
     void send(std::uint16_t code, std::uint64_t flags);
     // Stops the sender task and empties the queue.
@@ -114,6 +122,10 @@ private:
     void open(const Url& url);
     void keys(const std::vector<Chord>& chords);
     void step(const std::shared_ptr<Task>& task);
+    // Starts the pause after a chord performNow sent, on the main thread.
+    void rest(const std::shared_ptr<Task>& task);
+    // The chord goes out as its own key events, with nothing to intercept or report.
+    [[nodiscard]] bool typedAtOnce(std::uint16_t code, std::uint64_t flags) const;
     void overview(WindowOverview which);
     void fail(std::string_view text);
     // A completion of the workspace, from any thread, delivering its text to `error` on the
@@ -124,6 +136,10 @@ private:
     EventSink& sink_;
     EngineWorkspace& workspace_;
     Accessibility& accessibility_;
+    // Held while performing: by the main thread in run, step and cancel, by another thread in
+    // performNow, which only tries it. Recursive: a callback of a send may cancel.
+    std::recursive_mutex gate_;
+    // Guarded by gate_; changed on the main thread only.
     std::deque<Chord> queue_;
     std::shared_ptr<Task> task_;
 };

@@ -248,23 +248,45 @@ bool Input::handle(MouseEventType type, const MouseEvent& event) {
     const auto index = static_cast<std::size_t>(event.button);
     std::shared_ptr<const Press> press =
         kind == Kind::release ? std::exchange(slot, nullptr) : slot;
-    // Nobody needs a press that is neither reported, remapped, an emergency, nor the end of a
-    // click of the same button that may still be waiting: the main thread is not woken for it.
     if (kind == Kind::press) {
-        told_[index] = reporting_ || swallow || press->emergency || mapped_[index];
-        mapped_[index] = swallow;
+        const bool lone = swallow && slot->rules.size() == 1 &&
+                          slot->rules.begin()->first == Trigger::click;
+        // A lone single click is decided at its press. Performed here, it spares the main
+        // thread's wake-up on the way to its keys; only when nothing the main thread still
+        // has to do could come before it. The sender says whether the action allows it.
+        if (lone && perform && !open_[index] && *waiting_ == 0 &&
+            perform(slot->rules.begin()->second)) {
+            // Nothing of it stays on the main thread, which hears of it only for the report.
+            told_[index] = reporting_;
+            mapped_[index] = false;
+            if (reporting_) {
+                auto performed = std::make_shared<Press>(*slot);
+                performed->performed = true;
+                slot = performed;
+                press = std::move(performed);
+            }
+        } else {
+            // Nobody needs a press that is neither reported, remapped, an emergency, nor the
+            // end of a click of the same button that may still be waiting: the main thread is
+            // not woken for it.
+            told_[index] = reporting_ || swallow || press->emergency || mapped_[index];
+            mapped_[index] = swallow;
+            if (told_[index]) open_[index] = swallow && !lone;
+        }
     }
     const bool tell = told_[index];
     if (kind == Kind::release) told_[index] = false;
+    if (tell) ++*waiting_;
     guard.unlock();
     if (!tell) return swallow;
 
     // The tap thread handles one event at a time and the main queue is first in, first out, so
     // callbacks arrive in event order even though they are posted after the lock is released.
     const double now = static_cast<double>(event.timestamp) / 1e9;
-    scheduler_.post([weak, press = std::move(press), type, now] {
+    scheduler_.post([weak, waiting = waiting_, press = std::move(press), type, now] {
         auto self = weak.lock();
         if (self && self->receive) self->receive(*press, type, now);
+        --*waiting;
     });
     return swallow;
 }

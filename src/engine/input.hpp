@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -18,7 +19,8 @@
 namespace vostrel {
 
 // The engine's front end on the mouse: decides for every button event, on the tap thread,
-// whether it is swallowed or passes, and hands presses and releases to the main thread.
+// whether it is swallowed or passes, and hands presses and releases to the main thread. A
+// press whose one rule is a single click may have its action performed right there instead.
 // Owned through a shared pointer, so queued callbacks can tell when it is gone.
 class Input : public std::enable_shared_from_this<Input> {
 public:
@@ -27,6 +29,11 @@ public:
     using Receive = std::function<void(const Press& press, MouseEventType type, double time)>;
     // Told when the system disabled the tap and held presses were dropped. Main thread.
     using Reset = std::function<void()>;
+    // Performs the action of a press at once, true when it did, false to leave it to the main
+    // thread. Asked only for a press whose one rule is a single click, when the main thread has
+    // no event of the mouse still to handle nor a press of the button still open, so the action
+    // comes in its order. Tap thread.
+    using Perform = std::function<bool(const Action& action)>;
 
     // Flags that make a press the emergency pause: shift, control, option and command.
     static constexpr std::uint64_t emergencyMask =
@@ -42,6 +49,8 @@ public:
     // Set once, before the first start; read without the lock afterwards.
     Receive receive;
     Reset reset;
+    // Optional: without it every action is performed on the main thread.
+    Perform perform;
 
     // Starts the tap, or turns an existing one on again. False when the platform refuses.
     // Main thread.
@@ -97,6 +106,11 @@ private:
     // The last press of each button had rules: the next one is handed over, so a click of it
     // still waiting for a second press is settled by it.
     std::bitset<maxButton + 1> mapped_;
+    // The last press of each button handed to the gestures had rules other than a lone single
+    // click: it, or its click waiting for a second press, may still be open there.
+    std::bitset<maxButton + 1> open_;
+    // Presses and releases posted to the main thread that it has not handled yet.
+    std::shared_ptr<std::atomic<int>> waiting_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace vostrel

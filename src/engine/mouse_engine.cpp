@@ -105,6 +105,11 @@ void MouseEngine::wire() {
     input_->receive = [weak](const Press& press, MouseEventType type, double time) {
         if (auto self = weak.lock()) self->press(press, type, time);
     };
+    // A lone click's chord goes out from the tap thread, without waking this one first. The
+    // input, which holds the executor, never outlives the tap, which the shutdown stops.
+    input_->perform = [executor = executor_](const Action& action) {
+        return executor->performNow(action);
+    };
     // Presses nobody reports, remaps or waits for stay on the tap thread.
     input_->report(visible_ || detecting_);
 }
@@ -164,7 +169,7 @@ void MouseEngine::press(const Press& press, MouseEventType type, double time) {
     if (visible_ || detecting_) send(EngineMessage::button(press.button, down));
     if (!down)
         gestures_->up(press.button, time);
-    else if (config_->enabled && !detecting_)
+    else if (config_->enabled && !detecting_ && !press.performed)
         gestures_->down(press);
 }
 

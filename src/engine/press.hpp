@@ -24,10 +24,12 @@ struct Press {
     double time = 0;
     // All four modifier keys were held at the press.
     bool emergency = false;
+    // Its single click was performed on the tap thread: it is told only to be reported.
+    bool performed = false;
 
     bool operator==(const Press& other) const {
         return button == other.button && rules == other.rules && *config == *other.config &&
-               time == other.time && emergency == other.emergency;
+               time == other.time && emergency == other.emergency && performed == other.performed;
     }
 };
 

@@ -52,8 +52,9 @@ enum class MediaKey : std::uint16_t {
 }
 
 // Where the executor's synthetic input goes, said as what is meant: a chord's key events, a
-// preset's Linux equivalent, a desktop switch, a media key. Main thread only; every call is
-// synchronous.
+// preset's Linux equivalent, a desktop switch, a media key. Used by one thread at a time (the
+// executor's, which is the main thread's or, for a lone click's chord, the tap thread's); every
+// call is synchronous.
 class EventSink {
 public:
     virtual ~EventSink() = default;

@@ -278,6 +278,123 @@ TEST_F(MouseEngineTest, MappedClickIsSwallowedAndPerformed) {
     EXPECT_EQ(sink.desktops, std::vector{SpaceDirection::right});
 }
 
+// Button 8: a shortcut of one chord, 9: a preset typed as keys, 10: a sequence of two chords,
+// 11: a shortcut of one chord besides a double click.
+Config loneClicks() {
+    Config config = remapping();
+    auto& global = config.profiles.at("*").rules;
+    global["8/Single click"] = Action::keys({Chord{11, 0x40000, "⌃B"}});
+    global["9/Single click"] = Action::preset("Copy");
+    global["10/Single click"] = Action::keys({Chord{0, 0x100000, "⌘A"}, Chord{1, 0x100000, "⌘S"}});
+    global["11/Single click"] = Action::keys({Chord{2, 0x100000, "⌘D"}});
+    global["11/Double click"] = Action::preset("Paste");
+    return config;
+}
+
+const std::vector<std::string> controlB = {"key 59 down 0x40000", "key 11 down 0x40000",
+                                           "key 11 up 0x40000", "key 59 up 0x0"};
+
+// One event through the tap alone, the main thread not run.
+class LoneClickTest : public MouseEngineTest {
+protected:
+    LoneClickTest() { store(loneClicks()); }
+
+    bool tapOnly(Type type, std::int64_t button) {
+        const auto ms = static_cast<std::uint64_t>(testing::msSinceStart(scheduler.now()).count());
+        return tap.deliver(type, MouseEvent{button, 0, ms * 1'000'000u}).value_or(false);
+    }
+};
+
+TEST_F(LoneClickTest, ItsChordOrPresetGoesOutFromTheTapBeforeTheMainThreadRuns) {
+    launch();
+    EXPECT_TRUE(tapOnly(Type::otherMouseDown, 8));
+    EXPECT_EQ(sink.log, controlB);
+    EXPECT_TRUE(tapOnly(Type::otherMouseUp, 8));
+    scheduler.drain();
+    EXPECT_EQ(sink.log, controlB) << "performed once";
+    sink.log.clear();
+    scheduler.advance(milliseconds(100));
+    EXPECT_TRUE(tapOnly(Type::otherMouseDown, 9));
+    EXPECT_EQ(sink.log, std::vector<std::string>{"preset Copy 0x40000+46"});
+    EXPECT_TRUE(tapOnly(Type::otherMouseUp, 9));
+    scheduler.drain();
+    EXPECT_EQ(sink.log.size(), 1u);
+    EXPECT_EQ(peer.sent.size(), 1u) << "nothing reported";
+}
+
+TEST_F(LoneClickTest, AChordAfterAnotherWaitsOutThePauseInOrder) {
+    launch();
+    // A sequence being sent: the chord comes after the sequence's last chord, paced.
+    click(10);
+    EXPECT_EQ(sink.log.size(), 4u);
+    EXPECT_TRUE(tapOnly(Type::otherMouseDown, 8));
+    EXPECT_EQ(sink.log.size(), 4u) << "a sequence is being sent";
+    scheduler.drain();
+    scheduler.advance(milliseconds(100));
+    EXPECT_EQ(sink.log.size(), 8u);
+    scheduler.advance(milliseconds(100));
+    ASSERT_EQ(sink.log.size(), 12u);
+    EXPECT_EQ(std::vector<std::string>(sink.log.begin() + 8, sink.log.end()), controlB);
+    (void)event(Type::otherMouseUp, 8);
+    scheduler.advance(milliseconds(200));
+    sink.log.clear();
+    // One sent from the tap paces the next as well.
+    EXPECT_TRUE(tapOnly(Type::otherMouseDown, 8));
+    EXPECT_EQ(sink.log, controlB);
+    (void)tapOnly(Type::otherMouseUp, 8);
+    scheduler.drain();
+    scheduler.advance(milliseconds(30));
+    EXPECT_TRUE(tapOnly(Type::otherMouseDown, 8));
+    scheduler.drain();
+    EXPECT_EQ(sink.log.size(), 4u) << "within the pause";
+    scheduler.advance(milliseconds(69));
+    EXPECT_EQ(sink.log.size(), 4u);
+    scheduler.advance(milliseconds(1));
+    EXPECT_EQ(sink.log.size(), 8u);
+}
+
+TEST_F(LoneClickTest, WhatTheMainThreadStillHasToDoComesFirst) {
+    launch();
+    // A press of another button not yet handled there (a desktop switch, performed there
+    // only): its action stays first.
+    EXPECT_TRUE(tapOnly(Type::otherMouseDown, 5));
+    EXPECT_TRUE(tapOnly(Type::otherMouseDown, 8));
+    EXPECT_EQ(sink.log, std::vector<std::string>{});
+    scheduler.drain();
+    ASSERT_EQ(sink.log.size(), 5u);
+    EXPECT_EQ(sink.log.front(), "desktop right");
+    (void)event(Type::otherMouseUp, 5);
+    (void)event(Type::otherMouseUp, 8);
+    scheduler.advance(milliseconds(200));
+    sink.log.clear();
+    // A click of button 11 waiting for its second: the next press settles it on the main
+    // thread, even once the rules have become a lone click.
+    click(11);
+    Config config = loneClicks();
+    config.profiles.at("*").rules.erase("11/Double click");
+    store(config);
+    peer.deliver(EngineMessage::settings());
+    EXPECT_TRUE(tapOnly(Type::otherMouseDown, 11));
+    EXPECT_EQ(sink.log, std::vector<std::string>{});
+    scheduler.drain();
+    // The waiting click, then this one's after the pause.
+    EXPECT_EQ(sink.log.size(), 4u);
+    scheduler.advance(milliseconds(100));
+    EXPECT_EQ(sink.log.size(), 8u);
+}
+
+TEST_F(LoneClickTest, WhileReportedItIsStillPerformedOnce) {
+    launch();
+    peer.deliver(EngineMessage::visible(true));
+    click(8);
+    click(9);
+    scheduler.advance(milliseconds(200));
+    EXPECT_EQ(sink.log.size(), 5u);
+    EXPECT_EQ(sentSince(1),
+              (Messages{EngineMessage::button(8, true), EngineMessage::button(8, false),
+                        EngineMessage::button(9, true), EngineMessage::button(9, false)}));
+}
+
 TEST_F(MouseEngineTest, ExecutorFailuresAreSentAsErrors) {
     Config config = remapping();
     config.profiles.at("*").rules["6/Single click"] = Action::preset("Close window");

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -69,12 +70,15 @@ public:
 
 private:
     vostrel::EventSink* sink() const {
+        // The access check makes it on the main thread while the tap thread may send a chord.
+        std::lock_guard lock(making_);
         if (!sink_) {
             std::string ignored;
             sink_ = vostrel::evdev::EvdevEventSink::open(ignored);
         }
         return sink_.get();
     }
+    mutable std::mutex making_;
     mutable std::unique_ptr<vostrel::evdev::EvdevEventSink> sink_;
 };
 

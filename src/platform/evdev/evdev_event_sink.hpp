@@ -19,7 +19,7 @@ class Uinput;
 // compositor combines its modifiers with those of the user's keyboards, which it cannot
 // release: a modifier the user holds stays in the chord, and one the chord needs that the
 // user holds is not pressed again. Desktop commands are the desktops' common shortcuts.
-// Main thread only.
+// One thread at a time.
 class EvdevEventSink final : public EventSink {
 public:
     // Null with error set when /dev/uinput cannot be written.

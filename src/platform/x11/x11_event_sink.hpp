@@ -32,7 +32,8 @@ struct LiftedKey {
 
 // Synthetic input on X11: key events through XTest (a key code is the evdev code of the key in
 // the same place plus 8), media keys as the XF86Audio keys, presets as the desktop's own
-// equivalents, and desktop switches as EWMH requests. Main thread only.
+// equivalents, and desktop switches as EWMH requests. One thread at a time: its own connection
+// and the state it follows are not shared.
 class X11EventSink final : public EventSink {
 public:
     // Null with error set when the display cannot be reached or lacks XTest.

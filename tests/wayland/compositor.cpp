@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -199,6 +200,31 @@ Child SwaySession::client(const std::vector<std::string>& argv) const {
 
 bool SwaySession::command(const std::string& text) const {
     return output({"swaymsg", "-s", ipcSocket(), text}, {}).has_value();
+}
+
+nlohmann::json SwaySession::ask(const std::string& type) const {
+    auto text = output({"swaymsg", "-s", ipcSocket(), "-t", type, "-r"}, {});
+    return text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+}
+
+std::string SwaySession::focusedWorkspace() const {
+    for (const auto& workspace : ask("get_workspaces"))
+        if (workspace.value("focused", false)) return workspace.value("name", "");
+    return {};
+}
+
+bool SwaySession::fullScreen(const std::string& appId) const {
+    std::function<bool(const nlohmann::json&)> walk = [&](const nlohmann::json& node) {
+        if (!node.is_object()) return false;
+        if (node.value("app_id", nlohmann::json()) == appId)
+            return node.value("fullscreen_mode", 0) == 1;
+        for (const char* list : {"nodes", "floating_nodes"})
+            if (node.contains(list))
+                for (const auto& child : node[list])
+                    if (walk(child)) return true;
+        return false;
+    };
+    return walk(ask("get_tree"));
 }
 
 }  // namespace vostrel::testing

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace vostrel::testing {
 
 // A child process the test owns: started with extra environment, ended (TERM, then KILL) by
@@ -73,6 +75,12 @@ public:
     [[nodiscard]] Child client(const std::vector<std::string>& argv) const;
     // swaymsg with that command; true when sway accepted it.
     [[nodiscard]] bool command(const std::string& text) const;
+    // The answer to an IPC message of that type (get_tree, get_workspaces), null when none.
+    [[nodiscard]] nlohmann::json ask(const std::string& type) const;
+    // The focused workspace's name, empty when there is none.
+    [[nodiscard]] std::string focusedWorkspace() const;
+    // Whether the window of that app id is full screen.
+    [[nodiscard]] bool fullScreen(const std::string& appId) const;
 
 private:
     RuntimeFolder runtime_;

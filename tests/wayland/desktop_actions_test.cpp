@@ -33,31 +33,6 @@ constexpr const char* flower = "org.freedesktop.weston.flower";
 constexpr const char* window = "org.example.Window";
 const AppIdResolver asIs = [](const std::string& id) { return id; };
 
-nlohmann::json ask(const SwaySession& sway, const std::string& type) {
-    auto text = testing::output({"swaymsg", "-s", sway.ipcSocket(), "-t", type, "-r"}, {});
-    return text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-}
-
-std::string focusedWorkspace(const SwaySession& sway) {
-    for (const auto& workspace : ask(sway, "get_workspaces"))
-        if (workspace.value("focused", false)) return workspace.value("name", "");
-    return {};
-}
-
-bool fullScreen(const SwaySession& sway, const std::string& appId) {
-    std::function<bool(const nlohmann::json&)> walk = [&](const nlohmann::json& node) {
-        if (!node.is_object()) return false;
-        if (node.value("app_id", nlohmann::json()) == appId)
-            return node.value("fullscreen_mode", 0) == 1;
-        for (const char* list : {"nodes", "floating_nodes"})
-            if (node.contains(list))
-                for (const auto& child : node[list])
-                    if (walk(child)) return true;
-        return false;
-    };
-    return walk(ask(sway, "get_tree"));
-}
-
 class DesktopActionsUnderSway : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -86,7 +61,7 @@ protected:
         std::erase(rig.seen, "(none)");
         const std::vector<std::string> expected{flower, window, flower, window};
         ASSERT_EQ(rig.seen, expected);
-        ASSERT_EQ(focusedWorkspace(sway_), "2");
+        ASSERT_EQ(sway_.focusedWorkspace(), "2");
     }
 
     SwaySession sway_;
@@ -105,20 +80,20 @@ TEST_F(DesktopActionsUnderSway, TheIpcSwitchesDesktopsAndActsOnTheFocusedWindowO
     ASSERT_TRUE(spinUntil([&] { return changes == 3; }));
 
     rig.run("Previous desktop");
-    EXPECT_EQ(focusedWorkspace(sway_), "1");
+    EXPECT_EQ(sway_.focusedWorkspace(), "1");
     EXPECT_TRUE(spinUntil([&] { return rig.tracker().frontmost() == flower; }));
     EXPECT_TRUE(spinUntil([&] { return changes == 4; }));
     rig.run("Next desktop");
-    EXPECT_EQ(focusedWorkspace(sway_), "2");
+    EXPECT_EQ(sway_.focusedWorkspace(), "2");
     EXPECT_TRUE(spinUntil([&] { return rig.tracker().frontmost() == window; }));
     EXPECT_TRUE(spinUntil([&] { return changes == 5; }));
     // Each announced before it was asked, for the main program's Space-change report.
     EXPECT_EQ(rig.spaces, (std::vector<std::uint16_t>{123, 124}));
 
     rig.run("Toggle full screen");
-    EXPECT_TRUE(spinUntil([&] { return fullScreen(sway_, window); }));
+    EXPECT_TRUE(spinUntil([&] { return sway_.fullScreen(window); }));
     rig.run("Toggle full screen");
-    EXPECT_TRUE(spinUntil([&] { return !fullScreen(sway_, window); }));
+    EXPECT_TRUE(spinUntil([&] { return !sway_.fullScreen(window); }));
 
     // The desktop itself focused, not a window: nothing on it is closed.
     ASSERT_TRUE(sway_.command("focus parent"));
@@ -143,11 +118,11 @@ TEST_F(DesktopActionsUnderSway, ForeignToplevelRequestsActOnTheActiveWindowAndSw
     ASSERT_NO_FATAL_FAILURE(twoClients(rig));
 
     rig.run("Toggle full screen");
-    EXPECT_TRUE(spinUntil([&] { return fullScreen(sway_, window); }));
+    EXPECT_TRUE(spinUntil([&] { return sway_.fullScreen(window); }));
     // The toggle goes by the state the compositor told the toplevel's handle last.
     testing::spinFor(300ms);
     rig.run("Toggle full screen");
-    EXPECT_TRUE(spinUntil([&] { return !fullScreen(sway_, window); }));
+    EXPECT_TRUE(spinUntil([&] { return !sway_.fullScreen(window); }));
     rig.run("Close window");
     EXPECT_TRUE(spinUntil([&] { return !window_.running(); }));
     EXPECT_TRUE(spinUntil([&] { return !rig.tracker().frontmost(); }));
@@ -155,7 +130,7 @@ TEST_F(DesktopActionsUnderSway, ForeignToplevelRequestsActOnTheActiveWindowAndSw
     EXPECT_TRUE(flower_.running());
 
     EXPECT_EQ(rig.refusal("Previous desktop"), Executor::noDesktopShortcut);
-    EXPECT_EQ(focusedWorkspace(sway_), "2");
+    EXPECT_EQ(sway_.focusedWorkspace(), "2");
     EXPECT_EQ(rig.refusal("Show desktop"), Executor::noKeyboardEvents);
     EXPECT_EQ(rig.refusal("Mission Control"), Executor::noMissionControl);
     EXPECT_EQ(rig.elsewhere(), 0);

@@ -194,31 +194,6 @@ TEST(ForeignToplevelTracker, SaysSoWhereTheCompositorDoesNotOfferIt) {
 namespace vostrel::wayland {
 namespace {
 
-bool fullScreen(const SwaySession& sway, const std::string& appId) {
-    auto text = testing::output({"swaymsg", "-s", sway.ipcSocket(), "-t", "get_tree", "-r"}, {});
-    if (!text) return false;
-    std::function<bool(const nlohmann::json&)> walk = [&](const nlohmann::json& node) {
-        if (!node.is_object()) return false;
-        if (node.value("app_id", nlohmann::json()) == appId)
-            return node.value("fullscreen_mode", 0) == 1;
-        for (const char* list : {"nodes", "floating_nodes"})
-            if (node.contains(list))
-                for (const auto& child : node[list])
-                    if (walk(child)) return true;
-        return false;
-    };
-    return walk(nlohmann::json::parse(*text, nullptr, false));
-}
-
-std::string focusedWorkspace(const SwaySession& sway) {
-    auto text =
-        testing::output({"swaymsg", "-s", sway.ipcSocket(), "-t", "get_workspaces", "-r"}, {});
-    if (!text) return {};
-    for (const auto& workspace : nlohmann::json::parse(*text, nullptr, false))
-        if (workspace.value("focused", false)) return workspace.value("name", "");
-    return {};
-}
-
 // The window commands the desktop actions will use, on the window in front.
 TEST(WlrootsCommands, ActOnTheWindowInFrontAndTheDesktops) {
     for (const char* program : {"sway", "swaymsg", "weston-flower", "weston-terminal"})
@@ -237,9 +212,9 @@ TEST(WlrootsCommands, ActOnTheWindowInFrontAndTheDesktops) {
     ASSERT_TRUE(spinUntil([&] { return toplevels.frontmost() == terminal; }));
 
     ASSERT_TRUE(toplevels.toggleFullScreenActive());
-    EXPECT_TRUE(spinUntil([&] { return fullScreen(sway, terminal); }));
+    EXPECT_TRUE(spinUntil([&] { return sway.fullScreen(terminal); }));
     ASSERT_TRUE(ipc.toggleFullScreenActive());
-    EXPECT_TRUE(spinUntil([&] { return !fullScreen(sway, terminal); }));
+    EXPECT_TRUE(spinUntil([&] { return !sway.fullScreen(terminal); }));
 
     ASSERT_TRUE(ipc.minimiseActive());
     EXPECT_TRUE(spinUntil([&] { return ipc.frontmost() == flower; }));
@@ -259,9 +234,9 @@ TEST(WlrootsCommands, ActOnTheWindowInFrontAndTheDesktops) {
     Child d = sway.client({"weston-terminal"});
     ASSERT_TRUE(spinUntil([&] { return ipc.frontmost() == terminal; }));
     ASSERT_TRUE(ipc.previousDesktop());
-    EXPECT_EQ(focusedWorkspace(sway), "1");
+    EXPECT_EQ(sway.focusedWorkspace(), "1");
     ASSERT_TRUE(ipc.nextDesktop());
-    EXPECT_EQ(focusedWorkspace(sway), "2");
+    EXPECT_EQ(sway.focusedWorkspace(), "2");
     EXPECT_FALSE(ipc.command("no-such-command"));
 }
 

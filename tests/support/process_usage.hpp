@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -24,6 +25,31 @@ inline std::pair<unsigned long long, long> usage(pid_t pid) {
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) rssKb = std::stol(line.substr(6));
     return {std::stoull(w.at(11)) + std::stoull(w.at(12)), rssKb};
+}
+
+// Processes whose command line starts with the engine's arguments for `parent`.
+inline std::vector<pid_t> engines(pid_t parent) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        // A process may end while it is read.
+        std::string line;
+        try {
+            std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+            line.assign(std::istreambuf_iterator<char>(file), {});
+        } catch (const std::ios_base::failure&) {
+            continue;
+        }
+        std::vector<std::string> words;
+        for (size_t start = 0, end; start < line.size(); start = end + 1) {
+            end = line.find('\0', start);
+            if (end == std::string::npos) end = line.size();
+            words.push_back(line.substr(start, end - start));
+        }
+        if (words.size() == 4 && words[1] == "--vostrel" && words[2] == std::to_string(parent))
+            found.push_back(std::stoi(entry.path().filename().string()));
+    }
+    return found;
 }
 
 }  // namespace vostrel::testing

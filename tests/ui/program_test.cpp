@@ -156,31 +156,6 @@ std::vector<fs::path> linkFolders(const fs::path& runtime) {
     return found;
 }
 
-// Processes whose command line starts with the engine's arguments for `parent`.
-std::vector<pid_t> engines(pid_t parent) {
-    std::vector<pid_t> found;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        // A process may end while it is read.
-        std::string line;
-        try {
-            std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-            line.assign(std::istreambuf_iterator<char>(file), {});
-        } catch (const std::ios_base::failure&) {
-            continue;
-        }
-        std::vector<std::string> words;
-        for (size_t start = 0, end; start < line.size(); start = end + 1) {
-            end = line.find('\0', start);
-            if (end == std::string::npos) end = line.size();
-            words.push_back(line.substr(start, end - start));
-        }
-        if (words.size() == 4 && words[1] == "--vostrel" && words[2] == std::to_string(parent))
-            found.push_back(std::stoi(entry.path().filename().string()));
-    }
-    return found;
-}
-
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -18,7 +18,9 @@
 #include "compositor.hpp"
 #include "model/config.hpp"
 #include "model/json.hpp"
+#include "process_usage.hpp"
 #include "spin.hpp"
+#include "x11_session.hpp"
 
 namespace vostrel::testing {
 namespace {
@@ -185,6 +187,28 @@ TEST_F(WaylandTray, AWatcherThatAppearsLaterGetsTheItem) {
     EXPECT_TRUE(
         spinUntil([&] { return windowsOf(sway_, "local.vostrel.Vostrel").size() == 2; }, 10s))
         << "the panel did not open";
+}
+
+// The same on X11, where a desktop's panel may offer only a StatusNotifierItem host and no
+// embedding tray: Qt must not settle that there is none before the host came.
+TEST_F(WaylandTray, OnX11AWatcherThatAppearsLaterGetsTheItemToo) {
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
+    X11Session x11;
+    ASSERT_TRUE(x11.start()) << x11.error();
+    auto environment = this->environment();
+    environment["WAYLAND_DISPLAY"] = "";
+    environment["SWAYSOCK"] = "";
+    environment["XDG_SESSION_TYPE"] = "x11";
+    environment["DISPLAY"] = x11.display();
+    Child program;
+    ASSERT_TRUE(program.start({VOSTREL_PROGRAM}, environment, false,
+                              (home_.path() / "program.log").string()));
+    // The engine starts once the program has looked for a tray and found none.
+    ASSERT_TRUE(spinUntil([&] { return engines(program.pid()).size() == 1; }, 15s));
+    ASSERT_TRUE(startWatcher());
+    EXPECT_TRUE(spinUntil([&] { return !lineOf("item ").empty(); }, 10s))
+        << "the item did not register";
+    EXPECT_TRUE(activateItem());
 }
 
 }  // namespace

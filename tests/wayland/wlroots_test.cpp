@@ -217,7 +217,10 @@ TEST(WlrootsCommands, ActOnTheWindowInFrontAndTheDesktops) {
     EXPECT_TRUE(spinUntil([&] { return !sway.fullScreen(terminal); }));
 
     ASSERT_TRUE(ipc.minimiseActive());
+    // Both trackers hear of the new front before a request goes to it: the toplevels' one acts
+    // on the window it last heard was active.
     EXPECT_TRUE(spinUntil([&] { return ipc.frontmost() == flower; }));
+    EXPECT_TRUE(spinUntil([&] { return toplevels.frontmost() == flower; }));
     ASSERT_TRUE(toplevels.closeActive());
     EXPECT_TRUE(spinUntil([&] { return !a.running(); }));
     ASSERT_TRUE(ipc.command("scratchpad show"));

@@ -39,10 +39,10 @@ bool notifierHost() {
 }
 
 // Qt 6.4 settles at its first look, for the whole run, whether it shows tray items through a
-// StatusNotifierItem host: it must not look before one is there. On X11 it may, as the
-// embedding tray is looked for anew each time.
+// StatusNotifierItem host: it must not look before a tray is there, one of those or, on X11,
+// an embedding tray (which Qt looks for anew each time).
 bool trayAvailable() {
-    if (!notifierHost() && QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    if (!notifierHost() && !TrayWatch::embeddingTray()) return false;
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 

@@ -8,7 +8,9 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace vostrel {
 
@@ -35,6 +37,31 @@ TrayWatch::TrayWatch(QObject* parent) : QObject(parent) {
 TrayWatch::~TrayWatch() {
     if (manager_ && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool TrayWatch::embeddingTray() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return false;
+    xcb_connection_t* c = x11->connection();
+    int screen = 0;
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(c)); roots.rem;
+         xcb_screen_next(&roots), ++screen) {
+        const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+        auto* atom = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(name.size()), name.c_str()),
+            nullptr);
+        if (!atom) continue;
+        const xcb_atom_t selection = atom->atom;
+        std::free(atom);
+        // An atom nobody made yet names no selection anybody owns.
+        if (selection == XCB_ATOM_NONE) continue;
+        auto* owner =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+        const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+        std::free(owner);
+        if (owned) return true;
+    }
+    return false;
 }
 
 bool TrayWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

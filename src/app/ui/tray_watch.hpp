@@ -21,6 +21,10 @@ public:
     explicit TrayWatch(QObject* parent = nullptr);
     ~TrayWatch() override;
 
+    // Whether an embedding (XEmbed) tray holds its selection on any X screen now; false
+    // without X11.
+    [[nodiscard]] static bool embeddingTray();
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 signals:

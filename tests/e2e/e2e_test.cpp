@@ -23,6 +23,7 @@
 #include "key_codes.hpp"
 #include "model/chord.hpp"
 #include "model/trigger.hpp"
+#include "percentiles.hpp"
 #include "platform/runtime/link_folder.hpp"
 #include "platform/x11/ewmh.hpp"
 #include "pointer_buttons.hpp"
@@ -611,16 +612,6 @@ TEST_F(EngineTest, EngineEndsSoonAfterTheMainProgram) {
     RecordProperty("engine_exit_us", static_cast<int>(took.count()));
     std::printf("engine ended %.1f ms after the main program\n", took.count() / 1000.0);
     EXPECT_LT(took, 100ms);
-}
-
-struct Percentiles {
-    double p50, p99;
-};
-
-Percentiles percentiles(std::vector<double> us) {
-    std::sort(us.begin(), us.end());
-    auto at = [&](double q) { return us[static_cast<std::size_t>(q * (us.size() - 1))]; };
-    return {at(0.5), at(0.99)};
 }
 
 // Injection to the window's press, without the engine and with it (button passed), and

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine_on_evdev.hpp"
+#include "percentiles.hpp"
 #include "process_usage.hpp"
 
 namespace vostrel::testing {
@@ -51,16 +52,6 @@ TEST_F(EngineOnEvdevTest, AnIdleEngineSpendsNothing) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(VOSTREL_SANITIZED)
     EXPECT_LT(after.second, 20 * 1024);
 #endif
-}
-
-struct Percentiles {
-    double p50, p99;
-};
-
-Percentiles percentiles(std::vector<double> us) {
-    std::sort(us.begin(), us.end());
-    auto at = [&](double q) { return us[static_cast<std::size_t>(q * (us.size() - 1))]; };
-    return {at(0.5), at(0.99)};
 }
 
 // From a press written to the virtual mouse to the first key of its chord read from the

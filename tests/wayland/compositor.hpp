@@ -13,6 +13,12 @@
 
 namespace vostrel::testing {
 
+// The app ids of the Wayland clients the tests start: weston's flower and terminal, and the
+// project's own test window (wayland_window, when started with this id).
+inline constexpr const char* flower = "org.freedesktop.weston.flower";
+inline constexpr const char* terminal = "org.freedesktop.weston.wayland-terminal";
+inline constexpr const char* window = "org.example.Window";
+
 // A child process the test owns: started with extra environment, ended (TERM, then KILL) by
 // the destructor. As root, `asUser` runs it as nobody, for compositors that refuse root.
 class Child {

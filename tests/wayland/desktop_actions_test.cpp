@@ -29,8 +29,8 @@ using testing::DesktopRig;
 using testing::spinUntil;
 using testing::SwaySession;
 
-constexpr const char* flower = "org.freedesktop.weston.flower";
-constexpr const char* window = "org.example.Window";
+using testing::flower;
+using testing::window;
 const AppIdResolver asIs = [](const std::string& id) { return id; };
 
 class DesktopActionsUnderSway : public ::testing::Test {

@@ -26,8 +26,8 @@ using testing::Child;
 using testing::spinFor;
 using testing::spinUntil;
 
-constexpr const char* flower = "org.freedesktop.weston.flower";
-constexpr const char* window = "org.example.Window";
+using testing::flower;
+using testing::window;
 
 int shellVersion() {
     auto text = testing::output({"gnome-shell", "--version"}, {});

@@ -25,8 +25,8 @@ using testing::Child;
 using testing::spinFor;
 using testing::spinUntil;
 
-constexpr const char* flower = "org.freedesktop.weston.flower";
-constexpr const char* terminal = "org.freedesktop.weston.wayland-terminal";
+using testing::flower;
+using testing::terminal;
 
 // KWin's binary carries a file capability that this kind of machine may not grant, so a copy
 // runs; its name must stay kwin_wayland.

@@ -23,8 +23,8 @@ using testing::spinFor;
 using testing::spinUntil;
 using testing::SwaySession;
 
-constexpr const char* flower = "org.freedesktop.weston.flower";
-constexpr const char* terminal = "org.freedesktop.weston.wayland-terminal";
+using testing::flower;
+using testing::terminal;
 
 struct Kind {
     const char* name;

@@ -8,10 +8,11 @@
 #   ctest -L '^vm$'            the input tests, no display server
 #   ctest -L '^vm-wayland$'    with sway running on the guest's virtio GPU (WAYLAND_DISPLAY and
 #                              SWAYSOCK set), only when a test carries that label
-# and, with --bench, every program in <build>/bench/vm. ctest's summary is printed here and the
-# script exits with ctest's status. It skips, with a line saying so, only where qemu cannot run.
+# and, with --bench, every program in <build>/bench/vm (--bench-only: those alone, for comparing
+# builds). ctest's summary is printed here and the script exits with ctest's status. It skips,
+# with a line saying so, only where qemu cannot run.
 #
-# Usage: scripts/vm-test.sh [--bench] [--timeout seconds] <build folder>
+# Usage: scripts/vm-test.sh [--bench | --bench-only] [--timeout seconds] <build folder>
 #   VOSTREL_VM_ACCEL   qemu accelerator, default tcg (KVM does not boot a stock kernel on
 #                      some build machines)
 set -euo pipefail
@@ -19,16 +20,18 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(cd "$here/.." && pwd)
 
 bench=0
+tests=1
 timeout=300
 while [ $# -gt 0 ]; do
   case $1 in
     --bench) bench=1; shift ;;
+    --bench-only) bench=1; tests=0; shift ;;
     --timeout) timeout=$2; shift 2 ;;
     -*) echo "vm-test: unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
 done
-[ $# -eq 1 ] || { echo "usage: scripts/vm-test.sh [--bench] [--timeout seconds] <build folder>" >&2; exit 2; }
+[ $# -eq 1 ] || { echo "usage: scripts/vm-test.sh [--bench | --bench-only] [--timeout seconds] <build folder>" >&2; exit 2; }
 build=$(cd "$1" && pwd)
 [ -f "$build/CTestTestfile.cmake" ] || { echo "vm-test: $build is not a configured build folder" >&2; exit 2; }
 
@@ -102,8 +105,8 @@ build_guest
 
 # Wayland: only when a test asks for it.
 wayland=0
-wayland_tests=$(cd "$build" && ctest -N -L '^vm-wayland$' 2>/dev/null || true)
-[[ $wayland_tests =~ Test\ +# ]] && wayland=1
+[ $tests = 1 ] && wayland_tests=$(cd "$build" && ctest -N -L '^vm-wayland$' 2>/dev/null || true)
+[[ ${wayland_tests:-} =~ Test\ +# ]] && wayland=1
 
 # The guest writes its results here: a second, writable 9p share at the same path.
 rm -rf "$run" && mkdir -p "$run"
@@ -116,7 +119,7 @@ timeout --kill-after=5 "$timeout" "$qemu" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
   -virtfs "local,path=$run,mount_tag=results,security_model=none,multidevs=remap" \
   -kernel "$guest/vmlinuz" -initrd "$guest/initramfs.gz" \
-  -append "console=ttyS0 quiet panic=-1 vostrel.stage2=$guest_files/stage2.sh vostrel.build=$build vostrel.results=$run vostrel.wayland=$wayland vostrel.bench=$bench" ||
+  -append "console=ttyS0 quiet panic=-1 vostrel.stage2=$guest_files/stage2.sh vostrel.build=$build vostrel.results=$run vostrel.wayland=$wayland vostrel.bench=$bench vostrel.tests=$tests" ||
   status=$?
 wall=$(( ($(date +%s%N) - start) / 100000000 ))
 if [ $status = 124 ] || [ $status = 137 ]; then
@@ -139,7 +142,9 @@ done
 echo -n "vm-test: qemu wall time $((wall / 10)).$((wall % 10)) s; "
 cat "$run/times" 2>/dev/null || echo
 result=1
-if [ -f "$run/vm.status" ]; then
+if [ $tests = 0 ]; then
+  result=$(cat "$run/bench.status" 2>/dev/null || echo 1)
+elif [ -f "$run/vm.status" ]; then
   result=$(cat "$run/vm.status")
   [ $wayland = 0 ] || [ "$(cat "$run/vm-wayland.status" 2>/dev/null)" = 0 ] || result=1
   [ $bench = 0 ] || [ "$(cat "$run/bench.status" 2>/dev/null)" = 0 ] || result=1

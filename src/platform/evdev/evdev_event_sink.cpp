@@ -105,6 +105,7 @@ std::string EvdevEventSink::devnode() const {
 }
 
 std::uint64_t EvdevEventSink::held() const {
+    if (auto now = HeldNow::flags()) return *now;
     // Keyboards come and go, but the list is read afresh only when an input device came, went
     // or changed: listing them takes milliseconds on a slow machine, too long before a chord.
     if (devicesChanged()) keyboards_.refresh(inputNodes(context_));
@@ -127,27 +128,42 @@ bool EvdevEventSink::makes(std::uint16_t code) const {
     return evdevFromMac(code).has_value();
 }
 
-void EvdevEventSink::key(int code, bool down) const {
-    keyboard_->write(EV_KEY, static_cast<unsigned>(code), down ? 1 : 0);
-    keyboard_->write(EV_SYN, SYN_REPORT, 0);
+void EvdevEventSink::Reports::key(int code, bool down) {
+    auto push = [this](std::uint16_t type, int code, int value) {
+        input_event event{};
+        event.type = type;
+        event.code = static_cast<std::uint16_t>(code);
+        event.value = value;
+        events.push_back(event);
+    };
+    push(EV_KEY, code, down ? 1 : 0);
+    push(EV_SYN, SYN_REPORT, 0);
+}
+
+void EvdevEventSink::send(const Reports& reports) const {
+    keyboard_->write(reports.events);
 }
 
 void EvdevEventSink::combo(std::uint64_t flags, int code) const {
     const std::uint64_t pressing = flags & ~held();
+    Reports reports;
     for (const auto& modifier : modifierKeys)
-        if (pressing & modifier.flag) key(modifier.code, true);
-    key(code, true);
-    key(code, false);
+        if (pressing & modifier.flag) reports.key(modifier.code, true);
+    reports.key(code, true);
+    reports.key(code, false);
     for (auto it = modifierKeys.rbegin(); it != modifierKeys.rend(); ++it)
-        if (pressing & it->flag) key(it->code, false);
+        if (pressing & it->flag) reports.key(it->code, false);
+    send(reports);
 }
 
 void EvdevEventSink::postChord(const std::vector<KeyEvent>& events) {
+    Reports reports;
     for (const auto& event : events) {
         // The user's keys are on other devices: this keyboard cannot lift them.
         if (event.role != KeyEvent::Role::key) continue;
-        if (auto code = evdevFromMac(event.code)) key(*code, event.down);
+        if (auto code = evdevFromMac(event.code)) reports.key(*code, event.down);
     }
+    send(reports);
 }
 
 void EvdevEventSink::postPreset(std::string_view, const PresetEquivalent& equivalent) {
@@ -173,7 +189,9 @@ void EvdevEventSink::switchDesktop(SpaceDirection direction) {
 }
 
 bool EvdevEventSink::postMedia(MediaKey media, bool down) {
-    key(mediaKeyCode(media), down);
+    Reports reports;
+    reports.key(mediaKeyCode(media), down);
+    send(reports);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <linux/input.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +45,12 @@ private:
     EvdevEventSink(udev* context, std::unique_ptr<Uinput> keyboard);
     // Whether an input device came, went or changed since last asked.
     [[nodiscard]] bool devicesChanged() const;
-    void key(int code, bool down) const;
+    // Key events, each its own report, written at once.
+    struct Reports {
+        std::vector<input_event> events;
+        void key(int code, bool down);
+    };
+    void send(const Reports& reports) const;
     // One key with the chord's modifiers pressed around it where the user does not hold them.
     void combo(std::uint64_t flags, int code) const;
 

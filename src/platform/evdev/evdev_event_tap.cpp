@@ -56,6 +56,7 @@ struct Mouse {
     std::unique_ptr<Uinput> clone;
     FrameFilter filter;
     std::vector<Event> frame;
+    std::vector<input_event> out;  // reused for each write to the clone
     // Events stamped before the grab reached the applications already.
     std::uint64_t grabbedAt = 0;
 
@@ -77,9 +78,17 @@ struct Mouse {
         return keys && evdev::holdsButton(*keys);
     }
 
-    void write(const std::vector<Event>& events) const {
-        if (!clone) return;
-        for (const auto& event : events) clone->write(event.type, event.code, event.value);
+    void write(const std::vector<Event>& events) {
+        if (!clone || events.empty()) return;
+        out.clear();
+        for (const auto& event : events) {
+            input_event written{};
+            written.type = event.type;
+            written.code = event.code;
+            written.value = event.value;
+            out.push_back(written);
+        }
+        clone->write(out);
     }
 
     // Lets go of every button down on the clone; whether there was any.
@@ -187,8 +196,12 @@ struct EvdevEventTap::Session {
             mouse.frame.clear();
             return;
         }
-        const std::uint64_t flags = framePresses(mouse.frame) ? keyboards.flags() : 0;
-        mouse.write(mouse.filter.frame(mouse.frame, flags, handler));
+        if (framePresses(mouse.frame)) {
+            const HeldNow held(keyboards.flags());
+            mouse.write(mouse.filter.frame(mouse.frame, *HeldNow::flags(), handler));
+        } else {
+            mouse.write(mouse.filter.frame(mouse.frame, 0, handler));
+        }
         mouse.frame.clear();
     }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "model/chord.hpp"
 
@@ -40,5 +41,22 @@ constexpr void setDown(KeyBits& keys, unsigned code, bool down) {
         if (isDown(keys, code)) return true;
     return false;
 }
+
+// The modifier flags the tap read from the keyboards for the frame it is handing on, on its
+// thread and while it does: a chord sent from there at once has them without asking the
+// keyboards a second time.
+class HeldNow {
+public:
+    explicit HeldNow(std::uint64_t flags) : previous_(current_) { current_ = flags; }
+    ~HeldNow() { current_ = previous_; }
+    HeldNow(const HeldNow&) = delete;
+    HeldNow& operator=(const HeldNow&) = delete;
+
+    [[nodiscard]] static std::optional<std::uint64_t> flags() { return current_; }
+
+private:
+    std::optional<std::uint64_t> previous_;
+    static inline thread_local std::optional<std::uint64_t> current_;
+};
 
 }  // namespace vostrel::evdev

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 namespace vostrel::evdev {
@@ -31,6 +32,19 @@ Uinput::~Uinput() {
 
 void Uinput::write(unsigned type, unsigned code, int value) const {
     (void)libevdev_uinput_write_event(device_, type, code, value);
+}
+
+void Uinput::write(std::span<const input_event> events) const {
+    const auto* bytes = reinterpret_cast<const char*>(events.data());
+    std::size_t left = events.size_bytes();
+    // uinput takes whole events; a signal may still cut the write short between two.
+    while (left > 0) {
+        const ssize_t written = ::write(fd_, bytes, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes += written;
+        left -= static_cast<std::size_t>(written);
+    }
 }
 
 const char* Uinput::devnode() const {

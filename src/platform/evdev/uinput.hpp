@@ -1,6 +1,9 @@
 #pragma once
 
+#include <linux/input.h>
+
 #include <memory>
+#include <span>
 #include <string_view>
 
 struct libevdev;
@@ -20,6 +23,9 @@ public:
     Uinput& operator=(const Uinput&) = delete;
 
     void write(unsigned type, unsigned code, int value) const;
+    // Several events in one write: the kernel hands each report on as it reaches its
+    // SYN_REPORT, and the writer pays for one system call instead of one per event.
+    void write(std::span<const input_event> events) const;
     [[nodiscard]] const char* devnode() const;
 
 private:

@@ -72,7 +72,9 @@ run_tests() {  # label
   times="$times, ctest -L $1 $(since "$started") s"
 }
 # A test that skips for want of uinput here would hide a broken guest.
-if ! as_user sh -c 'test -r /dev/uinput && test -w /dev/uinput'; then
+if [ "$(arg tests)" = 0 ]; then
+  :
+elif ! as_user sh -c 'test -r /dev/uinput && test -w /dev/uinput'; then
   { echo "stage 2: the test user cannot use /dev/uinput:"; ls -l /dev/uinput; } >"$results/vm.log" 2>&1
   echo 1 >"$results/vm.status"
 else

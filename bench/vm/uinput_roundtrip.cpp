@@ -1,7 +1,8 @@
 // The floor under any evdev tap, over alternating presses and releases, p50 and p99:
 //  - bare: a button frame written to a virtual mouse, read from its event node by another
-//    descriptor;
-//  - through a minimal relay thread that grabs the mouse (EVIOCGRAB) and, as a tap does, turns
+//    descriptor; the same with a key on a virtual keyboard;
+//  - through a minimal relay, a thread of this program and then a program of its own, that grabs
+//  the mouse (EVIOCGRAB) and, as a tap does, turns
 //    BTN_SIDE into Alt+Left on a virtual keyboard and copies everything else to a clone: from the
 //    press written to the chord read from the keyboard, and from BTN_LEFT written to it read
 //    from the clone.
@@ -9,8 +10,10 @@
 //
 // Usage: uinput_roundtrip [events per measurement, default 2000]
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,37 +122,76 @@ int main(int argc, char** argv) {
     bool ok = measure("bare uinput write to read", count, button(BTN_SIDE), [&](int i) {
         return mouseReader.frame(1s) == std::vector<InputEvent>{{EV_KEY, BTN_SIDE, press(i)}};
     });
+    // A key costs the kernel more than a button: the console's keyboard handler takes it too.
+    ok = ok && measure(
+                   "bare uinput write to read, a keyboard's key", count,
+                   [&](int i) {
+                       return keyboard.write({{EV_KEY, KEY_LEFTCTRL, press(i)}});
+                   },
+                   [&](int i) {
+                       return keyboardReader.frame(1s) ==
+                              std::vector<InputEvent>{{EV_KEY, KEY_LEFTCTRL, press(i)}};
+                   });
 
-    int stop = ::eventfd(0, EFD_CLOEXEC);
-    std::promise<bool> grabbed;
-    std::thread relayThread(relay, mouse.node(), std::ref(keyboard), std::ref(clone), stop,
-                            std::ref(grabbed));
-    if (!grabbed.get_future().get()) {
-        std::fprintf(stderr, "uinput_roundtrip: the relay cannot grab the mouse\n");
-        ok = false;
+    // The relay as a thread of this program, and in a program of its own as a tap is: there
+    // each event wakes another process, which costs more than waking a thread.
+    for (const bool own : {false, true}) {
+        const std::string who = own ? "relay process" : "relay thread";
+        int stop = ::eventfd(0, EFD_CLOEXEC);
+        int ready[2];
+        if (stop < 0 || ::pipe2(ready, O_CLOEXEC) != 0) return 1;
+        auto run = [&] {
+            std::promise<bool> grabbed;
+            auto answer = grabbed.get_future();
+            std::thread thread(relay, mouse.node(), std::ref(keyboard), std::ref(clone), stop,
+                               std::ref(grabbed));
+            const char held = answer.get() ? 1 : 0;
+            (void)!::write(ready[1], &held, 1);
+            thread.join();
+        };
+        pid_t child = -1;
+        std::thread inProcess;
+        if (own) {
+            child = ::fork();
+            if (child == 0) {
+                run();
+                ::_exit(0);
+            }
+        } else {
+            inProcess = std::thread(run);
+        }
+        char held = 0;
+        if ((!own || child > 0) && ::read(ready[0], &held, 1) != 1) held = 0;
+        if (held == 0) {
+            std::fprintf(stderr, "uinput_roundtrip: the %s cannot grab the mouse\n", who.c_str());
+            ok = false;
+        }
+        // A press answers with the chord's two frames; its release with nothing.
+        ok = ok && measure((who + ": BTN_SIDE press to Alt+Left read").c_str(), count,
+                           [&](int) {
+                               return mouse.write({{EV_KEY, BTN_SIDE, 1}});
+                           },
+                           [&](int) {
+                               return keyboardReader.frame(1s) ==
+                                      std::vector<InputEvent>{{EV_KEY, KEY_LEFTALT, 1},
+                                                              {EV_KEY, KEY_LEFT, 1}};
+                           },
+                           [&](int) {
+                               return keyboardReader.frame(1s).size() == 2 &&
+                                      mouse.write({{EV_KEY, BTN_SIDE, 0}});
+                           });
+        ok = ok && measure((who + ": BTN_LEFT written to clone read").c_str(), count,
+                           button(BTN_LEFT), [&](int i) {
+                               return cloneReader.frame(1s) ==
+                                      std::vector<InputEvent>{{EV_KEY, BTN_LEFT, press(i)}};
+                           });
+        std::uint64_t one = 1;
+        (void)!::write(stop, &one, sizeof one);
+        if (own && child > 0) ::waitpid(child, nullptr, 0);
+        if (inProcess.joinable()) inProcess.join();
+        ::close(stop);
+        ::close(ready[0]);
+        ::close(ready[1]);
     }
-    // A press answers with the chord's two frames; its release with nothing.
-    ok =
-        ok &&
-        measure(
-            "relay: BTN_SIDE press to Alt+Left read", count,
-            [&](int) {
-                return mouse.write({{EV_KEY, BTN_SIDE, 1}});
-            },
-            [&](int) {
-                return keyboardReader.frame(1s) ==
-                       std::vector<InputEvent>{{EV_KEY, KEY_LEFTALT, 1}, {EV_KEY, KEY_LEFT, 1}};
-            },
-            [&](int) {
-                return keyboardReader.frame(1s).size() == 2 && mouse.write({{EV_KEY, BTN_SIDE, 0}});
-            });
-    ok =
-        ok && measure("relay: BTN_LEFT written to clone read", count, button(BTN_LEFT), [&](int i) {
-            return cloneReader.frame(1s) == std::vector<InputEvent>{{EV_KEY, BTN_LEFT, press(i)}};
-        });
-    std::uint64_t one = 1;
-    (void)!::write(stop, &one, sizeof one);
-    relayThread.join();
-    ::close(stop);
     return ok ? 0 : 1;
 }

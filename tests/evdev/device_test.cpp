@@ -437,6 +437,24 @@ TEST_F(EvdevSinkTest, KeyboardsThatComeAndGoAreFollowed) {
     second.write({{EV_KEY, KEY_RIGHTALT, 0}});
 }
 
+TEST_F(EvdevSinkTest, AKeyboardInTheNodeOfOneUnpluggedMeanwhileIsFollowed) {
+    // The kernel gives the next device the lowest free node: a keyboard plugged in right after
+    // another went has its node, and the sink, which has not looked since, must not take the
+    // old keyboard's descriptor for the new one.
+    auto first = std::make_unique<VirtualDevice>(Kind::keyboard, "Vostrel Test Keyboard");
+    ASSERT_TRUE(first->ready());
+    first->write({{EV_KEY, KEY_LEFTSHIFT, 1}});
+    ASSERT_TRUE(testing::eventually([&] { return sink->held() == 0x20000u; }));
+    const std::string node = first->node();
+    first.reset();
+    VirtualDevice second(Kind::keyboard, "Vostrel Test Keyboard 2");
+    ASSERT_TRUE(second.ready());
+    ASSERT_EQ(second.node(), node) << "the kernel gave the second keyboard another node";
+    second.write({{EV_KEY, KEY_RIGHTALT, 1}});
+    EXPECT_TRUE(testing::eventually([&] { return sink->held() == 0x80000u; }));
+    second.write({{EV_KEY, KEY_RIGHTALT, 0}});
+}
+
 TEST_F(EvdevSinkTest, TheVirtualKeyboardIsNotTheUsers) {
     // Its own keys never count as held, and the tap never takes it for a mouse or keyboard.
     sink->postChord({{59, true, 0x40000}});

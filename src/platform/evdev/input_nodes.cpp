@@ -79,7 +79,10 @@ void Keyboards::refresh(const std::vector<InputNode>& nodes) {
         if (!isUserKeyboard(node.marks())) continue;
         auto it = std::find_if(open_.begin(), open_.end(),
                                [&](const Open& open) { return open.devnode == node.devnode; });
-        if (it != open_.end()) {
+        // A node of a keyboard that went may already be another's: the old descriptor then
+        // answers nothing, and the node is opened afresh.
+        int version = 0;
+        if (it != open_.end() && ioctl(it->fd, EVIOCGVERSION, &version) == 0) {
             kept.push_back(*it);
             open_.erase(it);
             continue;

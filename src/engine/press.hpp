@@ -10,6 +10,12 @@
 
 namespace vostrel {
 
+// The default configuration, made once.
+[[nodiscard]] inline const std::shared_ptr<const Config>& defaultConfig() {
+    static const auto made = std::make_shared<const Config>();
+    return made;
+}
+
 // One press of one mouse button, from the tap to the gesture recogniser.
 struct Press {
     // 0 primary, 1 secondary, 2 middle, 3 and up the extra buttons; always 0…255 here.
@@ -18,8 +24,9 @@ struct Press {
     // the button is not remapped and its events pass.
     std::map<Trigger, Action> rules;
     // The configuration in force at the press. Shared and never changed, so taking it costs no
-    // copy inside the tap's time budget; it is a value all the same.
-    std::shared_ptr<const Config> config = std::make_shared<const Config>();
+    // copy inside the tap's time budget; it is a value all the same. The default is one shared
+    // instance: a fresh one per press would be built and thrown away on the tap thread.
+    std::shared_ptr<const Config> config = defaultConfig();
     // The press event's time, seconds.
     double time = 0;
     // All four modifier keys were held at the press.

@@ -1,6 +1,7 @@
 // The evdev tap and sink on real virtual devices. Needs /dev/uinput and udev: run in the
 // virtual machine (scripts/vm-test.sh, label vm); elsewhere every test skips.
 #include <gtest/gtest.h>
+#include <libevdev/libevdev.h>
 #include <sys/ioctl.h>
 
 #include <atomic>
@@ -57,8 +58,7 @@ private:
 class EvdevDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!testing::uinputWritable())
-            GTEST_SKIP() << "needs /dev/uinput: run in the virtual machine (scripts/vm-test.sh)";
+        if (std::string why; !vostrel::testing::uinputAvailable(why)) GTEST_SKIP() << why;
     }
 
     // A virtual mouse udev has marked as one, named after the test.

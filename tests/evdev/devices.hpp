@@ -5,8 +5,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <libevdev/libevdev-uinput.h>
-#include <libevdev/libevdev.h>
 #include <libudev.h>
 #include <linux/input.h>
 #include <poll.h>
@@ -20,26 +18,14 @@
 #include <vector>
 
 #include "platform/evdev/input_nodes.hpp"
+#include "uinput_devices.hpp"
 
 namespace vostrel::evdev::testing {
 
 using namespace std::chrono_literals;
 
-// One event as written and read, without its time.
-struct Written {
-    std::uint16_t type = 0;
-    std::uint16_t code = 0;
-    std::int32_t value = 0;
-    bool operator==(const Written&) const = default;
-};
-using Frames = std::vector<Written>;
-
-inline bool uinputWritable() {
-    const int fd = ::open("/dev/uinput", O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
+// Events as written and read, without their times.
+using Frames = std::vector<vostrel::testing::InputEvent>;
 
 // Waits, bounded, for a condition that real devices and udev make true.
 inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
@@ -65,66 +51,37 @@ inline std::optional<InputNode> nodeNamed(const std::string& name, bool clone) {
     return std::nullopt;
 }
 
+// A virtual mouse or keyboard, ready once udev has marked it as the back end selects by.
 class VirtualDevice {
 public:
     enum class Kind { mouse, keyboard };
 
     VirtualDevice(Kind kind, std::string name) : name_(std::move(name)) {
-        libevdev* description = libevdev_new();
-        libevdev_set_name(description, name_.c_str());
-        libevdev_set_id_bustype(description, BUS_USB);
-        libevdev_set_id_vendor(description, 0x1234);
-        libevdev_set_id_product(description, kind == Kind::mouse ? 0x5678 : 0x5679);
-        libevdev_enable_event_type(description, EV_KEY);
-        if (kind == Kind::mouse) {
-            for (int code = BTN_LEFT; code <= BTN_TASK; ++code)
-                libevdev_enable_event_code(description, EV_KEY, code, nullptr);
-            libevdev_enable_event_type(description, EV_REL);
-            for (int code :
-                 {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES})
-                libevdev_enable_event_code(description, EV_REL, code, nullptr);
-        } else {
-            for (int code = KEY_ESC; code <= KEY_MICMUTE; ++code)
-                libevdev_enable_event_code(description, EV_KEY, code, nullptr);
-        }
-        if (libevdev_uinput_create_from_device(description, LIBEVDEV_UINPUT_OPEN_MANAGED,
-                                               &device_) < 0)
-            device_ = nullptr;
-        libevdev_free(description);
-        // Selected by udev's marks: wait for them.
-        ready_ = device_ && eventually([&] {
+        using Made = vostrel::testing::VirtualDevice;
+        auto description = kind == Kind::mouse ? Made::mouse(name_) : Made::keyboard(name_);
+        // A keyboard on a USB bus, as the user's are.
+        description.bus = BUS_USB;
+        if (kind == Kind::keyboard) description.product = 0x5679;
+        ready_ = device_.create(description) && eventually([&] {
                      auto node = nodeNamed(name_, false);
-                     return node && (kind == Kind::mouse ? node->mouse : node->keyboard) &&
-                            ::access(node->devnode.c_str(), R_OK) == 0;
+                     return node && (kind == Kind::mouse ? node->mouse : node->keyboard);
                  });
     }
-    ~VirtualDevice() { unplug(); }
     VirtualDevice(const VirtualDevice&) = delete;
     VirtualDevice& operator=(const VirtualDevice&) = delete;
 
     [[nodiscard]] bool ready() const { return ready_; }
-    [[nodiscard]] std::string node() const {
-        const char* node = device_ ? libevdev_uinput_get_devnode(device_) : nullptr;
-        return node ? node : "";
-    }
+    [[nodiscard]] const std::string& node() const { return device_.node(); }
     [[nodiscard]] const std::string& name() const { return name_; }
 
     // One frame: the events, then a report.
-    void write(const Frames& events) const {
-        for (const auto& event : events)
-            libevdev_uinput_write_event(device_, event.type, event.code, event.value);
-        libevdev_uinput_write_event(device_, EV_SYN, SYN_REPORT, 0);
-    }
-    void button(std::uint16_t code, bool down) const { write({{EV_KEY, code, down ? 1 : 0}}); }
-
-    void unplug() {
-        if (device_) libevdev_uinput_destroy(device_);
-        device_ = nullptr;
-    }
+    void write(const Frames& events) { (void)device_.write(events); }
+    void button(std::uint16_t code, bool down) { write({{EV_KEY, code, down ? 1 : 0}}); }
+    void unplug() { device_.destroy(); }
 
 private:
     std::string name_;
-    libevdev_uinput* device_ = nullptr;
+    vostrel::testing::VirtualDevice device_;
     bool ready_ = false;
 };
 

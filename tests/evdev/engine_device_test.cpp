@@ -44,8 +44,7 @@ Config remapping() {
 class EvdevEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!testing::uinputWritable())
-            GTEST_SKIP() << "needs /dev/uinput: run in the virtual machine (scripts/vm-test.sh)";
+        if (std::string why; !vostrel::testing::uinputAvailable(why)) GTEST_SKIP() << why;
         mouse = std::make_unique<VirtualDevice>(Kind::mouse, "Vostrel Test Mouse Engine");
         ASSERT_TRUE(mouse->ready());
         std::string error;

@@ -38,6 +38,19 @@ TEST_F(EngineOnEvdevTest, AMappedClickIsItsChordAndAnUnmappedClickPassesToTheClo
     EXPECT_EQ(describe(bystander.drain(0ms)), "{}");
 }
 
+TEST_F(EngineOnEvdevTest, AModifierTheUserHoldsIsNotPressedAgainForTheChord) {
+    // The user's keyboard, there before the engine, holding Control at the click.
+    VirtualDevice user;
+    ASSERT_TRUE(user.create(VirtualDevice::keyboard("Vostrel Test User Keyboard"))) << user.error();
+    ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::keys({Chord{0x0B, Chord::control, "test"}}))));
+    ASSERT_TRUE(user.write({{EV_KEY, KEY_LEFTCTRL, 1}}));
+    click(BTN_SIDE);
+    EXPECT_EQ(describe(keyboard.drain(500ms)), "{KEY_B=1 KEY_B=0}");
+    ASSERT_TRUE(user.write({{EV_KEY, KEY_LEFTCTRL, 0}}));
+    click(BTN_SIDE);
+    EXPECT_EQ(describe(keyboard.drain(500ms)), "{KEY_LEFTCTRL=1 KEY_B=1 KEY_B=0 KEY_LEFTCTRL=0}");
+}
+
 TEST_F(EngineOnEvdevTest, AnIdleEngineSpendsNothing) {
     ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::preset("Copy"))));
     // Its keyboard made and used, as after the first mapped click.

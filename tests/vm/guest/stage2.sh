@@ -84,10 +84,14 @@ fi
 if [ "$(arg bench)" = 1 ]; then
   started=$(uptime)
   status=0
+  # Also all on one processor: there a minimal relay gains nothing from answering before the
+  # benchmark's own reader has gone to sleep, as a compositor always has.
   for program in "$build"/bench/vm/*; do
     [ -f "$program" ] && [ -x "$program" ] || continue
     echo "== $(basename "$program")"
     as_user timeout -k 5 180 "$program" || status=1
+    echo "== $(basename "$program"), on one processor"
+    as_user taskset -c 1 timeout -k 5 180 "$program" || status=1
   done >"$results/bench.log" 2>&1
   echo $status >"$results/bench.status"
   times="$times, benchmarks $(since "$started") s"

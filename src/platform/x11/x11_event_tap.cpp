@@ -605,9 +605,7 @@ struct X11EventTap::Session {
         xkbEvent = xkb->first_event;
 
         std::vector<xcb_void_cookie_t> selections;
-        selections.push_back(xcb_xkb_select_events_checked(
-            rc(), XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0,
-            XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, nullptr));
+        selections.push_back(selectModifierNotify(rc()));
         struct {
             xcb_input_event_mask_t head;
             std::uint32_t bits;

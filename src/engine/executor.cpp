@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace vostrel {
 
@@ -30,10 +31,21 @@ DesktopAction desktopAction(WindowCommand command) {
 // The window shortcut whose chord this is: the picker adds them to sequences as their chords,
 // and there they mean what the preset does.
 std::optional<std::string_view> windowShortcut(const Chord& chord) {
-    for (const auto& shortcut : WindowShortcut::all()) {
-        const auto entry = preset(shortcut.id);
-        if (entry && entry->code == chord.code && entry->flags == chord.flags) return shortcut.id;
-    }
+    // Looked up by name once: every chord is compared with them, some on the tap thread.
+    struct Known {
+        std::string_view id;
+        std::uint16_t code;
+        std::uint64_t flags;
+    };
+    static const std::vector<Known> known = [] {
+        std::vector<Known> built;
+        for (const auto& shortcut : WindowShortcut::all())
+            if (const auto entry = preset(shortcut.id))
+                built.push_back({shortcut.id, entry->code, entry->flags});
+        return built;
+    }();
+    for (const auto& shortcut : known)
+        if (shortcut.code == chord.code && shortcut.flags == chord.flags) return shortcut.id;
     return std::nullopt;
 }
 
@@ -159,7 +171,7 @@ bool Executor::performNow(const Action& action) {
         if (sequence->chords.size() != 1) return false;
         const Chord& chord = sequence->chords.front();
         if (windowShortcut(chord) || !typedAtOnce(chord.code, chord.flags)) return false;
-        sendQueued(chord);
+        send(chord.code, chord.flags);  // no window shortcut, as checked above
         // Later chords wait out the pause after this one, as after a chord of the queue.
         auto task = std::make_shared<Task>();
         task_ = task;

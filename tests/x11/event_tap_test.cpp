@@ -737,6 +737,94 @@ TEST_F(EventTapTest, AlwaysKeptButtonPassesTheEmergencyAndWhatTheHandlerPasses) 
     EXPECT_EQ(recorder.entries()[2].event.flags & 0x1E0000, 0x1E0000u);
 }
 
+// Such a grab leaves out every state with the four emergency modifiers, whatever lock is on
+// beside them, and no other: a press in any of those reaches the window, the rest are kept.
+struct AlwaysKeptCase {
+    const char* name;
+    std::vector<std::uint32_t> keysyms;
+    bool reachesWindow;
+};
+
+void PrintTo(const AlwaysKeptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AlwaysKeptStates : public EventTapTest,
+                         public ::testing::WithParamInterface<AlwaysKeptCase> {};
+
+TEST_P(AlwaysKeptStates, OnlyTheEmergencyPressesPass) {
+    const auto& c = GetParam();
+    TapRecorder recorder;
+    X11EventTap tap(session_->display());
+    tap.grab(ButtonSet().set(3), ButtonSet().set(3));  // X button 8
+    auto handler = recorder.handler();
+    ASSERT_TRUE(tap.start([&](MouseEventType type, const MouseEvent& event) {
+        (void)handler(type, event);
+        return event.button == 3;
+    })) << tap.error();
+    std::vector<std::uint8_t> keys;
+    for (auto sym : c.keysyms) {
+        auto code = injector_.keycode(sym);
+        ASSERT_NE(code, 0) << std::hex << sym;
+        keys.push_back(code);
+    }
+    auto isLock = [](std::uint32_t sym) { return sym == numLock || sym == capsLock; };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        injector_.key(keys[i], true);
+        if (isLock(c.keysyms[i])) injector_.key(keys[i], false);
+    }
+    injector_.click(8);
+    for (std::size_t i = keys.size(); i-- > 0;) {
+        if (isLock(c.keysyms[i])) injector_.key(keys[i], true);
+        injector_.key(keys[i], false);
+    }
+    marker();
+    EXPECT_TRUE(recorder.waitFor(2));
+    EXPECT_EQ(received(Kind::buttonPress, 8), c.reachesWindow ? 1u : 0u);
+    EXPECT_EQ(received(Kind::buttonRelease, 8), c.reachesWindow ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AlwaysKeptStates,
+    ::testing::Values(
+        AlwaysKeptCase{"Emergency", {controlL, altL, shiftL, superL}, true},
+        AlwaysKeptCase{"EmergencyCapsLock", {capsLock, controlL, altL, shiftL, superL}, true},
+        AlwaysKeptCase{"EmergencyNumLock", {numLock, controlL, altL, shiftL, superL}, true},
+        AlwaysKeptCase{
+            "EmergencyBothLocks", {capsLock, numLock, controlL, altL, shiftL, superL}, true},
+        AlwaysKeptCase{"NoModifier", {}, false},
+        AlwaysKeptCase{"ThreeOfTheFour", {controlL, altL, shiftL}, false},
+        AlwaysKeptCase{"ThreeOfTheFourCapsLock", {capsLock, controlL, altL, superL}, false},
+        AlwaysKeptCase{"NumLock", {numLock}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Another client that holds the button only with the four emergency modifiers does not keep
+// it from being grabbed in every other state.
+TEST_F(EventTapTest, AlwaysKeptButtonIsGrabbedBesideAnotherClientsEmergencyGrab) {
+    auto* connection = injector_.connection();
+    const auto emergency = static_cast<std::uint16_t>(XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL |
+                                                      XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
+    auto cookie = xcb_grab_button_checked(connection, 0, injector_.root(),
+                                          XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                                          XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, 8, emergency);
+    ASSERT_EQ(xcb_request_check(connection, cookie), nullptr);
+    TapRecorder recorder;
+    X11EventTap tap(session_->display());
+    tap.grab(ButtonSet().set(3), ButtonSet().set(3));  // X button 8
+    auto handler = recorder.handler();
+    ASSERT_TRUE(tap.start([&](MouseEventType type, const MouseEvent& event) {
+        (void)handler(type, event);
+        return event.button == 3;
+    })) << tap.error();
+    EXPECT_TRUE(tap.grabbed().test(3));
+    injector_.click(8);
+    marker();
+    EXPECT_TRUE(recorder.waitFor(2));
+    EXPECT_EQ(received(Kind::buttonPress, 8), 0u);
+    xcb_ungrab_button(connection, 8, injector_.root(), emergency);
+    injector_.sync();
+}
+
 // A tap process that dies while the pointer waits for its answer leaves nothing frozen.
 TEST_F(EventTapTest, DeathInsideTheDecisionThawsThePointer) {
     int ready[2];

@@ -80,10 +80,7 @@ std::unique_ptr<X11EventSink> X11EventSink::open(const std::string& name, std::s
         auto* c = display->connection();
         Reply<xcb_xkb_use_extension_reply_t> use(
             xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr));
-        Reply<xcb_generic_error_t> refused(xcb_request_check(
-            c, xcb_xkb_select_events_checked(c, XCB_XKB_ID_USE_CORE_KBD,
-                                             XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0,
-                                             XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, nullptr)));
+        Reply<xcb_generic_error_t> refused(xcb_request_check(c, selectModifierNotify(c)));
         if (use && use->supported && !refused) xkbEvent = xkb->first_event;
     }
     const auto* input = xcb_get_extension_data(display->connection(), &xcb_input_id);

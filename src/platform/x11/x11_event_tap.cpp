@@ -204,8 +204,6 @@ struct X11EventTap::Session {
         lastWanted = wanted;
         lastAlways = always;
         const xcb_window_t root = display->root();
-        const auto mask =
-            static_cast<std::uint16_t>(XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE);
         std::vector<std::pair<std::uint32_t, xcb_void_cookie_t>> grabs;
         for (std::uint32_t button = 1; button < wanted.size(); ++button) {
             const bool want = wanted.test(button) && !isWheel(button);
@@ -219,27 +217,34 @@ struct X11EventTap::Session {
             }
             if (!want) continue;
             if (!free) {
-                grabs.emplace_back(
-                    button, xcb_grab_button_checked(c(), 0, root, mask, XCB_GRAB_MODE_SYNC,
-                                                    XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, detail,
-                                                    XCB_MOD_MASK_ANY));
+                grabs.emplace_back(button,
+                                   grabButton(detail, XCB_GRAB_MODE_SYNC, XCB_MOD_MASK_ANY));
                 continue;
             }
             async.set(button);
-            for (unsigned mods = 0; mods < 256; ++mods) {
-                if ((mods & emergencyMods) == emergencyMods) continue;
-                grabs.emplace_back(
-                    button, xcb_grab_button_checked(c(), 0, root, mask, XCB_GRAB_MODE_ASYNC,
-                                                    XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, detail,
-                                                    static_cast<std::uint16_t>(mods)));
-            }
+            // One grab for every state, less the emergency ones let go of: the server keeps it
+            // as a single grab with exceptions. It looks through the root window's grabs at
+            // every button and key press, before the event goes anywhere, and a grab for each
+            // of the 240 states would cost each such press as many comparisons.
+            grabs.emplace_back(button, grabButton(detail, XCB_GRAB_MODE_ASYNC, XCB_MOD_MASK_ANY));
+            for (unsigned mods = 0; mods < 256; ++mods)
+                if ((mods & emergencyMods) == emergencyMods)
+                    xcb_ungrab_button(c(), detail, root, static_cast<std::uint16_t>(mods));
         }
-        XButtons failed;
-        for (auto [button, cookie] : grabs) {
-            Reply<xcb_generic_error_t> failure(xcb_request_check(c(), cookie));
-            if (failure) failed.set(button);
-            grabbed.set(button);
+        XButtons failed = checkGrabs(grabs);
+        // Another client may hold the button in an emergency state alone, which the grab for
+        // every state overlaps: then each of the others is grabbed on its own.
+        grabs.clear();
+        for (std::uint32_t button = 1; button < failed.size(); ++button) {
+            if (!failed.test(button) || !async.test(button)) continue;
+            failed.reset(button);
+            const auto detail = static_cast<std::uint8_t>(button);
+            for (unsigned mods = 0; mods < 256; ++mods)
+                if ((mods & emergencyMods) != emergencyMods)
+                    grabs.emplace_back(button, grabButton(detail, XCB_GRAB_MODE_ASYNC,
+                                                          static_cast<std::uint16_t>(mods)));
         }
+        failed |= checkGrabs(grabs);
         // A button refused in any modifier state is let go of whole, and tried again later.
         for (std::uint32_t button = 1; button < failed.size(); ++button) {
             if (!failed.test(button)) continue;
@@ -250,6 +255,24 @@ struct X11EventTap::Session {
         refused = wanted & ~grabbed;
         for (std::uint32_t wheel = 4; wheel <= 7; ++wheel) refused.reset(wheel);
         xcb_flush(c());
+    }
+
+    xcb_void_cookie_t grabButton(std::uint8_t detail, std::uint8_t mode, std::uint16_t mods) {
+        const auto mask =
+            static_cast<std::uint16_t>(XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE);
+        return xcb_grab_button_checked(c(), 0, display->root(), mask, mode, XCB_GRAB_MODE_ASYNC,
+                                       XCB_NONE, XCB_NONE, detail, mods);
+    }
+
+    // The buttons some of whose grabs were refused; all of them count as grabbed until let go.
+    XButtons checkGrabs(const std::vector<std::pair<std::uint32_t, xcb_void_cookie_t>>& grabs) {
+        XButtons failed;
+        for (auto [button, cookie] : grabs) {
+            Reply<xcb_generic_error_t> failure(xcb_request_check(c(), cookie));
+            if (failure) failed.set(button);
+            grabbed.set(button);
+        }
+        return failed;
     }
 
     // The answer for a core press. Presses of one button within one millisecond share a
@@ -605,9 +628,7 @@ struct X11EventTap::Session {
         xkbEvent = xkb->first_event;
 
         std::vector<xcb_void_cookie_t> selections;
-        selections.push_back(xcb_xkb_select_events_checked(
-            rc(), XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0,
-            XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, nullptr));
+        selections.push_back(selectModifierNotify(rc()));
         struct {
             xcb_input_event_mask_t head;
             std::uint32_t bits;

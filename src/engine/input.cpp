@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -195,9 +194,10 @@ Input::Kind Input::classify(MouseEventType type) {
 }
 
 std::shared_ptr<const Press> Input::record(MouseEventType type, const MouseEvent& event) {
-    const bool emergency = (event.flags & emergencyMask) == emergencyMask;
-    std::map<Trigger, Action> rules;
-    if (emergency) {
+    Press press;
+    press.button = event.button;
+    press.emergency = (event.flags & emergencyMask) == emergencyMask;
+    if (press.emergency) {
         // Every later press resolves nothing until the next update brings a configuration.
         // Made at the first emergency press after an update, not at every update: a copy of
         // a large configuration takes milliseconds.
@@ -206,19 +206,12 @@ std::shared_ptr<const Press> Input::record(MouseEventType type, const MouseEvent
     } else if (config_->enabled && config_->setup && type != MouseEventType::leftMouseDown &&
                !detecting_ && event.keepable) {
         // A press the tap cannot keep reaches the applications: it must not also be remapped.
-        rules = (*table_)[static_cast<std::size_t>(event.button)];
+        press.rules = (*table_)[static_cast<std::size_t>(event.button)];
     }
-    // Every member named, so that no default configuration is made only to be replaced: on the
-    // tap thread, on the way to a click's keys.
+    press.config = config_;
+    press.time = static_cast<double>(event.timestamp) / 1e9;
     return std::exchange(held_[static_cast<std::size_t>(event.button)],
-                         std::make_shared<const Press>(Press{
-                             .button = event.button,
-                             .rules = std::move(rules),
-                             .config = config_,
-                             .time = static_cast<double>(event.timestamp) / 1e9,
-                             .emergency = emergency,
-                             .performed = false,
-                         }));
+                         std::make_shared<const Press>(std::move(press)));
 }
 
 bool Input::handle(MouseEventType type, const MouseEvent& event) {

@@ -422,6 +422,31 @@ struct ModifierCase {
 constexpr std::uint32_t controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, superL = 0xffeb,
                         numLock = 0xff7f, capsLock = 0xffe5;
 
+// Clicks with the keys down: lock keys toggle on press and release, the others are held
+// across the click.
+::testing::AssertionResult clickHolding(testing::Injector& injector,
+                                        const std::vector<std::uint32_t>& keysyms,
+                                        std::uint8_t button) {
+    std::vector<std::uint8_t> keys;
+    for (auto sym : keysyms) {
+        auto code = injector.keycode(sym);
+        if (code == 0)
+            return ::testing::AssertionFailure() << "no key for keysym " << std::hex << sym;
+        keys.push_back(code);
+    }
+    auto isLock = [](std::uint32_t sym) { return sym == numLock || sym == capsLock; };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        injector.key(keys[i], true);
+        if (isLock(keysyms[i])) injector.key(keys[i], false);
+    }
+    injector.click(button);
+    for (std::size_t i = keys.size(); i-- > 0;) {
+        if (isLock(keysyms[i])) injector.key(keys[i], true);
+        injector.key(keys[i], false);
+    }
+    return ::testing::AssertionSuccess();
+}
+
 void PrintTo(const ModifierCase& c, std::ostream* os) {
     *os << c.name;
 }
@@ -435,23 +460,7 @@ TEST_P(EventTapModifiers, PressCarriesTheHeldModifiers) {
     X11EventTap tap(session_->display());
     tap.grab(recorder.grabs());
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
-    std::vector<std::uint8_t> keys;
-    for (auto sym : c.keysyms) {
-        auto code = injector_.keycode(sym);
-        ASSERT_NE(code, 0) << std::hex << sym;
-        keys.push_back(code);
-    }
-    // Lock keys toggle on press and release; the others are held across the click.
-    auto isLock = [](std::uint32_t sym) { return sym == numLock || sym == capsLock; };
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        injector_.key(keys[i], true);
-        if (isLock(c.keysyms[i])) injector_.key(keys[i], false);
-    }
-    injector_.click(c.button);
-    for (std::size_t i = keys.size(); i-- > 0;) {
-        if (isLock(c.keysyms[i])) injector_.key(keys[i], true);
-        injector_.key(keys[i], false);
-    }
+    ASSERT_TRUE(clickHolding(injector_, c.keysyms, c.button));
     injector_.sync();
     ASSERT_TRUE(window_.waitFor(
         [&](const TestWindow::Event& e) {
@@ -762,22 +771,7 @@ TEST_P(AlwaysKeptStates, OnlyTheEmergencyPressesPass) {
         (void)handler(type, event);
         return event.button == 3;
     })) << tap.error();
-    std::vector<std::uint8_t> keys;
-    for (auto sym : c.keysyms) {
-        auto code = injector_.keycode(sym);
-        ASSERT_NE(code, 0) << std::hex << sym;
-        keys.push_back(code);
-    }
-    auto isLock = [](std::uint32_t sym) { return sym == numLock || sym == capsLock; };
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        injector_.key(keys[i], true);
-        if (isLock(c.keysyms[i])) injector_.key(keys[i], false);
-    }
-    injector_.click(8);
-    for (std::size_t i = keys.size(); i-- > 0;) {
-        if (isLock(c.keysyms[i])) injector_.key(keys[i], true);
-        injector_.key(keys[i], false);
-    }
+    ASSERT_TRUE(clickHolding(injector_, c.keysyms, 8));
     marker();
     EXPECT_TRUE(recorder.waitFor(2));
     EXPECT_EQ(received(Kind::buttonPress, 8), c.reachesWindow ? 1u : 0u);

@@ -129,19 +129,8 @@ bool EvdevEventSink::makes(std::uint16_t code) const {
 }
 
 void EvdevEventSink::Reports::key(int code, bool down) {
-    auto push = [this](std::uint16_t type, int code, int value) {
-        input_event event{};
-        event.type = type;
-        event.code = static_cast<std::uint16_t>(code);
-        event.value = value;
-        events.push_back(event);
-    };
-    push(EV_KEY, code, down ? 1 : 0);
-    push(EV_SYN, SYN_REPORT, 0);
-}
-
-void EvdevEventSink::send(const Reports& reports) const {
-    keyboard_->write(reports.events);
+    events.push_back(inputEvent(EV_KEY, static_cast<std::uint16_t>(code), down ? 1 : 0));
+    events.push_back(inputEvent(EV_SYN, SYN_REPORT, 0));
 }
 
 void EvdevEventSink::combo(std::uint64_t flags, int code) const {
@@ -153,7 +142,7 @@ void EvdevEventSink::combo(std::uint64_t flags, int code) const {
     reports.key(code, false);
     for (auto it = modifierKeys.rbegin(); it != modifierKeys.rend(); ++it)
         if (pressing & it->flag) reports.key(it->code, false);
-    send(reports);
+    keyboard_->write(reports.events);
 }
 
 void EvdevEventSink::postChord(const std::vector<KeyEvent>& events) {
@@ -163,7 +152,7 @@ void EvdevEventSink::postChord(const std::vector<KeyEvent>& events) {
         if (event.role != KeyEvent::Role::key) continue;
         if (auto code = evdevFromMac(event.code)) reports.key(*code, event.down);
     }
-    send(reports);
+    keyboard_->write(reports.events);
 }
 
 void EvdevEventSink::postPreset(std::string_view, const PresetEquivalent& equivalent) {
@@ -191,7 +180,7 @@ void EvdevEventSink::switchDesktop(SpaceDirection direction) {
 bool EvdevEventSink::postMedia(MediaKey media, bool down) {
     Reports reports;
     reports.key(mediaKeyCode(media), down);
-    send(reports);
+    keyboard_->write(reports.events);
     return true;
 }
 

@@ -50,7 +50,6 @@ private:
         std::vector<input_event> events;
         void key(int code, bool down);
     };
-    void send(const Reports& reports) const;
     // One key with the chord's modifiers pressed around it where the user does not hold them.
     void combo(std::uint64_t flags, int code) const;
 

@@ -81,13 +81,8 @@ struct Mouse {
     void write(const std::vector<Event>& events) {
         if (!clone || events.empty()) return;
         out.clear();
-        for (const auto& event : events) {
-            input_event written{};
-            written.type = event.type;
-            written.code = event.code;
-            written.value = event.value;
-            out.push_back(written);
-        }
+        for (const auto& event : events)
+            out.push_back(inputEvent(event.type, event.code, event.value));
         clone->write(out);
     }
 
@@ -197,8 +192,9 @@ struct EvdevEventTap::Session {
             return;
         }
         if (framePresses(mouse.frame)) {
-            const HeldNow held(keyboards.flags());
-            mouse.write(mouse.filter.frame(mouse.frame, *HeldNow::flags(), handler));
+            const std::uint64_t flags = keyboards.flags();
+            const HeldNow held(flags);
+            mouse.write(mouse.filter.frame(mouse.frame, flags, handler));
         } else {
             mouse.write(mouse.filter.frame(mouse.frame, 0, handler));
         }

@@ -30,10 +30,6 @@ Uinput::~Uinput() {
     ::close(fd_);
 }
 
-void Uinput::write(unsigned type, unsigned code, int value) const {
-    (void)libevdev_uinput_write_event(device_, type, code, value);
-}
-
 void Uinput::write(std::span<const input_event> events) const {
     const auto* bytes = reinterpret_cast<const char*>(events.data());
     std::size_t left = events.size_bytes();

@@ -2,6 +2,7 @@
 
 #include <linux/input.h>
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -10,6 +11,16 @@ struct libevdev;
 struct libevdev_uinput;
 
 namespace vostrel::evdev {
+
+// An event to write; the kernel stamps its time.
+[[nodiscard]] inline input_event inputEvent(std::uint16_t type, std::uint16_t code,
+                                            std::int32_t value) {
+    input_event event{};
+    event.type = type;
+    event.code = code;
+    event.value = value;
+    return event;
+}
 
 // A virtual input device made through /dev/uinput with the capabilities and identity of a
 // libevdev description, and a physical path that marks it as ours. Removed when destroyed.
@@ -22,7 +33,6 @@ public:
     Uinput(const Uinput&) = delete;
     Uinput& operator=(const Uinput&) = delete;
 
-    void write(unsigned type, unsigned code, int value) const;
     // Several events in one write: the kernel hands each report on as it reaches its
     // SYN_REPORT, and the writer pays for one system call instead of one per event.
     void write(std::span<const input_event> events) const;

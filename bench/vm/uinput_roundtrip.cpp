@@ -1,14 +1,18 @@
 // The floor under any evdev tap, over alternating presses and releases, p50 and p99:
 //  - bare: a button frame written to a virtual mouse, read from its event node by another
-//    descriptor; the same with a key on a virtual keyboard;
+//    descriptor, at once and then by another process that waits in poll(); a key on a
+//    virtual keyboard, read at once;
 //  - through a minimal relay, a thread of this program and then a program of its own, that grabs
 //  the mouse (EVIOCGRAB) and, as a tap does, turns
 //    BTN_SIDE into Alt+Left on a virtual keyboard and copies everything else to a clone: from the
 //    press written to the chord read from the keyboard, and from BTN_LEFT written to it read
 //    from the clone.
+// Events are spaced (1 ms by default), so that every reader and relay has gone to sleep when
+// the next comes, as between a person's clicks; back to back, a relay still busy with the last
+// release finds the next press without sleeping, and looks faster than it is.
 // Needs /dev/uinput: run it with scripts/vm-test.sh --bench.
 //
-// Usage: uinput_roundtrip [events per measurement, default 2000]
+// Usage: uinput_roundtrip [events per measurement, default 2000] [ms between them, default 1]
 
 #include <fcntl.h>
 #include <poll.h>
@@ -35,6 +39,16 @@ using vostrel::testing::VirtualDevice;
 
 namespace {
 
+std::chrono::microseconds gap = 1ms;
+
+bool report(const char* what, std::vector<double> micros) {
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) { return micros[static_cast<size_t>(q * (micros.size() - 1))]; };
+    std::printf("%-46s %5zu events: p50 %4.0f us, p99 %5.0f us, max %6.0f us\n", what,
+                micros.size(), at(0.5), at(0.99), micros.back());
+    return true;
+}
+
 // Times `count` round trips: `send(i)` writes one, `arrived(i)` waits for its answer; `after(i)`
 // runs untimed before the next.
 bool measure(
@@ -56,12 +70,9 @@ bool measure(
             std::fprintf(stderr, "uinput_roundtrip: %s: event %d not completed\n", what, i);
             return false;
         }
+        std::this_thread::sleep_for(gap);
     }
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) { return micros[static_cast<size_t>(q * (micros.size() - 1))]; };
-    std::printf("%-44s %5d events: p50 %4.0f us, p99 %5.0f us, max %6.0f us\n", what, count,
-                at(0.5), at(0.99), micros.back());
-    return true;
+    return report(what, micros);
 }
 
 // Grabs `node` and forwards until `stop` is signalled.
@@ -97,12 +108,17 @@ void relay(const std::string& node, VirtualDevice& keyboard, VirtualDevice& clon
 
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int apart = argc > 2 ? std::atoi(argv[2]) : 1;
     std::string why;
-    if (count <= 0 || !vostrel::testing::uinputAvailable(why)) {
+    if (count <= 0 || apart < 0 || !vostrel::testing::uinputAvailable(why)) {
         std::fprintf(stderr, "uinput_roundtrip: %s\n",
-                     count <= 0 ? "events must be > 0" : why.c_str());
+                     count <= 0 ? "events must be > 0"
+                     : apart < 0 ? "the ms between events must be >= 0"
+                                 : why.c_str());
         return 1;
     }
+    gap = std::chrono::milliseconds(apart);
+    std::printf("events %d ms apart\n", apart);
     VirtualDevice mouse, keyboard, clone;
     EventReader mouseReader, keyboardReader, cloneReader;
     if (!mouse.create(VirtualDevice::mouse("Vostrel Bench Mouse")) ||
@@ -122,6 +138,48 @@ int main(int argc, char** argv) {
     bool ok = measure("bare uinput write to read", count, button(BTN_SIDE), [&](int i) {
         return mouseReader.frame(1s) == std::vector<InputEvent>{{EV_KEY, BTN_SIDE, press(i)}};
     });
+    // A reader in another process, asleep until the event comes, as a compositor is: the one
+    // wake-up every reader pays. A tap adds its own to it, so this is its floor.
+    ok = ok && [&] {
+        int times[2];
+        if (::pipe2(times, O_CLOEXEC) != 0) return false;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            EventReader reader;
+            if (!reader.open(mouse.node())) ::_exit(1);
+            const char ready = 1;
+            (void)!::write(times[1], &ready, 1);
+            for (int i = 0; i < count; ++i) {
+                pollfd wait{reader.fd(), POLLIN, 0};
+                (void)::poll(&wait, 1, -1);
+                // Stamped when the reader has the event, before it reads the report after it.
+                input_event event{};
+                if (reader.next(event, 1s) != EventReader::Read::Event) ::_exit(1);
+                const auto at = std::chrono::steady_clock::now().time_since_epoch().count();
+                if (::write(times[1], &at, sizeof at) != sizeof at) ::_exit(1);
+                (void)reader.next(event, 1s);
+            }
+            ::_exit(0);
+        }
+        char ready = 0;
+        bool fine = child > 0 && ::read(times[0], &ready, 1) == 1;
+        std::vector<double> micros;
+        for (int i = 0; fine && i < count; ++i) {
+            const auto sent = std::chrono::steady_clock::now().time_since_epoch().count();
+            std::chrono::steady_clock::rep read = 0;
+            fine = mouse.write({{EV_KEY, BTN_SIDE, press(i)}}) &&
+                   ::read(times[0], &read, sizeof read) == sizeof read;
+            micros.push_back(static_cast<double>(read - sent) / 1000.0);
+            std::this_thread::sleep_for(gap);
+        }
+        if (child > 0) ::waitpid(child, nullptr, 0);
+        ::close(times[0]);
+        ::close(times[1]);
+        // This process's own reader had them too.
+        (void)mouseReader.drain(10ms);
+        if (!fine) std::fprintf(stderr, "uinput_roundtrip: the reading process lost an event\n");
+        return fine && report("bare uinput write to a waiting reader process", micros);
+    }();
     // A key costs the kernel more than a button: the console's keyboard handler takes it too.
     ok = ok && measure(
                    "bare uinput write to read, a keyboard's key", count,

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -68,8 +69,8 @@ TEST_F(EngineOnEvdevTest, AnIdleEngineSpendsNothing) {
 }
 
 // From a press written to the virtual mouse to the first key of its chord read from the
-// engine's keyboard, and from a passed press written to it read from the clone. A measurement
-// rather than a check: scripts/vm-test.sh --bench runs it.
+// engine's keyboard, and from a passed press written to it read from the clone, presses 1 ms
+// apart. A measurement rather than a check: scripts/vm-test.sh --bench runs it.
 TEST_F(EngineOnEvdevTest, DISABLED_Latency) {
     constexpr int presses = 2000;
     // A preset is typed at once; recorded sequences are paced 100 ms apart by design.
@@ -99,6 +100,9 @@ TEST_F(EngineOnEvdevTest, DISABLED_Latency) {
             }
             // What the engine tells its main program meanwhile, or its pipe fills up.
             host.pump(0ms);
+            // Spaced as the benchmark's bare round trips are: each press finds the engine
+            // and the reader asleep.
+            std::this_thread::sleep_for(1ms);
         }
         return us;
     };
@@ -108,7 +112,7 @@ TEST_F(EngineOnEvdevTest, DISABLED_Latency) {
     ASSERT_EQ(passed.size(), static_cast<std::size_t>(presses));
     const auto k = percentiles(kept), p = percentiles(passed);
     std::printf(
-        "engine on evdev, %d presses: mapped press to its chord's first key p50 %.0f us, p99 %.0f "
+        "engine on evdev, %d presses 1 ms apart: mapped press to its chord's first key p50 %.0f us, p99 %.0f "
         "us; passed press to the clone p50 %.0f us, p99 %.0f us\n",
         presses, k.p50, k.p99, p.p50, p.p99);
 }

@@ -2,6 +2,7 @@
 // scripts/vm-test.sh in a virtual machine (ctest label vm); skipped where /dev/uinput is missing.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -50,6 +51,36 @@ TEST_F(EngineOnEvdevTest, AModifierTheUserHoldsIsNotPressedAgainForTheChord) {
     ASSERT_TRUE(user.write({{EV_KEY, KEY_LEFTCTRL, 0}}));
     click(BTN_SIDE);
     EXPECT_EQ(describe(keyboard.drain(500ms)), "{KEY_LEFTCTRL=1 KEY_B=1 KEY_B=0 KEY_LEFTCTRL=0}");
+}
+
+// An engine that dies without a word, mid-click: the kernel ends its grab and removes its
+// devices, so the pointer is the user's again at once and nothing stays pressed.
+TEST_F(EngineOnEvdevTest, AKilledEngineLeavesTheMouseFreeAndNoDeviceBehind) {
+    ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::preset("Copy"))));
+    ASSERT_TRUE(mouse.write({{EV_KEY, BTN_LEFT, 1}}));
+    ASSERT_EQ(describe(clone.drain(300ms)), "{BTN_LEFT=1}");
+    const pid_t engine = host.engine();
+    ASSERT_EQ(::kill(engine, SIGKILL), 0);
+    ASSERT_TRUE(host.waitExit(engine, 5s));
+    // The clone and the keyboard go with the engine: their readers see them gone, and what
+    // read the clone (a compositor) releases what that device held when it goes.
+    auto gone = [](EventReader& reader) {
+        input_event event{};
+        for (auto read = reader.next(event, 2s); read != EventReader::Read::Gone;
+             read = reader.next(event, 2s))
+            if (read != EventReader::Read::Event) return false;
+        return true;
+    };
+    EXPECT_TRUE(gone(clone));
+    EXPECT_TRUE(gone(keyboard));
+    EXPECT_TRUE(eventNode(mouseName, clonePhys, 200ms).empty());
+    EXPECT_TRUE(eventNode(keyboardName, keyboardPhys, 200ms).empty());
+    // The mouse itself is no longer grabbed: its motion, its release and the next click reach
+    // those who read it.
+    ASSERT_TRUE(mouse.write({{EV_REL, REL_X, 2}}));
+    ASSERT_TRUE(mouse.write({{EV_KEY, BTN_LEFT, 0}}));
+    click(BTN_SIDE);
+    EXPECT_EQ(describe(bystander.drain(300ms)), "{REL_X=2 BTN_LEFT=0 BTN_SIDE=1 BTN_SIDE=0}");
 }
 
 TEST_F(EngineOnEvdevTest, AnIdleEngineSpendsNothing) {

@@ -1,6 +1,8 @@
 #include "engine/input.hpp"
 
 #include <array>
+#include <bit>
+#include <span>
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -20,9 +22,12 @@ struct Rule {
     std::uint8_t trigger;  // one bit per trigger
 };
 
+// A rule key exactly as ruleKey writes it: "03/Single click" is no key of button 3, as a
+// lookup of button 3's rules never finds it.
 std::optional<Rule> parseRule(const std::string& rule) {
     std::int64_t button = 0;
     const char* end = rule.data() + rule.size();
+    if (rule.empty() || rule.front() == '0') return std::nullopt;
     const auto parsed = std::from_chars(rule.data(), end, button);
     if (parsed.ec != std::errc{} || parsed.ptr == end || *parsed.ptr != '/') return std::nullopt;
     // The primary button is never remapped.
@@ -95,6 +100,32 @@ Grabs grabs(const Config& config, bool detecting) {
     return result;
 }
 
+// Every button's rules for a profile, as Config::rules gives them one button at a time, from
+// one pass over the global profile's rules and one over the application's: an application
+// switch no longer looks each of the 256 buttons' four triggers up in both.
+void resolve(const Config& config, const std::string& profile,
+             std::span<std::map<Trigger, Action>, Input::maxButton + 1> table) {
+    const auto global = config.profiles.find(std::string(globalProfileKey));
+    const auto application = config.profiles.find(profile);
+    auto pass = [&table](const Profile& source, bool overrides) {
+        for (const auto& [key, action] : source.rules) {
+            const auto rule = parseRule(key);
+            if (!rule) continue;
+            const auto trigger = static_cast<Trigger>(std::countr_zero(rule->trigger));
+            auto& rules = table[rule->button];
+            // An application's rule, native included, hides the global one for this trigger.
+            if (action.is<Action::Native>()) {
+                if (overrides) rules.erase(trigger);
+            } else {
+                rules.insert_or_assign(trigger, action);
+            }
+        }
+    };
+    if (global != config.profiles.end()) pass(global->second, false);
+    if (application != config.profiles.end() && application != global)
+        pass(application->second, true);
+}
+
 std::shared_ptr<const Config> pausedCopy(const std::shared_ptr<const Config>& config) {
     if (!config->enabled) return config;
     auto copy = std::make_shared<Config>(*config);
@@ -154,8 +185,7 @@ void Input::update(std::shared_ptr<const Config> config, std::string profile, bo
         grabbedDetecting_ = detecting;
     }
     auto table = std::make_shared<Table>();
-    for (std::int64_t button = 0; button <= maxButton; ++button)
-        (*table)[static_cast<std::size_t>(button)] = config->rules(profile, button);
+    resolve(*config, profile, *table);
     std::shared_ptr<const Table> resolved = std::move(table);
     std::shared_ptr<const Config> paused;
     {

@@ -290,6 +290,44 @@ TEST(Input, ReleaseFollowsTheDecisionOfItsPress) {
     EXPECT_TRUE(run.send(Type::otherMouseDown, 8));
 }
 
+// A press carries what the configuration resolves for its button in the profile in force, one
+// button at a time, keys that no lookup finds included.
+TEST(Input, PressesCarryTheRulesTheConfigurationResolves) {
+    Config config = mapped();
+    auto& global = config.profiles.at("*").rules;
+    global["03/Single click"] = Action::preset("Copy");  // not how a key of button 3 is written
+    global["8/single click"] = Action::preset("Copy");
+    global["8/Single clicks"] = Action::preset("Copy");
+    global["255/Click and hold"] = Action::preset("Copy");
+    global["256/Single click"] = Action::preset("Copy");
+    global["x/Single click"] = Action::preset("Copy");
+    global["9/Double click"] = Action::preset("Cut");
+    auto& application = config.profiles.at("org.example.app").rules;
+    application["9/Double click"] = Action::disabled();
+    application["9/Long press"] = Action::preset("Paste");
+    application["5/Double click"] = Action::native();
+    for (const char* profile : {"*", "org.example.app", "org.example.unknown"}) {
+        InputRun run;
+        run.input->update(config, profile, false);
+        run.input->report(true);
+        ASSERT_TRUE(run.input->start());
+        std::vector<std::int64_t> buttons;
+        for (std::int64_t button = 1; button <= 12; ++button) buttons.push_back(button);
+        buttons.push_back(255);
+        for (const auto button : buttons) {
+            const auto down = button == 1 ? Type::rightMouseDown : Type::otherMouseDown;
+            const auto up = button == 1 ? Type::rightMouseUp : Type::otherMouseUp;
+            (void)run.send(down, button);
+            (void)run.send(up, button);
+        }
+        run.scheduler.drain();
+        ASSERT_EQ(run.presses.size(), 2 * buttons.size()) << profile;
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            EXPECT_EQ(run.presses[2 * i].rules, config.rules(profile, buttons[i]))
+                << profile << ", button " << buttons[i];
+    }
+}
+
 // The tap grabs every button some profile maps, and nothing while remapping cannot happen.
 TEST(Input, GrabsTheButtonsAnyProfileCanKeep) {
     struct Row {

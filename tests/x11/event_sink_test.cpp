@@ -4,7 +4,11 @@
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "engine/executor.hpp"
 #include "fakes/fake_accessibility.hpp"
@@ -202,6 +206,58 @@ TEST_F(EventSinkTest, ModifierTheUserHoldsIsNeitherPressedNorReleased) {
     injector_.sync();
     EXPECT_EQ(keys, (std::vector<std::pair<bool, std::uint32_t>>{
                         {true, control}, {true, xKeyCode(KEY_C)}, {false, xKeyCode(KEY_C)}}));
+    EXPECT_EQ(sink_->held(), 0u);
+}
+
+// The state asked for with a chord's keys is read when the next chord needs it: what the user
+// pressed after the chord counts then, and the chord's own Control does not.
+TEST_F(EventSinkTest, WhatTheUserHoldsAfterAChordCountsAtTheNext) {
+    const auto shift = injector_.keycode(shiftL);
+    sink_->postPreset("Copy", *presetEquivalent("Copy"));
+    (void)keysUntilRelease(xKeyCode(KEY_C));
+    injector_.key(shift, true);
+    injector_.sync();
+    EXPECT_EQ(sink_->held(), 0x20000u);
+    injector_.key(shift, false);
+    injector_.sync();
+    sink_->postPreset("Copy", *presetEquivalent("Copy"));
+    EXPECT_EQ(sink_->held(), 0u);
+}
+
+// Sending a chord never waits for the server: a lone click's chord goes out from the tap's
+// thread, which answers the server's grabs.
+TEST_F(EventSinkTest, AChordIsSentWithoutWaitingForTheServer) {
+    ASSERT_EQ(sink_->held(), 0u);
+    auto* other = display_->connection();
+    xcb_grab_server(other);
+    free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    // Lets the server go once the chord is sent, or after a bound should the sink wait.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool sent = false, released = false;
+    std::thread releaser([&] {
+        std::unique_lock guard(lock);
+        changed.wait_for(guard, 5s, [&] { return sent; });
+        released = true;
+        xcb_ungrab_server(other);
+        xcb_flush(other);
+    });
+    window_.clear();
+    sink_->postPreset("Copy", *presetEquivalent("Copy"));
+    bool waited = false;
+    {
+        std::lock_guard guard(lock);
+        sent = true;
+        waited = released;
+    }
+    changed.notify_one();
+    releaser.join();
+    EXPECT_FALSE(waited) << "the sink waited for the grabbed server";
+    EXPECT_EQ(keysUntilRelease(xKeyCode(KEY_C)),
+              (std::vector<std::pair<bool, std::uint32_t>>{{true, xKeyCode(KEY_LEFTCTRL)},
+                                                           {true, xKeyCode(KEY_C)},
+                                                           {false, xKeyCode(KEY_C)},
+                                                           {false, xKeyCode(KEY_LEFTCTRL)}}));
     EXPECT_EQ(sink_->held(), 0u);
 }
 

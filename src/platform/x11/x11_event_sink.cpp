@@ -101,7 +101,9 @@ X11EventSink::X11EventSink(std::unique_ptr<Display> display)
       xtestDevice_(display_->atom("XTEST Device")) {}
 
 std::uint64_t X11EventSink::held() const {
-    // What the server has said since; it tells of a key before the button press behind it.
+    // The answer asked for with our last keys first, then what the server has said since; it
+    // tells of a key before the button press behind it.
+    if (asked_) settle();
     follow();
     if (!mods_ || unsettled_) settle();
     // The modifiers whose keys are down, not the latched or locked ones.
@@ -116,19 +118,29 @@ void X11EventSink::follow() const {
     }
 }
 
-void X11EventSink::settle() const {
-    // Asks the server once our own keys have gone through, so that the notifications they
-    // caused, read before the answer, are all older than it.
+void X11EventSink::ask() const {
     auto* c = display_->connection();
+    if (asked_) xcb_discard_reply(c, *asked_);
+    asked_ = xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD).sequence;
+}
+
+void X11EventSink::settle() const {
+    // Asked once our own keys have gone through, so that the notifications they caused are
+    // all older than the answer.
+    auto* c = display_->connection();
+    if (!asked_) ask();
     Reply<xcb_xkb_get_state_reply_t> state(
-        xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+        xcb_xkb_get_state_reply(c, xcb_xkb_get_state_cookie_t{*asked_}, nullptr));
+    if (state) mods_ = state->baseMods;
+    // Read after the answer: those older than it end in the state it gives, and those newer,
+    // such as a key the user pressed since our chord, come last.
     follow();
+    asked_.reset();
     unsettled_ = false;
     if (!state) {
         mods_.reset();
         return;
     }
-    mods_ = state->baseMods;
     // Without notifications the answer holds only now: ask again next time.
     if (xkbEvent_ == 0) unsettled_ = true;
 }
@@ -275,8 +287,8 @@ void X11EventSink::combo(std::uint64_t flags, int evdev) const {
         if (pressing & it->flag) key(*xKeycode(it->evdev), false);
     for (auto it = modifierKeys.rbegin(); it != modifierKeys.rend(); ++it)
         if (lifting & it->flag) restore(it->flag, lifted);
+    ask();
     display_->flush();
-    settle();
 }
 
 void X11EventSink::postPreset(std::string_view, const PresetEquivalent& equivalent) {
@@ -315,9 +327,9 @@ void X11EventSink::postChord(const std::vector<KeyEvent>& events) {
         if (!evdev) continue;
         if (auto code = xKeycode(*evdev)) key(*code, event.down);
     }
+    // The next chord then knows the held modifiers without waiting.
+    ask();
     display_->flush();
-    // Off the path to the keys: the next chord then knows the held modifiers at once.
-    settle();
 }
 
 void X11EventSink::switchDesktop(SpaceDirection direction) {

@@ -78,16 +78,22 @@ private:
     std::unique_ptr<Display> display_;
     Ewmh ewmh_;
     xcb_atom_t xtestDevice_;
-    // Keys pressed back through XTest for the user's keyboards.
-    // Takes the state notifications read so far; asks the server for the state.
+    // Takes the state notifications read so far.
     void follow() const;
+    // Takes the server's answer about the state: to the question pending, or to a new one.
     void settle() const;
+    // Asks with the keys just queued, to be answered when the next chord needs the state: the
+    // thread that sends a chord, the tap's for a lone click, never waits for the server.
+    void ask() const;
+    // Keys pressed back through XTest for the user's keyboards.
     mutable std::vector<std::uint8_t> restored_;
     // The held modifiers as XKB last told this connection, in its core-protocol mask; followed
     // from state notifications so that a chord needs no round trip to learn them.
     mutable std::optional<std::uint8_t> mods_;
     // Keys of ours went out since the last answer: notifications of them may still come.
     mutable bool unsettled_ = false;
+    // The sequence number of the question about the state not yet answered.
+    mutable std::optional<unsigned int> asked_;
     std::uint8_t xkbEvent_ = 0;
 };
 

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <bit>
-#include <span>
 #include <charconv>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 

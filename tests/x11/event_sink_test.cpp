@@ -214,7 +214,7 @@ TEST_F(EventSinkTest, ModifierTheUserHoldsIsNeitherPressedNorReleased) {
 TEST_F(EventSinkTest, WhatTheUserHoldsAfterAChordCountsAtTheNext) {
     const auto shift = injector_.keycode(shiftL);
     sink_->postPreset("Copy", *presetEquivalent("Copy"));
-    (void)keysUntilRelease(xKeyCode(KEY_C));
+    (void)keysUntilRelease(xKeyCode(KEY_LEFTCTRL));
     injector_.key(shift, true);
     injector_.sync();
     EXPECT_EQ(sink_->held(), 0x20000u);
@@ -253,7 +253,8 @@ TEST_F(EventSinkTest, AChordIsSentWithoutWaitingForTheServer) {
     changed.notify_one();
     releaser.join();
     EXPECT_FALSE(waited) << "the sink waited for the grabbed server";
-    EXPECT_EQ(keysUntilRelease(xKeyCode(KEY_C)),
+    // Control is released last.
+    EXPECT_EQ(keysUntilRelease(xKeyCode(KEY_LEFTCTRL)),
               (std::vector<std::pair<bool, std::uint32_t>>{{true, xKeyCode(KEY_LEFTCTRL)},
                                                            {true, xKeyCode(KEY_C)},
                                                            {false, xKeyCode(KEY_C)},

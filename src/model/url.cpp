@@ -95,17 +95,18 @@ std::optional<Url> Url::parse(std::string_view text) {
         URI_SUCCESS) {
         return std::nullopt;
     }
-    Url url;
-    url.absolute_ = std::string(text);
-    url.scheme_ = std::string(range(uri.scheme));
-    url.host_ = std::string(range(uri.hostText));
+    Parts parts;
+    parts.absolute = std::string(text);
+    parts.scheme = std::string(range(uri.scheme));
+    parts.host = std::string(range(uri.hostText));
     const bool hasScheme = uri.scheme.first != nullptr;
     uriFreeUriMembersA(&uri);
 
-    url.path_ = withoutTrailingSlash(percentDecoded(rawPath(text, hasScheme, url.scheme_.size())));
+    parts.path =
+        withoutTrailingSlash(percentDecoded(rawPath(text, hasScheme, parts.scheme.size())));
     // A NUL would end the path early wherever it is handed to the system, naming another file.
-    if (url.path_.find('\0') != std::string::npos) return std::nullopt;
-    return url;
+    if (parts.path.find('\0') != std::string::npos) return std::nullopt;
+    return Url(std::move(parts));
 }
 
 Url Url::file(std::string_view absolutePath, bool directory) {
@@ -114,16 +115,22 @@ Url Url::file(std::string_view absolutePath, bool directory) {
     if (!path.starts_with('/')) path.insert(path.begin(), '/');
     if (directory && !path.ends_with('/')) path.push_back('/');
 
-    Url url;
-    url.absolute_ = "file://" + percentEncodedPath(path);
-    url.scheme_ = "file";
-    url.path_ = withoutTrailingSlash(std::move(path));
-    return url;
+    Parts parts;
+    parts.absolute = "file://" + percentEncodedPath(path);
+    parts.scheme = "file";
+    parts.path = withoutTrailingSlash(std::move(path));
+    return Url(std::move(parts));
+}
+
+const Url::Parts& Url::parts() const {
+    static const Parts none;
+    return parts_ ? *parts_ : none;
 }
 
 std::string Url::lastComponent() const {
-    if (path_.empty() || path_ == "/") return path_;
-    return path_.substr(path_.rfind('/') + 1);
+    const std::string& path = parts().path;
+    if (path.empty() || path == "/") return path;
+    return path.substr(path.rfind('/') + 1);
 }
 
 std::string Url::extension() const {
@@ -134,7 +141,7 @@ std::string Url::extension() const {
 }
 
 bool Url::isFile() const {
-    return equalsIgnoringCase(scheme_, "file");
+    return equalsIgnoringCase(parts().scheme, "file");
 }
 
 bool web(const Url& url) {

@@ -57,6 +57,99 @@ std::optional<Rule> parseRule(const std::string& rule) {
                 static_cast<std::uint8_t>(1u << static_cast<unsigned>(trigger))};
 }
 
+using Triggers = std::array<std::uint8_t, Input::maxButton + 1>;  // one bit per trigger
+
+// The walk over every profile's rules for the grabs, a few profiles in step. A rule map is a
+// tree, so walking one is a chain of loads each waiting for the last; with every profile's
+// rules far larger than the cache most of those loads miss. Taking one rule of each of four
+// profiles in turn, the next node of each fetched ahead, lets their misses overlap.
+class GrabWalk {
+public:
+    GrabWalk(const Config& config, const Triggers& global, Grabs& grabs)
+        : next_(config.profiles.begin()), end_(config.profiles.end()), global_(global),
+          grabs_(grabs) {}
+
+    // Buttons some application's rules leave without any interaction.
+    ButtonSet run() {
+        std::array<Lane*, lanes> active{};
+        std::size_t count = 0;
+        for (auto& lane : lanes_)
+            if (load(lane)) active[count++] = &lane;
+        while (count > 0) {
+            for (std::size_t i = 0; i < count;) {
+                Lane& lane = *active[i];
+                step(lane);
+                if (lane.rule == lane.end) {
+                    finish(lane);
+                    if (!load(lane)) {
+                        active[i] = active[--count];
+                        continue;
+                    }
+                }
+                ++i;
+            }
+        }
+        return emptied_;
+    }
+
+private:
+    static constexpr std::size_t lanes = 4;
+
+    struct Lane {
+        std::map<std::string, Action>::const_iterator rule, end;
+        bool application = false;
+        Triggers ruled{}, mapped{};
+        std::vector<std::size_t> touched;
+    };
+
+    // The next profile with rules; false when none is left.
+    bool load(Lane& lane) {
+        while (next_ != end_) {
+            const auto& [key, profile] = *next_++;
+            if (profile.rules.empty()) continue;
+            lane.rule = profile.rules.begin();
+            lane.end = profile.rules.end();
+            lane.application = key != globalProfileKey;
+            return true;
+        }
+        return false;
+    }
+
+    void step(Lane& lane) {
+        const auto& [text, action] = *lane.rule;
+        if (++lane.rule != lane.end) {
+            // The node's links and key, and the action's case at its end.
+            __builtin_prefetch(&*lane.rule);
+            __builtin_prefetch(reinterpret_cast<const char*>(&lane.rule->second + 1) - 1);
+        }
+        const auto rule = parseRule(text);
+        if (!rule) return;
+        const bool native = action.is<Action::Native>();
+        if (!native) grabs_.buttons.set(rule->button);
+        if (!lane.application) return;
+        if (lane.ruled[rule->button] == 0) lane.touched.push_back(rule->button);
+        lane.ruled[rule->button] |= rule->trigger;
+        if (!native) lane.mapped[rule->button] |= rule->trigger;
+    }
+
+    // An application's rules leave a button empty when they map none of its triggers and hide
+    // every trigger the global profile maps.
+    void finish(Lane& lane) {
+        for (const std::size_t button : lane.touched) {
+            if (lane.mapped[button] == 0 && (global_[button] & ~lane.ruled[button]) == 0)
+                emptied_.set(button);
+            lane.ruled[button] = lane.mapped[button] = 0;
+        }
+        lane.touched.clear();
+    }
+
+    std::map<std::string, Profile>::const_iterator next_, end_;
+    const Triggers& global_;
+    Grabs& grabs_;
+    std::array<Lane, lanes> lanes_;
+    ButtonSet emptied_;
+};
+
 // Grabbing every button some profile maps means an application switch never changes the
 // grabs. A button is kept in every profile when the global profile maps it and no
 // application's rules turn all of it back to native: worked out in one pass over the rules,
@@ -64,7 +157,7 @@ std::optional<Rule> parseRule(const std::string& rule) {
 Grabs grabs(const Config& config, bool detecting) {
     Grabs result;
     if (!config.enabled || !config.setup || detecting) return result;
-    std::array<std::uint8_t, Input::maxButton + 1> global{};  // triggers mapped globally
+    Triggers global{};  // mapped globally
     if (auto it = config.profiles.find(std::string(globalProfileKey));
         it != config.profiles.end()) {
         for (const auto& [key, action] : it->second.rules) {
@@ -73,30 +166,9 @@ Grabs grabs(const Config& config, bool detecting) {
             if (!action.is<Action::Native>()) global[rule->button] |= rule->trigger;
         }
     }
-    ButtonSet somewhereEmpty;
-    std::array<std::uint8_t, Input::maxButton + 1> ruled{}, mapped{};
-    std::vector<std::size_t> touched;
-    for (const auto& [key, profile] : config.profiles) {
-        const bool application = key != globalProfileKey;
-        touched.clear();
-        for (const auto& [text, action] : profile.rules) {
-            const auto rule = parseRule(text);
-            if (!rule) continue;
-            if (!action.is<Action::Native>()) result.buttons.set(rule->button);
-            if (!application) continue;
-            if (ruled[rule->button] == 0 && mapped[rule->button] == 0)
-                touched.push_back(rule->button);
-            ruled[rule->button] |= rule->trigger;
-            if (!action.is<Action::Native>()) mapped[rule->button] |= rule->trigger;
-        }
-        for (const std::size_t button : touched) {
-            const bool any = mapped[button] != 0 || (global[button] & ~ruled[button]) != 0;
-            if (!any) somewhereEmpty.set(button);
-            ruled[button] = mapped[button] = 0;
-        }
-    }
+    const ButtonSet emptied = GrabWalk(config, global, result).run();
     for (std::size_t button = 1; button < global.size(); ++button)
-        if (global[button] != 0 && !somewhereEmpty.test(button)) result.always.set(button);
+        if (global[button] != 0 && !emptied.test(button)) result.always.set(button);
     return result;
 }
 

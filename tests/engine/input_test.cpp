@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -357,6 +359,65 @@ TEST(Input, GrabsTheButtonsAnyProfileCanKeep) {
         EXPECT_EQ(run.tap.grabbed, expected) << row.name;
         EXPECT_EQ(run.tap.always, always) << row.name;
     }
+}
+
+// Over many profiles of every size, walked a few at a time, the grabs are what the rules of
+// each profile give: a button is grabbed when some profile maps it, and kept in every profile
+// when each one maps it.
+TEST(Input, GrabsAgreeWithTheRulesOfEveryProfile) {
+    Config config;
+    config.setup = true;
+    std::mt19937 random(7);
+    const Action actions[] = {Action::native(), Action::preset("Copy"), Action::disabled()};
+    auto fill = [&](Profile& profile, std::size_t buttons) {
+        for (std::size_t button = 2; button < 2 + buttons; ++button)
+            for (const Trigger trigger : allTriggers)
+                if (random() % 4 != 0)
+                    profile.rules[ruleKey(static_cast<std::int64_t>(button), trigger)] =
+                        actions[random() % 3];
+    };
+    fill(config.profiles.at("*"), 12);
+    // Lengths that differ, so the profiles walked side by side end at different times. Each
+    // application's last rule maps a button of its own.
+    for (int i = 0; i < 10; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "org.example.app%02d", i);
+        Profile& profile = config.profiles[key];
+        fill(profile, static_cast<std::size_t>(i * 5 % 17));
+        profile.rules[ruleKey(90 + i, Trigger::long_)] = Action::disabled();
+    }
+    // One application turns every interaction of button 3 back to native; of the ones that
+    // come last, all map button 4 but the very last, which turns it back to native.
+    auto& global = config.profiles.at("*").rules;
+    for (const Trigger trigger : allTriggers) {
+        global[ruleKey(3, trigger)] = Action::preset("Copy");
+        config.profiles["org.example.a-native"].rules[ruleKey(3, trigger)] = Action::native();
+        global.erase(ruleKey(4, trigger));
+    }
+    global["4/Single click"] = Action::preset("Copy");
+    for (int i = 0; i < 7; ++i)
+        config.profiles["org.example.b" + std::to_string(i)].rules["4/Single click"] =
+            i < 6 ? Action::disabled() : Action::native();
+
+    ButtonSet grabbed, always;
+    for (std::int64_t button = 1; button <= Input::maxButton; ++button) {
+        bool some = false, every = true;
+        for (const auto& [key, profile] : config.profiles) {
+            const bool mapped = !config.rules(key, button).empty();
+            some = some || mapped;
+            every = every && mapped;
+        }
+        grabbed.set(static_cast<std::size_t>(button), some);
+        always.set(static_cast<std::size_t>(button), every);
+    }
+    ASSERT_TRUE(always.any());
+    ASSERT_TRUE(grabbed.test(3) && !always.test(3) && grabbed.test(4) && !always.test(4));
+    ASSERT_TRUE(grabbed.test(90) && grabbed.test(99));
+
+    InputRun run;
+    run.input->update(config, "*", false);
+    EXPECT_EQ(run.tap.grabbed, grabbed);
+    EXPECT_EQ(run.tap.always, always);
 }
 
 // A press the tap could not keep reaches the application, so it must not be remapped too;

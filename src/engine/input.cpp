@@ -59,14 +59,16 @@ std::optional<Rule> parseRule(const std::string& rule) {
 
 using Triggers = std::array<std::uint8_t, Input::maxButton + 1>;  // one bit per trigger
 
-// The walk over every profile's rules for the grabs, a few profiles in step. A rule map is a
+// The walk over every application's rules for the grabs, a few profiles in step. A rule map is a
 // tree, so walking one is a chain of loads each waiting for the last; with every profile's
 // rules far larger than the cache most of those loads miss. Taking one rule of each of four
 // profiles in turn, the next node of each fetched ahead, lets their misses overlap.
 class GrabWalk {
 public:
     GrabWalk(const Config& config, const Triggers& global, Grabs& grabs)
-        : next_(config.profiles.begin()), end_(config.profiles.end()), global_(global),
+        : next_(config.profiles.begin()),
+          end_(config.profiles.end()),
+          global_(global),
           grabs_(grabs) {}
 
     // Buttons some application's rules leave without any interaction.
@@ -97,19 +99,17 @@ private:
 
     struct Lane {
         std::map<std::string, Action>::const_iterator rule, end;
-        bool application = false;
         Triggers ruled{}, mapped{};
         std::vector<std::size_t> touched;
     };
 
-    // The next profile with rules; false when none is left.
+    // The next application's profile with rules; false when none is left.
     bool load(Lane& lane) {
         while (next_ != end_) {
             const auto& [key, profile] = *next_++;
-            if (profile.rules.empty()) continue;
+            if (profile.rules.empty() || key == globalProfileKey) continue;
             lane.rule = profile.rules.begin();
             lane.end = profile.rules.end();
-            lane.application = key != globalProfileKey;
             return true;
         }
         return false;
@@ -126,7 +126,6 @@ private:
         if (!rule) return;
         const bool native = action.is<Action::Native>();
         if (!native) grabs_.buttons.set(rule->button);
-        if (!lane.application) return;
         if (lane.ruled[rule->button] == 0) lane.touched.push_back(rule->button);
         lane.ruled[rule->button] |= rule->trigger;
         if (!native) lane.mapped[rule->button] |= rule->trigger;
@@ -167,8 +166,11 @@ Grabs grabs(const Config& config, bool detecting) {
         }
     }
     const ButtonSet emptied = GrabWalk(config, global, result).run();
-    for (std::size_t button = 1; button < global.size(); ++button)
-        if (global[button] != 0 && !emptied.test(button)) result.always.set(button);
+    for (std::size_t button = 1; button < global.size(); ++button) {
+        if (global[button] == 0) continue;
+        result.buttons.set(button);
+        if (!emptied.test(button)) result.always.set(button);
+    }
     return result;
 }
 
@@ -351,8 +353,8 @@ bool Input::handle(MouseEventType type, const MouseEvent& event) {
     std::shared_ptr<const Press> press =
         kind == Kind::release ? std::exchange(slot, nullptr) : slot;
     if (kind == Kind::press) {
-        const bool lone = swallow && slot->rules.size() == 1 &&
-                          slot->rules.begin()->first == Trigger::click;
+        const bool lone =
+            swallow && slot->rules.size() == 1 && slot->rules.begin()->first == Trigger::click;
         // A lone single click is decided at its press. Performed here, it spares the main
         // thread's wake-up on the way to its keys; only when nothing the main thread still
         // has to do could come before it. The sender says whether the action allows it.

@@ -457,9 +457,9 @@ TEST(Input, PressesNobodyNeedsStayOnTheTapThread) {
     run.send(Type::otherMouseDown, 4);
     run.send(Type::otherMouseUp, 4);
     run.scheduler.drain();
-    EXPECT_EQ(run.told, (std::vector<std::string>{"4 25 2", "4 26 2", "4 25 2", "4 26 2",
-                                                  "0 1 0 emergency", "0 2 0 emergency",
-                                                  "4 25 0", "4 26 0"}));
+    EXPECT_EQ(run.told,
+              (std::vector<std::string>{"4 25 2", "4 26 2", "4 25 2", "4 26 2", "0 1 0 emergency",
+                                        "0 2 0 emergency", "4 25 0", "4 26 0"}));
     run.input->report(true);
     run.send(Type::otherMouseDown, 8);
     run.send(Type::otherMouseUp, 8);

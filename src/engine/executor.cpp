@@ -51,8 +51,10 @@ std::optional<std::string_view> windowShortcut(const Chord& chord) {
 
 }  // namespace
 
+// A web address is named whole: its last segment alone ("page") does not say which one failed.
 std::string Executor::couldNotOpen(const Url& url) {
-    return "Couldn’t open " + url.lastComponent() + ". Check the destination.";
+    const std::string named = url.isFile() ? url.lastComponent() : url.absolute();
+    return "Couldn’t open " + named + ". Check the destination.";
 }
 
 std::shared_ptr<Executor> Executor::create(Scheduler& scheduler, EventSink& sink,

@@ -74,6 +74,45 @@ TEST_F(ControllerTest, DetectionReportsAndSelects) {
     }
 }
 
+// On the kernel's input devices the line names the event code, as evtest and libinput do.
+TEST_F(ControllerTest, DetectionNamesTheButtonAsTheEvdevBackEndKnowsIt) {
+    const struct {
+        std::int64_t number;
+        bool down;
+        const char* diagnostic;
+    } cases[] = {{0, true, "Down · Primary click · input code 272 (BTN_LEFT)"},
+                 {1, false, "Up · Secondary click · input code 273 (BTN_RIGHT)"},
+                 {3, true, "Down · Button 4 · input code 275 (BTN_SIDE)"},
+                 {4, true, "Down · Button 5 · input code 276 (BTN_EXTRA)"},
+                 {7, true, "Down · Button 8 · input code 279 (BTN_TASK)"},
+                 {9, true, "Down · Button 10 · input code 281"}};
+    for (const auto& c : cases) {
+        Controller& controller = running();
+        controller.setButtonNaming(Controller::ButtonNaming::evdev);
+        controller.setDetecting(true);
+        controller.handleEngine(EngineMessage::button(c.number, c.down));
+        EXPECT_EQ(controller.diagnostic(), c.diagnostic) << c.number;
+    }
+}
+
+// The click on Continue that opens the step ends inside it: its release is no report.
+TEST_F(ControllerTest, TheIdentifyingStepStartsAfresh) {
+    Controller& c = running(walkthrough());
+    c.setStep(2);
+    c.handleEngine(EngineMessage::button(3, true));
+    EXPECT_EQ(c.diagnostic(), "Down · Button 4 · X button 8");
+    c.setStep(1);
+    c.handleEngine(EngineMessage::button(0, true));
+    c.setStep(2);
+    EXPECT_EQ(c.diagnostic(), "Press a button to identify it.");
+    c.handleEngine(EngineMessage::button(0, false));
+    EXPECT_EQ(c.diagnostic(), "Press a button to identify it.");
+    // A click made inside the step is reported whole.
+    c.handleEngine(EngineMessage::button(4, true));
+    c.handleEngine(EngineMessage::button(4, false));
+    EXPECT_EQ(c.diagnostic(), "Up · Button 5 · X button 9");
+}
+
 TEST_F(ControllerTest, TheSecondaryButtonIsNeverFound) {
     Controller& c = running(walkthrough());
     c.setDetecting(true);

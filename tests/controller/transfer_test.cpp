@@ -164,27 +164,40 @@ TEST_F(TransferTest, ImportMigratesAnOlderVersion) {
     EXPECT_EQ(c.message(), importedLine);
 }
 
+// A refused import says first that it failed and nothing changed, then why, and names the
+// member where one is to blame.
 TEST_F(TransferTest, RefusedImportsLeaveTheConfigurationAlone) {
     const std::string valid = encode(mappings()).value();
     auto padded = [&](std::size_t size) { return valid + std::string(size - valid.size(), ' '); };
     auto broken = nlohmann::json::parse(valid);
     broken["sides"] = {4, 4};
+    auto mistyped = nlohmann::json::parse(valid);
+    mistyped["profiles"]["*"]["rules"]["3/Single click"] = {{"preset", 4}};
+    const QString failed = "Import failed; nothing changed. ";
+    const QString invalid = failed + "Invalid or unsupported Vostrel configuration.";
     struct Case {
         std::string bytes;
-        bool expectInvalid;
+        QString exactly;   // the whole message, when known
+        QString mentions;  // else a part of it after `failed`
     };
-    const std::vector<Case> cases{
-        {padded(2'000'001), true}, {broken.dump(), true}, {"{\"version\": 3", false}, {"", false}};
-    for (const auto& [bytes, expectInvalid] : cases) {
+    const std::vector<Case> cases{{padded(2'000'001), invalid, {}},
+                                  {broken.dump(), invalid, {}},
+                                  {mistyped.dump(), {}, "3/Single click"},
+                                  {"{\"version\": 3", {}, {}},
+                                  {"", {}, {}}};
+    for (const auto& [bytes, exactly, mentions] : cases) {
         write(file("in.json"), bytes);
         Controller& c = running(ready());
         dialogs.openAnswer = file("in.json");
         c.transfer(true);
         EXPECT_EQ(c.config(), ready());
-        EXPECT_FALSE(c.message().isEmpty());
-        if (expectInvalid) {
-            EXPECT_EQ(c.message(), "Invalid or unsupported Vostrel configuration.");
+        const QString message = c.message();
+        if (!exactly.isEmpty()) {
+            EXPECT_EQ(message, exactly);
         }
+        EXPECT_TRUE(message.startsWith(failed)) << message.toStdString();
+        EXPECT_GT(message.size(), failed.size()) << message.toStdString();
+        EXPECT_TRUE(message.mid(failed.size()).contains(mentions)) << message.toStdString();
         EXPECT_EQ(journal.only("save"), Strings{});
         EXPECT_EQ(sent(), Strings{});
         journal.take();

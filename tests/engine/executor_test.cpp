@@ -466,11 +466,24 @@ TEST_F(ExecutorTest, OpensWebAddressesAndFiles) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ExecutorTest, RefusedLocationIsReportedWithItsLastComponent) {
-    const auto url = *Url::parse("https://example.com/docs/page");
-    workspace.refused = {url.absolute()};
-    executor->run(Action::open(url));
-    EXPECT_EQ(errors, Lines{"Couldn’t open page. Check the destination."});
+TEST_F(ExecutorTest, RefusedLocationIsReportedByTheWholeAddressOrTheFileName) {
+    const struct {
+        Url url;
+        const char* error;
+    } cases[] = {
+        {*Url::parse("https://example.com/docs/page"),
+         "Couldn’t open https://example.com/docs/page. Check the destination."},
+        {*Url::parse("mailto:someone@example.com"),
+         "Couldn’t open mailto:someone@example.com. Check the destination."},
+        {Url::file("/home/user/notes.txt", false),
+         "Couldn’t open notes.txt. Check the destination."},
+    };
+    for (const auto& c : cases) {
+        errors.clear();
+        workspace.refused = {c.url.absolute()};
+        executor->run(Action::open(c.url));
+        EXPECT_EQ(errors, Lines{c.error}) << c.url.absolute();
+    }
 }
 
 TEST_F(ExecutorTest, ApplicationsAreLaunchedAndTheirErrorsReported) {

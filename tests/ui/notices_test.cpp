@@ -142,6 +142,14 @@ TEST_F(NoticesTest, WhileTheWindowIsShownItsAlertIsEnough) {
     EXPECT_EQ(server.bodies, QStringList{QStringLiteral("Last.")});
 }
 
+// The switches alone do not say why remapping went off: the window's alert does.
+TEST_F(NoticesTest, ThePauseIsSaidInTheShownWindow) {
+    windowShown = true;
+    program.deliver(EngineMessage::paused());
+    EXPECT_FALSE(program.controller->config().enabled);
+    EXPECT_EQ(program.controller->message(), DesktopNotices::pausedText());
+}
+
 // Without a notification server nothing is shown and nothing waits or fails.
 TEST_F(NoticesTest, WithoutAServerNothingHappens) {
     serverBus->unregisterService(QStringLiteral("org.freedesktop.Notifications"));

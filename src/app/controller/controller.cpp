@@ -109,6 +109,9 @@ void Controller::setMessage(const QString& value) {
 void Controller::setStep(int value) {
     if (step_ == value) return;
     step_ = value;
+    // The step that identifies buttons starts afresh, not on the click that led to it.
+    heard_.clear();
+    if (step_ == 2) setDiagnostic(QString::fromLatin1(idleDiagnostic));
     emit stepChanged();
 }
 

@@ -124,6 +124,9 @@ public:
     [[nodiscard]] bool detecting() const { return detecting_; }
     // Runs the detection change action every time.
     void setDetecting(bool value);
+    // How the detection line names a button: as the engine's input back end numbers it.
+    enum class ButtonNaming { x11, evdev };
+    void setButtonNaming(ButtonNaming value);
     [[nodiscard]] AccessState access() const { return access_; }
     [[nodiscard]] QString accessText() const { return screenText(access_); }
     // What the system says keeps the engine from its input access, empty when nothing.
@@ -212,6 +215,7 @@ Q_SIGNALS:
     void buttonsChanged();
 
 private:
+    [[nodiscard]] QString inputName(int number) const;
     void send(const EngineMessage& message);
     void setLaunchFromStatus();
     void setDevice(const QString& value);
@@ -258,7 +262,11 @@ private:
     QString page_ = QStringLiteral("Mouse");
     QString spaceDiagnostic_;
     std::optional<std::string> pendingSpace_;
-    QString diagnostic_ = QStringLiteral("Press a button to identify it.");
+    static constexpr const char* idleDiagnostic = "Press a button to identify it.";
+    QString diagnostic_ = QString::fromLatin1(idleDiagnostic);
+    // The buttons pressed since the walkthrough's step last changed: a release without its
+    // press there (the click on Continue) says nothing.
+    std::set<int> heard_;
     QList<int> found_;
     std::unique_ptr<HostLink> link_;
     std::unique_ptr<ProcessWatch::Handle> engineMonitor_;
@@ -278,6 +286,7 @@ private:
     std::map<int, std::unique_ptr<ProcessWatch::Handle>> orphans_;
     Config config_;
     bool detecting_ = false;
+    ButtonNaming naming_ = ButtonNaming::x11;
     AccessState access_ = AccessState::denied;
     Timer accessRetry_;
     int selected_ = 3;

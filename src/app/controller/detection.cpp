@@ -6,6 +6,7 @@
 #include "app/controller/controller.hpp"
 #include "app/controller/weakly.hpp"
 #include "model/names.hpp"
+#include "platform/evdev/buttons.hpp"
 #include "platform/x11/button_mapping.hpp"
 
 namespace vostrel {
@@ -51,6 +52,10 @@ void Controller::button(std::int64_t reported, bool down) {
 
     const bool walkthrough = !config_.setup && step_ == 2;
     if (!detecting_ && !walkthrough) return;
+    if (down)
+        heard_.insert(number);
+    else if (!detecting_ && !heard_.erase(number))
+        return;
 
     QString word = QCoreApplication::translate("Controller", "Up");
     if (down) {
@@ -61,12 +66,31 @@ void Controller::button(std::int64_t reported, bool down) {
         }
         word = QCoreApplication::translate("Controller", "Down");
     }
-    // The number the X server reports, which is what xev and the desktop's settings show.
-    const auto xNumber = x11::xButton(number);
     setDiagnostic(word + QStringLiteral(" · ") + QString::fromStdString(label(number)) +
-                  (xNumber ? QCoreApplication::translate("Controller", " · X button ") +
-                                 QString::number(*xNumber)
-                           : QString()));
+                  inputName(number));
+}
+
+void Controller::setButtonNaming(ButtonNaming value) {
+    naming_ = value;
+}
+
+// The button as the back end knows it: the number the X server reports, which xev and the
+// desktop's settings show, or the kernel's event code, which evtest and libinput show.
+QString Controller::inputName(int number) const {
+    if (naming_ == ButtonNaming::evdev) {
+        const auto code = evdev::buttonCode(number);
+        if (!code) return {};
+        const std::string_view name = evdev::codeName(*code);
+        return QCoreApplication::translate("Controller", " · input code ") +
+               QString::number(*code) +
+               (name.empty() ? QString()
+                             : QStringLiteral(" (%1)").arg(
+                                   QLatin1String(name.data(), qsizetype(name.size()))));
+    }
+    const auto xNumber = x11::xButton(number);
+    return xNumber ? QCoreApplication::translate("Controller", " · X button ") +
+                         QString::number(*xNumber)
+                   : QString();
 }
 
 void Controller::spaceRequested(int code) {

@@ -12,7 +12,17 @@ namespace vostrel {
 
 namespace {
 constexpr const char* applicationsFolder = "/usr/share/applications";
+
+// A refused import says first that nothing changed, then why, and where in the file when known.
+QString importFailed(const Error& error) {
+    QString text = QCoreApplication::translate("Controller", "Import failed; nothing changed.") +
+                   QLatin1Char(' ') + QString::fromStdString(error.description);
+    if (!error.location.empty())
+        text += QLatin1Char(' ') + QCoreApplication::translate("Controller", "Member: %1")
+                                       .arg(QString::fromStdString(error.location));
+    return text;
 }
+}  // namespace
 
 void Controller::transfer(bool importing) {
     if (!importing) {
@@ -38,7 +48,7 @@ void Controller::transfer(bool importing) {
     }
     auto imported = Store::read(bytes.value());
     if (!imported) {
-        setMessage(QString::fromStdString(imported.error().description));
+        setMessage(importFailed(imported.error()));
         return;
     }
     Config next = std::move(imported).value();

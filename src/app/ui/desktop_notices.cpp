@@ -10,7 +10,13 @@ DesktopNotices::DesktopNotices(Controller& controller, std::function<bool()> win
                                QObject* parent)
     : QObject(parent), windowShown_(std::move(windowShown)), send_(std::move(send)) {
     connect(&controller, &Controller::messagePosted, this, &DesktopNotices::tell);
-    connect(&controller, &Controller::emergencyPaused, this, [this] { tell(pausedText()); });
+    // With the window on screen the pause is said in its alert, not only by the switches.
+    connect(&controller, &Controller::emergencyPaused, this, [this, &controller] {
+        if (windowShown_ && windowShown_())
+            controller.setMessage(pausedText());
+        else
+            tell(pausedText());
+    });
 }
 
 QString DesktopNotices::pausedText() {

@@ -11,7 +11,8 @@ class Controller;
 
 // What the user must learn while the settings window is closed: a failed action, the emergency
 // pause, an engine that stopped. Each becomes a desktop notification at once; the message also
-// stays for the window's alert, as it always did.
+// stays for the window's alert, as it always did. With the window shown, the pause is said in
+// its alert.
 class DesktopNotices : public QObject {
     Q_OBJECT
 

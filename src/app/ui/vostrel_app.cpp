@@ -70,14 +70,17 @@ std::optional<std::string_view> variable(const char* name) {
 }
 
 // The engine chooses its back end the same way, from the same environment.
-std::unique_ptr<AccessibilitySettings> makeAccessibility() {
+evdev::Backend inputBackend() {
     std::vector<std::string> arguments;
     for (const auto& argument : QCoreApplication::arguments())
         arguments.push_back(argument.toStdString());
-    const auto backend =
-        evdev::chooseBackend(arguments, variable("VOSTREL_INPUT"), variable("XDG_SESSION_TYPE"),
-                             variable("WAYLAND_DISPLAY").has_value());
-    if (backend == evdev::Backend::evdev) return std::make_unique<evdev::EvdevAccessSettings>();
+    return evdev::chooseBackend(arguments, variable("VOSTREL_INPUT"), variable("XDG_SESSION_TYPE"),
+                                variable("WAYLAND_DISPLAY").has_value());
+}
+
+std::unique_ptr<AccessibilitySettings> makeAccessibility() {
+    if (inputBackend() == evdev::Backend::evdev)
+        return std::make_unique<evdev::EvdevAccessSettings>();
     return std::make_unique<NoAccessibilitySettings>();
 }
 
@@ -124,6 +127,9 @@ struct VostrelApp::Parts {
 };
 
 VostrelApp::VostrelApp() : parts_(std::make_unique<Parts>()) {
+    parts_->controller.setButtonNaming(inputBackend() == evdev::Backend::evdev
+                                           ? Controller::ButtonNaming::evdev
+                                           : Controller::ButtonNaming::x11);
     // Why the stored configuration was not used is the first thing the window shows.
     if (!parts_->stored.notice.empty())
         parts_->controller.setMessage(QString::fromStdString(parts_->stored.notice));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace vostrel::evdev {
 
@@ -14,6 +15,15 @@ namespace vostrel::evdev {
 [[nodiscard]] constexpr std::optional<std::int64_t> systemButton(std::uint16_t code) {
     if (code < BTN_MOUSE || code >= BTN_JOYSTICK) return std::nullopt;
     return static_cast<std::int64_t>(code - BTN_LEFT);
+}
+
+// The kernel's name of a mouse button code, as evtest and libinput show it; empty for codes
+// without one.
+[[nodiscard]] constexpr std::string_view codeName(std::uint16_t code) {
+    constexpr std::string_view names[] = {"BTN_LEFT",  "BTN_RIGHT",   "BTN_MIDDLE", "BTN_SIDE",
+                                          "BTN_EXTRA", "BTN_FORWARD", "BTN_BACK",   "BTN_TASK"};
+    if (code < BTN_LEFT || code > BTN_TASK) return {};
+    return names[code - BTN_LEFT];
 }
 
 // The inverse, none for numbers without a mouse button code.

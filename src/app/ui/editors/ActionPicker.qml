@@ -138,6 +138,9 @@ Pane {
             anchors.fill: parent
             contentWidth: availableWidth
             clip: true
+            // Drawn whenever the list does not fit: most of it lies below the fold.
+            ScrollBar.vertical.policy: ScrollBar.vertical.size < 1.0 ? ScrollBar.AlwaysOn
+                                                                    : ScrollBar.AlwaysOff
 
             ColumnLayout {
                 id: sections

@@ -11,7 +11,8 @@ Item {
     required property int part
 
     readonly property bool pressed: diagram.pressedButtons.indexOf(button) >= 0
-    readonly property bool selected: diagram.selectedButton === button
+    readonly property bool selected: diagram.asked >= 0 ? diagram.asked === part
+                                                        : diagram.selectedButton === button
     readonly property bool hovered: diagram.hover === button
 
     Accessible.role: Accessible.Button

@@ -97,6 +97,9 @@ Item {
             ToolTip.delay: 700
             Accessible.name: mapping.accessibleLabel
             onClicked: row.picking = true
+            // Return opens the picker as Space does.
+            Keys.onReturnPressed: row.picking = true
+            Keys.onEnterPressed: row.picking = true
         }
     }
 
@@ -104,30 +107,45 @@ Item {
         id: popover
         objectName: "popover"
         parent: push
-        // Left of the whole row where there is room, so the row it edits stays in sight (the
-        // subject line says which it is); otherwise below the button, or above it when there
-        // is more room there.
-        x: beside ? rowLeft - width - 8 : push.width - width
-        y: beside ? Math.max(-top + margins, Math.min(-height / 2 + push.height / 2,
-                                                       push.Window.height - top - height - margins))
-                  : above ? -height - 4 : push.height + 4
-        property bool beside: false
+        // Next to the button that opened it, so the row it edits stays in sight: dropped below
+        // the button or raised above it, shortened to the room there down to `shortest`; where
+        // neither side has that much, beside the button, right of it or else left of it.
+        // Never beyond the window, where it would be cut off.
+        readonly property real tallest: 454
+        readonly property real shortest: 300
+        property string side: "below"
+        property real room: tallest
         property real top: 0
-        property real rowLeft: 0
-        width: 316
-        height: 454
-        // Never beyond the window, where it would be cut off: below the button, else above it
-        // when there is more room there, and moved or shortened to fit when neither has room.
+        property real left: 0
         margins: 6
-        property bool above: false
+        width: 316
+        height: Math.min(room, tallest)
+        x: side === "right" ? push.width + 8
+         : side === "left" ? -width - 8
+         : Math.max(margins - left, push.width - width)
+        y: side === "below" ? push.height + 4
+         : side === "above" ? -height - 4
+         : Math.max(margins - top, Math.min(push.height / 2 - height / 2,
+                                             push.Window.height - margins - top - height))
         onAboutToShow: {
             const place = push.mapToItem(null, 0, 0)
             top = place.y
-            rowLeft = row.mapToItem(push, 0, 0).x
-            beside = row.mapToItem(null, 0, 0).x - width - 8 >= margins
-            const below = push.Window.height - (top + push.height + 4) - margins
+            left = place.x
+            const windowWidth = push.Window.width
+            const windowHeight = push.Window.height
+            const below = windowHeight - (top + push.height + 4) - margins
             const over = top - 4 - margins
-            above = below < height && over > below
+            if (below >= tallest || (below >= shortest && below >= over)) {
+                side = "below"
+                room = below
+            } else if (over >= shortest) {
+                side = "above"
+                room = over
+            } else {
+                side = left + push.width + 8 + width <= windowWidth - margins
+                    || left - 8 - width < margins ? "right" : "left"
+                room = windowHeight - 2 * margins
+            }
         }
         padding: 0
         modal: false
@@ -161,7 +179,11 @@ Item {
                 current: mapping.shown
                 inherit: mapping.application
                 save: function(action) { mapping.save(action) }
-                onDone: row.picking = false
+                onDone: {
+                    row.picking = false
+                    // The keyboard goes on from the row it edited, with its focus ring drawn.
+                    push.forceActiveFocus(Qt.TabFocusReason)
+                }
             }
         }
     }

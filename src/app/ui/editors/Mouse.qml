@@ -11,6 +11,9 @@ Item {
     property color accent: Theme.accent
     // Button number under the pointer, -1 when none.
     property int hover: -1
+    // The key a step asks the user to press (a KeyFace part), shown selected instead of the
+    // selected button; -1 when none.
+    property int asked: -1
 
     readonly property alias pressedButtons: mouseKeys.pressed
     readonly property alias selectedButton: mouseKeys.selected

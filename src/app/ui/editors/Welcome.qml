@@ -4,14 +4,42 @@ import QtQuick.Layouts
 import Vostrel.App
 
 // The first-run walkthrough: introduction, permission, the thumb buttons, first shortcuts.
-Item {
+// Centred in the window; where the window is smaller, it scrolls.
+Flickable {
     id: welcome
-
+    contentWidth: Math.max(width, implicitWidth)
+    contentHeight: Math.max(height, implicitHeight)
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: PageScrollBar {}
+    ScrollBar.horizontal: PageScrollBar {}
 
     implicitWidth: layout.implicitWidth + 64
     implicitHeight: layout.implicitHeight + 64
 
     WalkthroughModel { id: walk; controller: App.controller }
+
+    // The step's highlighted main command: it has the focus when the step opens, and Return
+    // presses it wherever the focus is in the step.
+    readonly property Item mainCommand: [getStarted, continuePermission, continueFinding,
+                                         finishSetup][walk.step] ?? null
+    function focusMain() {
+        if (mainCommand && mainCommand.enabled && welcome.visible)
+            mainCommand.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function pressMain() {
+        if (mainCommand && mainCommand.enabled && mainCommand.visible)
+            mainCommand.clicked()
+    }
+    onMainCommandChanged: Qt.callLater(focusMain)
+    onVisibleChanged: Qt.callLater(focusMain)
+    Component.onCompleted: Qt.callLater(focusMain)
+    // Continue comes on once access is granted: the focus goes there then.
+    readonly property bool mainEnabled: mainCommand ? mainCommand.enabled : false
+    onMainEnabledChanged: Qt.callLater(focusMain)
+    focus: true
+    Keys.onReturnPressed: pressMain()
+    Keys.onEnterPressed: pressMain()
     readonly property color secondary: Theme.secondary
 
     component Body: Label {
@@ -28,6 +56,9 @@ Item {
 
         Mouse {
             objectName: "welcomeMouse"
+            // Finding the thumb buttons: the rear one is the lower key, the front the upper.
+            asked: walk.asking === 0 ? KeyFace.LowerSide
+                 : walk.asking === 1 ? KeyFace.UpperSide : -1
             Layout.alignment: Qt.AlignVCenter
             Layout.preferredWidth: 228
             Layout.preferredHeight: 350
@@ -55,6 +86,7 @@ Item {
                 Body { text: qsTr("Make your mouse feel at home on this computer. Give each thumb button a shortcut, then customize it for the applications you use.") }
                 Secondary { text: qsTr("Your settings stay on this computer. Primary click is always protected.") }
                 PushButton {
+                    id: getStarted
                     objectName: "getStarted"
                     highlighted: true
                     text: qsTr("Get Started")
@@ -74,6 +106,7 @@ Item {
                     Layout.fillWidth: true
                 }
                 PushButton {
+                    id: continuePermission
                     objectName: "continuePermission"
                     highlighted: true
                     text: qsTr("Continue")
@@ -104,6 +137,7 @@ Item {
                     PushButton { objectName: "tryAgain"; text: qsTr("Try Again"); onClicked: walk.tryAgain() }
                     PushButton { objectName: "useFourAndFive"; text: qsTr("Use 4 and 5"); onClicked: walk.useFourAndFive() }
                     PushButton {
+                        id: continueFinding
                         objectName: "continueFinding"
                         highlighted: true
                         text: qsTr("Continue")
@@ -142,6 +176,7 @@ Item {
                     spacing: 8
                     PushButton { objectName: "useBackAndForward"; text: qsTr("Use Back and Forward"); onClicked: walk.useBackAndForward() }
                     PushButton {
+                        id: finishSetup
                         objectName: "finishSetup"
                         highlighted: true
                         text: qsTr("Finish Setup")

@@ -17,10 +17,25 @@ void ActionPickerModel::setCurrent(const QVariant& value) {
     const PickerPrefill filled = prefill(current_);
     keys_ = filled.keys;
     url_ = filled.url;
+    highlight_ = currentEntry();
     emit currentChanged();
     emit keysChanged();
     emit urlChanged();
     emit sectionsChanged();
+    emit highlightedChanged();
+}
+
+int ActionPickerModel::currentEntry() const {
+    if (!current_) return -1;
+    int index = 0;
+    for (const WindowShortcut& w : sections_.windows) {
+        if (checked(current_, w)) return index;
+        ++index;
+    }
+    const Action::Preset* preset = current_->as<Action::Preset>();
+    if (!preset) return -1;
+    const auto all = entries();
+    return static_cast<int>(all.indexOf(QString::fromStdString(preset->name)));
 }
 
 void ActionPickerModel::setInherit(bool value) {
@@ -127,7 +142,8 @@ bool ActionPickerModel::empty() const {
 void ActionPickerModel::moveHighlight(int by) {
     const auto size = static_cast<int>(entries().size());
     if (size == 0) return;
-    const int next = std::clamp(highlight_ + by, 0, size - 1);
+    // From no highlight, either way starts at the first entry.
+    const int next = highlight_ < 0 ? 0 : std::clamp(highlight_ + by, 0, size - 1);
     if (next == highlight_) return;
     highlight_ = next;
     emit highlightedChanged();

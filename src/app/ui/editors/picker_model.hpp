@@ -44,7 +44,7 @@ class ActionPickerModel : public QObject {
     // [{title, items: [{name, title}]}]
     Q_PROPERTY(QVariantList groups READ groups NOTIFY sectionsChanged)
     // The preset names of the entries the keyboard walks, in their order on screen, and the
-    // one Return chooses; empty when the search leaves none.
+    // one Return chooses: at first the current action's, else none; after a search the first.
     Q_PROPERTY(QStringList entries READ entries NOTIFY sectionsChanged)
     Q_PROPERTY(QString highlighted READ highlighted NOTIFY highlightedChanged)
     // Nothing matches the search: the picker says so instead of showing a blank panel.
@@ -117,6 +117,8 @@ signals:
 
 private:
     void choose(const std::optional<Action>& action);
+    // The entry of the current action, which the picker opens highlighted; -1 when none is.
+    [[nodiscard]] int currentEntry() const;
 
     std::optional<Action> current_;
     bool inherit_ = false;
@@ -125,7 +127,7 @@ private:
     bool recording_ = false;
     std::vector<Chord> keys_;
     PickerSections sections_ = pickerSections({});
-    int highlight_ = 0;
+    int highlight_ = -1;
 };
 
 }  // namespace vostrel

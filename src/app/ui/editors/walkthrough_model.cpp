@@ -48,6 +48,12 @@ bool WalkthroughModel::found() const {
     return controller() && controller()->found().size() == 2;
 }
 
+int WalkthroughModel::asking() const {
+    if (!controller() || step() != 2) return -1;
+    const auto count = controller()->found().size();
+    return count < 2 ? static_cast<int>(count) : -1;
+}
+
 QList<int> WalkthroughModel::sides() const {
     QList<int> out;
     if (controller())

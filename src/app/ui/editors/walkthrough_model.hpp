@@ -19,6 +19,8 @@ class WalkthroughModel : public ControllerClient {
     Q_PROPERTY(QString rear READ rear NOTIFY changed)
     Q_PROPERTY(QString front READ front NOTIFY changed)
     Q_PROPERTY(bool found READ found NOTIFY changed)
+    // The thumb button the step asks for now: 0 the rear one, 1 the front one, -1 none.
+    Q_PROPERTY(int asking READ asking NOTIFY changed)
     Q_PROPERTY(QList<int> sides READ sides NOTIFY changed)
 
 public:
@@ -32,6 +34,7 @@ public:
     [[nodiscard]] QString front() const { return foundLabel(1); }
     // Exactly two buttons found: step 2 may continue.
     [[nodiscard]] bool found() const;
+    [[nodiscard]] int asking() const;
     [[nodiscard]] QList<int> sides() const;
 
     // The title of a step, 0 to 3.

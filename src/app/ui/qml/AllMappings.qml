@@ -7,15 +7,17 @@ import QtQuick.Layouts
 // something, and always its single click.
 Flickable {
     id: page
-    contentWidth: width
+    contentWidth: column.width + 44
     contentHeight: column.implicitHeight
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: PageScrollBar {}
+    ScrollBar.horizontal: PageScrollBar {}
 
     ColumnLayout {
         id: column
-        width: page.width - 44
+        // Rows narrower than this would cut their titles to nothing: the page scrolls instead.
+        width: Math.max(page.width - 44, 380)
         x: 22
         spacing: 18
 

@@ -6,16 +6,19 @@ import QtQuick.Layouts
 // The "Mouse" page: the drawn mouse on the left, the chosen button's interactions on the right.
 Flickable {
     id: page
-    contentWidth: width
+    // Narrower than the drawing and the rows need, the page scrolls sideways instead of
+    // cutting the rows at the right edge.
+    contentWidth: Math.max(width, 560)
     contentHeight: Math.max(row.implicitHeight + 44, height)
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: PageScrollBar {}
+    ScrollBar.horizontal: PageScrollBar {}
 
     readonly property int selected: App.controller.selected
 
     Item {
-        width: page.width
+        width: page.contentWidth
         height: page.contentHeight
 
         RowLayout {

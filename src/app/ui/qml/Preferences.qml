@@ -9,18 +9,20 @@ Flickable {
     id: form
     property int confirmation: App.None
     readonly property string page: App.controller.page
-    contentWidth: width
+    contentWidth: content.width + 44
     contentHeight: content.implicitHeight
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: PageScrollBar {}
+    ScrollBar.horizontal: PageScrollBar {}
 
     onPageChanged: confirmation = App.None
 
     ColumnLayout {
         id: content
         x: 22
-        width: Math.min(form.width - 44, 640)
+        // The widest row of buttons; narrower, the page scrolls sideways.
+        width: Math.max(Math.min(form.width - 44, 640), 400)
         spacing: 20
 
         Item { implicitHeight: 2 }
@@ -262,7 +264,7 @@ Flickable {
             title: qsTr("Using Vostrel")
             Label {
                 Layout.fillWidth: true
-                text: qsTr("Choose Detect Buttons, then press a mouse button. Stop detection to try its action. Closing this window keeps Vostrel running in the panel’s tray.")
+                text: qsTr("Choose Detect Buttons, then press a mouse button. Stop detection to try its action. Closing this window keeps Vostrel running in the system tray.")
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodySize
             }

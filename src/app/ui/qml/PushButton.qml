@@ -17,6 +17,9 @@ Button {
     bottomPadding: 5
     font.pixelSize: Theme.bodySize
     opacity: enabled ? 1 : 0.45
+    // Return presses the focused button, as Space does, like a desktop dialog's buttons.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     contentItem: Label {
         text: button.text

@@ -9,8 +9,9 @@ ThemedWindow {
     title: qsTr("Vostrel")
     width: 860
     height: 580
-    minimumWidth: 800
-    minimumHeight: 520
+    // Small enough for a screen of 441 points at scale 2, where every page scrolls.
+    minimumWidth: 760
+    minimumHeight: 400
     color: Theme.window
 
     SettingsPanel {

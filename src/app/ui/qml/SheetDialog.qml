@@ -27,7 +27,13 @@ Dialog {
             defaultButton.clicked();
     }
     focus: true
-    onOpened: contentItem.forceActiveFocus()
+    // The focus starts on the default button, so its ring shows what Return does.
+    onOpened: {
+        if (defaultButton && defaultButton.enabled && defaultButton.visible)
+            defaultButton.forceActiveFocus(Qt.TabFocusReason)
+        else
+            contentItem.forceActiveFocus()
+    }
 
     parent: host && host.Window.window ? host.Window.window.contentItem : host
     x: parent ? Math.round((parent.width - width) / 2) : 0

@@ -33,10 +33,9 @@ protected:
     QQuickItem* row(const char* trigger, const std::string& editing, int button = 3) {
         controller().setEditing(QString::fromStdString(editing));
         host = std::make_unique<ViewHost>(controller());
-        QQuickItem* item =
-            host->load(QStringLiteral("import Vostrel.App\nMapping { width: 420 }"),
-                       {{QStringLiteral("button"), button},
-                        {QStringLiteral("trigger"), QString::fromUtf8(trigger)}});
+        QQuickItem* item = host->load(QStringLiteral("import Vostrel.App\nMapping { width: 420 }"),
+                                      {{QStringLiteral("button"), button},
+                                       {QStringLiteral("trigger"), QString::fromUtf8(trigger)}});
         EXPECT_TRUE(item) << host->errors.toStdString();
         return item;
     }
@@ -352,6 +351,93 @@ TEST(MappingPicker, NamesItsSubjectAndLeavesTheRowInSight) {
     EXPECT_FALSE(pickerArea.intersects(rowArea))
         << "picker " << pickerArea.x() << "," << pickerArea.y() << " " << pickerArea.width() << "x"
         << pickerArea.height();
+}
+
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// The picker opens at the button that opened it, as on the Mouse page (rows on the right of a
+// 860 x 580 window) and on Button Mappings (rows across it), high and low: dropped below or
+// raised above the button where there is room, else beside it; never over the button, never
+// beyond the window, and never far from the button.
+TEST(MappingPicker, OpensBesideItsButton) {
+    const struct {
+        int x, y, width, windowHeight;
+        const char* side;  // where the picker lies from the button
+    } cases[] = {
+        {420, 120, 400, 580, "below"}, {420, 230, 400, 580, "below"}, {420, 420, 400, 580, "above"},
+        {420, 300, 400, 580, "left"},  {220, 60, 620, 580, "below"},  {220, 500, 620, 580, "above"},
+        {20, 180, 400, 441, "right"},
+    };
+    for (const auto& c : cases) {
+        ControllerRig rig;
+        rig.running();
+        ViewHost host(*rig.controller);
+        ASSERT_TRUE(host.load(QStringLiteral("import QtQuick\nimport Vostrel.App\nItem {\n"
+                                             "  Mapping { objectName: \"row\"; x: %1; y: %2; "
+                                             "width: %3 }\n}")
+                                  .arg(c.x)
+                                  .arg(c.y)
+                                  .arg(c.width),
+                              {}, {860, c.windowHeight}))
+            << host.errors.toStdString();
+        host.find(QStringLiteral("row"))->setProperty("picking", true);
+        ViewHost::settle();
+        QQuickItem* panel = host.find(QStringLiteral("pickerLoader"));
+        QQuickItem* push = host.find(QStringLiteral("mappingButton"));
+        ASSERT_TRUE(panel && push);
+        const QRectF picker = panel->mapRectToScene(panel->boundingRect());
+        const QRectF button = push->mapRectToScene(push->boundingRect());
+        const std::string where = std::to_string(c.x) + "," + std::to_string(c.y);
+        EXPECT_FALSE(picker.intersects(button)) << where;
+        EXPECT_GE(picker.top(), 0) << where;
+        EXPECT_LE(picker.bottom(), c.windowHeight) << where;
+        EXPECT_GE(picker.left(), 0) << where;
+        EXPECT_LE(picker.right(), 860) << where;
+        EXPECT_GE(picker.height(), 300) << where;
+        const std::string side = c.side;
+        const qreal gap = side == "below"   ? picker.top() - button.bottom()
+                          : side == "above" ? button.top() - picker.bottom()
+                          : side == "left"  ? button.left() - picker.right()
+                                            : picker.left() - button.right();
+        EXPECT_GE(gap, 0) << where << " " << side;
+        EXPECT_LE(gap, 10) << where << " " << side;
+        if (side == "below" || side == "above") {
+            // Lined up with the button's right edge.
+            EXPECT_NEAR(picker.right(), button.right(), 1) << where;
+        } else {
+            EXPECT_LE(picker.top(), button.top()) << where;
+            EXPECT_GE(picker.bottom(), button.bottom()) << where;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// Return on the focused row opens its picker as Space does; after a choice the focus, with
+// its ring, is back on the row.
+TEST_F(MappingView, ReturnOpensThePickerAndTheChoiceReturnsTheFocus) {
+    ASSERT_TRUE(row("Single click", app));
+    QQuickItem* push = host->find(QStringLiteral("mappingButton"));
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        push->forceActiveFocus(Qt::TabFocusReason);
+        ViewHost::settle();
+        host->key(key, Qt::NoModifier, 36,
+                  key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"));
+        ASSERT_TRUE(host->item->property("picking").toBool()) << key;
+        ViewHost::press(host->find(QStringLiteral("disable")));
+        EXPECT_FALSE(host->item->property("picking").toBool()) << key;
+        EXPECT_TRUE(push->hasActiveFocus()) << key;
+        EXPECT_TRUE(push->property("visualFocus").toBool()) << key;
+    }
+    EXPECT_EQ(rules(app).at("3/Single click"), Action::disabled());
 }
 
 }  // namespace

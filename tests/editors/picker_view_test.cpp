@@ -340,3 +340,54 @@ TEST_F(PickerView, AWheelNotchMovesAFewLines) {
 
 }  // namespace
 }  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// The picker opens on the current action: highlighted, so Return keeps it, and scrolled to.
+// Without a preset current, nothing is highlighted and Return chooses nothing.
+TEST_F(PickerView, OpensHighlightingAndShowingTheCurrentAction) {
+    const struct {
+        std::optional<Action> current;
+        std::string highlighted;
+        const char* entry;
+    } cases[] = {
+        {Action::preset("Next tab"), "Next tab", "preset:Next tab"},
+        {Action::preset("Mute"), "Mute", "preset:Mute"},
+        {Action::preset("Back"), "Back", "browser:Back"},
+        {Action::keys({WindowShortcut::all().back().chord()}),
+         std::string(WindowShortcut::all().back().id), nullptr},
+        {Action::native(), "", nullptr},
+        {std::nullopt, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        open(c.current);
+        ViewHost::settle();
+        EXPECT_EQ(choices->property("highlighted").toString(),
+                  QString::fromStdString(c.highlighted))
+            << c.highlighted;
+        if (c.entry) {
+            QQuickItem* entry = find(QString::fromUtf8(c.entry));
+            QQuickItem* flick =
+                find(QStringLiteral("scroll"))->property("contentItem").value<QQuickItem*>();
+            ASSERT_TRUE(entry && flick) << c.entry;
+            const QRectF place = entry->mapRectToItem(flick, entry->boundingRect());
+            EXPECT_GE(place.top(), 0) << c.entry;
+            EXPECT_LE(place.bottom(), flick->height()) << c.entry;
+        }
+        host->key(Qt::Key_Return, Qt::NoModifier, 36, QStringLiteral("\r"));
+        if (!c.highlighted.empty()) {
+            EXPECT_EQ(choice(),
+                      c.current ? (c.current->is<Action::Preset>() ? *c.current
+                                                                   : Action::preset(c.highlighted))
+                                : Action{})
+                << c.highlighted;
+        } else {
+            EXPECT_EQ(chosen->count(), 0);
+        }
+        host.reset();
+    }
+}
+
+}  // namespace
+}  // namespace vostrel::testing

@@ -224,3 +224,70 @@ TEST_F(WelcomeView, ShortcutTitlesWithRoomToSpareAreNotCut) {
 
 }  // namespace
 }  // namespace vostrel::testing
+
+namespace vostrel::testing {
+namespace {
+
+// From the keyboard: each step opens with the focus on its highlighted main command, and
+// Return presses it, wherever the focus is in the step.
+TEST_F(WelcomeView, ReturnPressesEachStepsMainCommand) {
+    const auto focusedOn = [&](const char* name) {
+        ViewHost::settle();
+        QQuickItem* item = find(name);
+        return item && item->hasActiveFocus() && item->property("visualFocus").toBool();
+    };
+    EXPECT_TRUE(focusedOn("getStarted"));
+    host->key(Qt::Key_Return, Qt::NoModifier, 36, QStringLiteral("\r"));
+    EXPECT_EQ(controller().step(), 1);
+    // Continue waits for access, then takes the focus.
+    host->key(Qt::Key_Return, Qt::NoModifier, 36, QStringLiteral("\r"));
+    EXPECT_EQ(controller().step(), 1);
+    rig.deliver(EngineMessage::status(true, true));
+    EXPECT_TRUE(focusedOn("continuePermission"));
+    host->key(Qt::Key_Return, Qt::NoModifier, 36, QStringLiteral("\r"));
+    EXPECT_EQ(controller().step(), 2);
+    // With the focus on another button Return presses that one.
+    find("useFourAndFive")->forceActiveFocus(Qt::TabFocusReason);
+    host->key(Qt::Key_Return, Qt::NoModifier, 36, QStringLiteral("\r"));
+    EXPECT_EQ(controller().found(), (QList<int>{3, 4}));
+    EXPECT_EQ(controller().step(), 2);
+    // On the Back link it goes back.
+    find("back")->forceActiveFocus(Qt::TabFocusReason);
+    host->key(Qt::Key_Enter, Qt::KeypadModifier, 104, QStringLiteral("\r"));
+    EXPECT_EQ(controller().step(), 1);
+    ViewHost::press(find("continuePermission"));
+    // Focus elsewhere in the step: Return presses the main command.
+    find("rear")->forceActiveFocus();
+    host->key(Qt::Key_Return, Qt::NoModifier, 36, QStringLiteral("\r"));
+    EXPECT_EQ(controller().step(), 3);
+    EXPECT_TRUE(focusedOn("finishSetup"));
+    host->key(Qt::Key_Return, Qt::NoModifier, 36, QStringLiteral("\r"));
+    EXPECT_TRUE(controller().config().setup);
+}
+
+// The drawing lights the key the step asks for, the rear (lower) one first, not the button
+// pressed last.
+TEST_F(WelcomeView, TheDrawingLightsTheThumbButtonTheStepAsksFor) {
+    rig.deliver(EngineMessage::status(true, true));
+    controller().setStep(2);
+    ViewHost::settle();
+    const auto selected = [&](const char* key) { return find(key)->property("selected").toBool(); };
+    EXPECT_TRUE(selected("lowerSide"));
+    EXPECT_FALSE(selected("upperSide"));
+    rig.deliver(EngineMessage::button(4, true));
+    rig.deliver(EngineMessage::button(4, false));
+    ViewHost::settle();
+    EXPECT_FALSE(selected("lowerSide"));
+    EXPECT_TRUE(selected("upperSide"));
+    EXPECT_FALSE(selected("key2"));
+    rig.deliver(EngineMessage::button(3, true));
+    ViewHost::settle();
+    // Both found: the drawing shows the selection again.
+    EXPECT_FALSE(selected("lowerSide") && selected("upperSide"));
+    controller().setStep(3);
+    ViewHost::settle();
+    EXPECT_FALSE(selected("key0"));
+}
+
+}  // namespace
+}  // namespace vostrel::testing

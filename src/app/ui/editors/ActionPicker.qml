@@ -46,8 +46,12 @@ Pane {
         Qt.callLater(() => searchField.forceActiveFocus())
     }
 
+    // The highlighted entry, shown again whenever the list's size changes (the picker opens on
+    // the current action's entry before the popover has its final height).
+    property Item revealed: null
     // Keeps a highlighted entry inside the visible part of the list.
     function reveal(item) {
+        revealed = item
         const flick = scroll.contentItem
         const top = item.mapToItem(sections, 0, 0).y
         if (top < flick.contentY)
@@ -136,6 +140,7 @@ Pane {
             id: scroll
             objectName: "scroll"
             anchors.fill: parent
+            onHeightChanged: if (picker.revealed) Qt.callLater(picker.reveal, picker.revealed)
             contentWidth: availableWidth
             clip: true
             // Drawn whenever the list does not fit: most of it lies below the fold.

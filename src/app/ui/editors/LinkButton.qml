@@ -11,6 +11,9 @@ AbstractButton {
 
     hoverEnabled: true
     padding: 0
+    // Return follows the focused link, as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     background: Rectangle {
         radius: 4
         color: link.lit ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16) : "transparent"

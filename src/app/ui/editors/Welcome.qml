@@ -7,8 +7,8 @@ import Vostrel.App
 // Centred in the window; where the window is smaller, it scrolls.
 Flickable {
     id: welcome
-    contentWidth: Math.max(width, implicitWidth)
-    contentHeight: Math.max(height, implicitHeight)
+    contentWidth: Math.max(width, layout.implicitWidth + 64)
+    contentHeight: Math.max(height, layout.implicitHeight + 64)
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: PageScrollBar {}

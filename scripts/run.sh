@@ -3,8 +3,10 @@
 # tree.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-if [[ -z "${DISPLAY:-}" ]]; then
-  echo "Vostrel needs a graphical X11 session, and DISPLAY is not set: run this inside one." >&2
+# A Wayland session needs no DISPLAY: Qt draws through the compositor there.
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "Vostrel needs a graphical session (X11 or Wayland), and neither DISPLAY nor" \
+    "WAYLAND_DISPLAY is set: run this inside one." >&2
   exit 1
 fi
 bash scripts/deps.sh

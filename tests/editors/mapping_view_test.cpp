@@ -305,6 +305,10 @@ TEST_F(MappingView, OpenPanelsStartWhereTheKindSays) {
             QWidget* dialog = QApplication::activeModalWidget();
             ASSERT_TRUE(dialog) << c.kind;
             seen = dialog->objectName();
+            // The program's own dialog floats on a tiling desktop: its size is fixed.
+            if (seen == QStringLiteral("applicationChooser")) {
+                EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+            }
             if (auto* files = qobject_cast<QFileDialog*>(dialog)) mode = files->fileMode();
             qobject_cast<QDialog*>(dialog)->reject();
         });

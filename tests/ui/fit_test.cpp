@@ -117,6 +117,19 @@ TEST_F(FitTest, TheTrayPanelShowsEverything) {
     expectReachable(openTray(), "tray panel");
 }
 
+// A window whose minimum and maximum sizes are equal is one sway floats; the settings window
+// has a range.
+TEST_F(FitTest, TheTrayPanelIsFixedInSizeAndTheWindowIsNot) {
+    start(mapped());
+    QQuickWindow* tray = openTray();
+    EXPECT_EQ(tray->minimumSize(), tray->size());
+    EXPECT_EQ(tray->maximumSize(), tray->size());
+    QQuickWindow* window = openSettings();
+    EXPECT_LT(window->minimumWidth(), window->maximumWidth());
+    EXPECT_LT(window->minimumHeight(), window->maximumHeight());
+    EXPECT_GE(window->width(), window->minimumWidth());
+}
+
 // The check itself, on small scenes: content beyond the window or beyond what scrolling shows,
 // and content larger than its scroll area with no scroll bar drawn.
 TEST_F(FitTest, TheCheckSeesCutAndUnmarkedContent) {

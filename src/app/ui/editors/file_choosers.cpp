@@ -43,7 +43,8 @@ std::optional<QString> chooseApplication(const QString& folder) {
     QDialog dialog;
     dialog.setObjectName(QStringLiteral("applicationChooser"));
     dialog.setWindowTitle(tr("Choose an Application"));
-    dialog.resize(380, 460);
+    // Fixed in size, so that a tiling desktop (sway) floats it instead of tiling it.
+    dialog.setFixedSize(380, 460);
     auto* layout = new QVBoxLayout(&dialog);
     auto* filter = new QLineEdit(&dialog);
     filter->setObjectName(QStringLiteral("applicationFilter"));

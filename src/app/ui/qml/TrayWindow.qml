@@ -9,6 +9,12 @@ ThemedWindow {
     color: Theme.panel
     width: tray.width
     height: tray.implicitHeight
+    // Fixed in size, so that a tiling desktop (sway) floats it instead of tiling it beside the
+    // user's windows.
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
     title: qsTr("Vostrel")
 
     Tray {

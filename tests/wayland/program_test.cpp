@@ -10,6 +10,7 @@
 
 #include <sys/wait.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,23 +28,43 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The windows of an application id that sway shows, by title.
-std::vector<std::string> windowsOf(const SwaySession& sway, const std::string& appId) {
-    std::vector<std::string> found;
+// Where sway put each visible window of an application id: its title, floating or tiled, and
+// its place (x, y, width, height) on the output.
+struct Placed {
+    std::string title;
+    bool floating;
+    std::array<int, 4> rect;
+};
+std::vector<Placed> placesOf(const SwaySession& sway, const std::string& appId) {
+    std::vector<Placed> found;
     auto text = output({"swaymsg", "-s", sway.ipcSocket(), "-t", "get_tree", "-r"}, {});
     if (!text) return found;
     const auto tree = nlohmann::json::parse(*text, nullptr, false);
-    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& node) {
+    std::function<void(const nlohmann::json&, bool)> walk = [&](const nlohmann::json& node,
+                                                                bool floating) {
         if (!node.is_object()) return;
         if (node.value("app_id", nlohmann::json()).is_string() &&
-            node["app_id"].get<std::string>() == appId && node.value("visible", false))
-            found.push_back(node.value("name", ""));
-        for (const char* list : {"nodes", "floating_nodes"})
-            if (node.contains(list))
-                for (const auto& child : node[list]) walk(child);
+            node["app_id"].get<std::string>() == appId && node.value("visible", false)) {
+            const auto& rect = node["rect"];
+            found.push_back({node.value("name", ""),
+                             floating,
+                             {rect.value("x", 0), rect.value("y", 0), rect.value("width", 0),
+                              rect.value("height", 0)}});
+        }
+        if (node.contains("nodes"))
+            for (const auto& child : node["nodes"]) walk(child, floating);
+        if (node.contains("floating_nodes"))
+            for (const auto& child : node["floating_nodes"]) walk(child, true);
     };
-    walk(tree);
+    walk(tree, false);
     return found;
+}
+
+// The windows of an application id that sway shows, by title.
+std::vector<std::string> windowsOf(const SwaySession& sway, const std::string& appId) {
+    std::vector<std::string> titles;
+    for (const Placed& placed : placesOf(sway, appId)) titles.push_back(placed.title);
+    return titles;
 }
 
 class WaylandProgram : public ::testing::Test {
@@ -163,6 +184,30 @@ TEST_F(WaylandTray, TheTrayItemRegistersAndActivatingItOpensThePanel) {
     // The panel closes when it loses the focus.
     Child other = sway_.client({"weston-flower"});
     EXPECT_TRUE(spinUntil([&] { return windowsOf(sway_, "local.vostrel.Vostrel").empty(); }));
+}
+
+// The panel is a small fixed-size window: sway floats it, and the user's tiled window keeps
+// its size.
+TEST_F(WaylandTray, ThePanelFloatsAndLeavesTheTiledWindowsAlone) {
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
+    ASSERT_TRUE(startWatcher());
+    Child tiled = sway_.client({"weston-flower"});
+    ASSERT_TRUE(spinUntil([&] { return placesOf(sway_, flower).size() == 1; }, 10s));
+    const Placed before = placesOf(sway_, flower).front();
+    EXPECT_FALSE(before.floating);
+
+    Child program;
+    ASSERT_TRUE(launch(program));
+    ASSERT_TRUE(spinUntil([&] { return !lineOf("item ").empty(); }, 15s));
+    EXPECT_TRUE(activateItem());
+    ASSERT_TRUE(
+        spinUntil([&] { return placesOf(sway_, "local.vostrel.Vostrel").size() == 1; }, 10s));
+    const Placed panel = placesOf(sway_, "local.vostrel.Vostrel").front();
+    EXPECT_TRUE(panel.floating);
+    EXPECT_EQ(panel.rect[2], 266);
+    const auto after = placesOf(sway_, flower);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after.front().rect, before.rect);
 }
 
 // At login the panel's tray host may start after the program, or start again later: the item

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vostrel {
 
@@ -14,8 +15,11 @@ public:
     [[nodiscard]] virtual std::optional<std::string> saveJson(const std::string& name) = 0;
     // Opening a JSON file.
     [[nodiscard]] virtual std::optional<std::string> openJson() = 0;
-    // Choosing an application's desktop entry, starting in `folder`.
-    [[nodiscard]] virtual std::optional<std::string> openApplication(const std::string& folder) = 0;
+    // Choosing an application: its desktop entry's absolute path, starting in `folder`, or an
+    // application id (which never starts with "/"), one of `running` (the applications seen in
+    // front) or typed, for an application without a desktop entry.
+    [[nodiscard]] virtual std::optional<std::string> openApplication(
+        const std::string& folder, const std::vector<std::string>& running) = 0;
 };
 
 }  // namespace vostrel

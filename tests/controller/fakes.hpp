@@ -304,14 +304,18 @@ public:
         journal_.add("open dialog json");
         return openAnswer;
     }
-    [[nodiscard]] std::optional<std::string> openApplication(const std::string& folder) override {
+    [[nodiscard]] std::optional<std::string> openApplication(
+        const std::string& folder, const std::vector<std::string>& running) override {
         journal_.add("open dialog application " + folder);
+        offered = running;
         return applicationAnswer;
     }
 
     std::optional<std::string> saveAnswer;
     std::optional<std::string> openAnswer;
     std::optional<std::string> applicationAnswer;
+    // The applications seen in front that the last application dialog offered.
+    std::vector<std::string> offered;
 
 private:
     Journal& journal_;

@@ -244,6 +244,41 @@ TEST_F(TransferTest, AddingAnApplicationCreatesAnEmptyProfile) {
     EXPECT_EQ(c.editing(), "org.gnome.TextEditor");
 }
 
+// An application without a desktop entry gets a profile by its id: one seen in front, which
+// the dialog offers, or one typed there. The profile is named by the id, and the id is what
+// the engine resolves the application in front by.
+TEST_F(TransferTest, AnyApplicationGetsAProfileByItsId) {
+    const struct {
+        const char* front;
+        const char* chosen;
+    } cases[] = {{"wev", "wev"}, {"org.example.Editor", "org.example.typed"}};
+    for (const auto& c : cases) {
+        Controller& controller = running(mappings());
+        workspace.front = c.front;
+        controller.sync();
+        dialogs.applicationAnswer = c.chosen;
+        controller.profile(false);
+        EXPECT_NE(std::find(dialogs.offered.begin(), dialogs.offered.end(), c.front),
+                  dialogs.offered.end())
+            << c.front;
+        ASSERT_TRUE(controller.config().profiles.contains(c.chosen)) << c.chosen;
+        EXPECT_EQ(controller.config().profiles.at(c.chosen), (Profile{c.chosen, {}}));
+        EXPECT_EQ(controller.editing(), c.chosen);
+        const auto messages = sent();
+        EXPECT_NE(std::find(messages.begin(), messages.end(), "send settings"), messages.end());
+
+        // A rule of the new profile applies while the application is in front.
+        Config next = controller.config();
+        next.profiles.at(c.chosen).rules["3/Single click"] = Action::disabled();
+        controller.setConfig(next);
+        workspace.front = c.chosen;
+        controller.sync();
+        EXPECT_EQ(controller.active(), c.chosen);
+        EXPECT_EQ(controller.config().rules(c.chosen, 3).at(Trigger::click), Action::disabled());
+        journal.take();
+    }
+}
+
 TEST_F(TransferTest, DuplicatingCopiesTheProfileBeingEdited) {
     for (const std::string editing : {"*", "org.kde.dolphin", "org.absent"}) {
         Controller& c = make(mappings());

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <charconv>
 
 #include "app/controller/engine_links.hpp"
@@ -257,7 +258,13 @@ bool Controller::save() {
 }
 
 void Controller::sync() {
-    const std::string key = ports_.workspace.frontmost().value_or(std::string(globalProfileKey));
+    const auto frontmost = ports_.workspace.frontmost();
+    // The applications a new profile may be for, without a desktop entry too.
+    if (frontmost && !frontmost->empty() &&
+        std::find(seenInFront_.begin(), seenInFront_.end(), *frontmost) == seenInFront_.end() &&
+        seenInFront_.size() < maxSeenInFront)
+        seenInFront_.push_back(*frontmost);
+    const std::string key = frontmost.value_or(std::string(globalProfileKey));
     setActive(QString::fromStdString(
         config_.profiles.contains(key) ? key : std::string(globalProfileKey)));
     const auto problem = QString::fromStdString(ports_.workspace.problem());

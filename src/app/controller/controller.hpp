@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "link/engine_message.hpp"
 #include "model/config.hpp"
@@ -267,6 +268,9 @@ private:
     // The buttons pressed since the walkthrough's step last changed: a release without its
     // press there (the click on Continue) says nothing.
     std::set<int> heard_;
+    // The application ids seen in front this run, in the order first seen.
+    static constexpr std::size_t maxSeenInFront = 64;
+    std::vector<std::string> seenInFront_;
     QList<int> found_;
     std::unique_ptr<HostLink> link_;
     std::unique_ptr<ProcessWatch::Handle> engineMonitor_;

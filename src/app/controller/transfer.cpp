@@ -64,10 +64,19 @@ void Controller::transfer(bool importing) {
 }
 
 void Controller::profile(bool copy) {
-    const auto path = ports_.dialogs.openApplication(applicationsFolder);
-    if (!path) return;
-    const auto application = desktopApplication(*path);
-    if (!application) return;
+    const auto chosen = ports_.dialogs.openApplication(applicationsFolder, seenInFront_);
+    if (!chosen || chosen->empty()) return;
+    // A desktop entry names its application; an application without one (a program started
+    // from a terminal, wev) is chosen by its id, which then also names its profile.
+    std::optional<DesktopApplication> application;
+    if (chosen->front() == '/') {
+        application = desktopApplication(*chosen);
+        if (!application) return;
+    } else {
+        application = DesktopApplication{};
+        application->identifier = *chosen;
+        application->name = *chosen;
+    }
     const QString identifier = QString::fromStdString(application->identifier);
     if (config_.profiles.contains(application->identifier)) {
         setEditing(identifier);

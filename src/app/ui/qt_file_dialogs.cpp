@@ -44,8 +44,11 @@ std::optional<std::string> QtFileDialogs::openJson() {
     return open(QDir::homePath(), jsonFilter);
 }
 
-std::optional<std::string> QtFileDialogs::openApplication(const std::string& folder) {
-    const auto path = chooseApplication(QString::fromStdString(folder));
+std::optional<std::string> QtFileDialogs::openApplication(const std::string& folder,
+                                                          const std::vector<std::string>& running) {
+    QStringList ids;
+    for (const std::string& id : running) ids << QString::fromStdString(id);
+    const auto path = chooseApplication(QString::fromStdString(folder), ids);
     if (!path) return std::nullopt;
     return path->toStdString();
 }

@@ -9,7 +9,8 @@ class QtFileDialogs final : public FileDialogs {
 public:
     [[nodiscard]] std::optional<std::string> saveJson(const std::string& name) override;
     [[nodiscard]] std::optional<std::string> openJson() override;
-    [[nodiscard]] std::optional<std::string> openApplication(const std::string& folder) override;
+    [[nodiscard]] std::optional<std::string> openApplication(
+        const std::string& folder, const std::vector<std::string>& running) override;
 };
 
 }  // namespace vostrel

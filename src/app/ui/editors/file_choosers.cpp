@@ -39,7 +39,8 @@ QUrl url(const std::optional<QString>& path) {
 
 }  // namespace
 
-std::optional<QString> chooseApplication(const QString& folder) {
+std::optional<QString> chooseApplication(const QString& folder,
+                                         const std::optional<QStringList>& ids) {
     QDialog dialog;
     dialog.setObjectName(QStringLiteral("applicationChooser"));
     dialog.setWindowTitle(tr("Choose an Application"));
@@ -54,12 +55,28 @@ std::optional<QString> chooseApplication(const QString& folder) {
     list->setObjectName(QStringLiteral("applicationList"));
     list->setIconSize(QSize(24, 24));
     list->setUniformItemSizes(true);
+    QStringList entries;
     for (const InstalledApplication& installed : installedApplications(dataFolders())) {
         auto* item =
             new QListWidgetItem(iconOf(installed.application),
                                 QString::fromStdString(installed.application.shownName()), list);
         item->setData(Qt::UserRole, QString::fromStdString(installed.path));
         item->setToolTip(QString::fromStdString(installed.application.identifier));
+        entries << item->toolTip();
+    }
+    const QIcon program = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    // Applications that have been in front without a desktop entry of their own, by their id.
+    for (const QString& id : ids.value_or(QStringList{})) {
+        if (id.isEmpty() || id.startsWith(QLatin1Char('/')) || entries.contains(id)) continue;
+        auto* item = new QListWidgetItem(program, tr("%1 (no desktop entry)").arg(id), list);
+        item->setData(Qt::UserRole, id);
+        item->setToolTip(id);
+    }
+    // An id typed into the filter, offered last while there is one.
+    QListWidgetItem* typed = nullptr;
+    if (ids) {
+        typed = new QListWidgetItem(program, QString(), list);
+        typed->setHidden(true);
     }
     if (list->count() > 0) list->setCurrentRow(0);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -69,14 +86,25 @@ std::optional<QString> chooseApplication(const QString& folder) {
     layout->addWidget(buttons);
 
     std::optional<QString> chosen;
-    QObject::connect(filter, &QLineEdit::textChanged, list, [list](const QString& text) {
+    QObject::connect(filter, &QLineEdit::textChanged, list, [list, typed](const QString& text) {
         QListWidgetItem* first = nullptr;
         for (int i = 0; i < list->count(); ++i) {
             QListWidgetItem* item = list->item(i);
+            if (item == typed) continue;
             const bool shown = item->text().contains(text, Qt::CaseInsensitive) ||
                                item->toolTip().contains(text, Qt::CaseInsensitive);
             item->setHidden(!shown);
             if (shown && !first) first = item;
+        }
+        if (typed) {
+            // An application id is one word and never a path.
+            const QString id = text.trimmed();
+            const bool offered =
+                !id.isEmpty() && !id.startsWith(QLatin1Char('/')) && !id.contains(QLatin1Char(' '));
+            typed->setHidden(!offered);
+            typed->setText(tr("Use the application id “%1”").arg(id));
+            typed->setData(Qt::UserRole, id);
+            if (offered && !first) first = typed;
         }
         list->setCurrentItem(first);
     });

@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -14,8 +15,10 @@ namespace vostrel {
 // cancelled.
 
 // An installed application by its name and icon; "Other…" picks any desktop entry from
-// `folder`. Gives the entry's path.
-[[nodiscard]] std::optional<QString> chooseApplication(const QString& folder);
+// `folder`. Gives the entry's path. Given `ids` (the applications seen in front), also those of
+// them without a desktop entry and an id typed into the filter, each given as the id.
+[[nodiscard]] std::optional<QString> chooseApplication(
+    const QString& folder, const std::optional<QStringList>& ids = std::nullopt);
 [[nodiscard]] std::optional<QString> chooseFile();
 [[nodiscard]] std::optional<QString> chooseFolder();
 

@@ -3,7 +3,8 @@ import Vostrel.App
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// The profile chooser: "*" first, then the application profiles by key, shown by name.
+// The profile chooser: "*" first, then the application profiles by key, shown by name, each
+// with the application id it matches in its list.
 RowLayout {
     id: menu
     spacing: 8
@@ -25,5 +26,31 @@ RowLayout {
         valueRole: "key"
         currentIndex: App.profiles.findIndex(profile => profile.key === App.controller.editing)
         onActivated: index => App.controller.editing = App.profiles[index].key
+        delegate: ItemDelegate {
+            id: entry
+            required property var modelData
+            required property int index
+            objectName: "profile:" + modelData.key
+            width: ListView.view ? ListView.view.width : implicitWidth
+            highlighted: combo.highlightedIndex === index
+            font: combo.font
+            contentItem: RowLayout {
+                spacing: 8
+                Label {
+                    text: entry.modelData.name
+                    font: entry.font
+                }
+                Label {
+                    objectName: "profileId"
+                    Layout.fillWidth: true
+                    visible: entry.modelData.key !== "*"
+                    text: entry.modelData.key
+                    color: Theme.secondary
+                    font.pixelSize: Theme.captionSize
+                    elide: Text.ElideMiddle
+                    horizontalAlignment: Text.AlignRight
+                }
+            }
+        }
     }
 }

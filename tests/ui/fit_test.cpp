@@ -8,7 +8,9 @@
 
 #include <string>
 
+#include "every_view.hpp"
 #include "reach.hpp"
+#include "sample.hpp"
 #include "view_driver.hpp"
 
 namespace vostrel::testing {
@@ -31,12 +33,11 @@ protected:
         return {window->minimumSize(), QSize(860, 580)};
     }
 
+    // The screenshots' configuration, with a long title to fit.
     static Config mapped() {
-        Config config = FakeProgram::setUp();
-        config.profiles.at("*").rules["3/Single click"] = Action::preset("Back");
+        Config config = screenshots::sampleConfig();
         config.profiles.at("*").rules["3/Long press"] =
             Action::open(*Url::parse("https://example.com/a/rather/long/address/to/show"));
-        config.profiles.at("*").rules["4/Double click"] = Action::preset("Mission Control");
         return config;
     }
 };
@@ -55,17 +56,7 @@ TEST_F(FitTest, EveryPageIsReachedAtEverySize) {
     QQuickWindow* window = openSettings();
     for (const QSize size : sizes(window)) {
         window->resize(size);
-        for (const char* page :
-             {"Mouse", "Button Mappings", "Gestures", "Application Profiles", "General", "About"}) {
-            controller().setPage(page);
-            controller().setSelected(3);
-            expectReachable(window, page);
-        }
-        // The detection banner and the access view take room above the page.
-        controller().setPage("Mouse");
-        controller().setDetecting(true);
-        expectReachable(window, "Mouse while detecting");
-        controller().setDetecting(false);
+        everyPage(controller(), [&](const std::string& state) { expectReachable(window, state); });
         program->status(false, false);
         for (const char* page : {"Mouse", "General"}) {
             controller().setPage(page);
@@ -101,9 +92,7 @@ TEST_F(FitTest, ThePickerIsReachedAtEverySize) {
             QQuickItem* row =
                 item(window, page == std::string("Mouse") ? "mappingButton" : "row:3/Single click");
             ASSERT_NE(row, nullptr) << page;
-            QQuickItem* mapping = row;
-            while (mapping && !mapping->property("picking").isValid())
-                mapping = mapping->parentItem();
+            QQuickItem* mapping = mappingRowOf(row);
             ASSERT_NE(mapping, nullptr) << page;
             mapping->setProperty("picking", true);
             expectReachable(window, std::string("picker on ") + page);

@@ -18,7 +18,7 @@ ColumnLayout {
             objectName: "accessSymbol"
             // "checkmark.circle.fill" when ready, "lock" otherwise.
             name: accessState.ready ? "checkmark.circle.fill" : "lock"
-            color: accessState.ready ? "#28a745" : Theme.text
+            color: accessState.ready ? Theme.success : Theme.text
             Layout.preferredWidth: 15
             Layout.preferredHeight: 15
         }

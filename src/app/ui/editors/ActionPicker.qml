@@ -186,7 +186,7 @@ Pane {
                                     anchors.centerIn: parent
                                     width: 16; height: 16
                                     name: entry.modelData.symbol
-                                    color: Theme.accent
+                                    color: Theme.link
                                 }
                             }
                             Label {

@@ -25,7 +25,7 @@ AbstractButton {
         text: link.text
         font.pixelSize: link.font.pixelSize
         font.underline: link.hovered
-        color: Theme.accent
+        color: Theme.link
         horizontalAlignment: Text.AlignLeft
         elide: Text.ElideRight
     }

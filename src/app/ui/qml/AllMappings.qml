@@ -52,7 +52,7 @@ Flickable {
                 Label {
                     objectName: "edit:" + section.modelData.button
                     text: qsTr("Edit interactions…")
-                    color: Theme.accent
+                    color: Theme.link
                     font.pixelSize: Theme.bodySize
                     Accessible.role: Accessible.Link
                     Accessible.name: text

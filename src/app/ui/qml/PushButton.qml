@@ -9,7 +9,7 @@ import Vostrel.App
 Button {
     id: button
     // The fill of the highlighted button.
-    property color tint: Theme.accent
+    property color tint: Theme.accentFill
 
     leftPadding: 14
     rightPadding: 14

@@ -63,7 +63,7 @@ Rectangle {
                         spacing: 8
                         SymbolIcon {
                             name: sidebar.symbols[row.index]
-                            color: row.highlighted ? Theme.accent : Theme.text
+                            color: row.highlighted ? Theme.link : Theme.text
                             implicitWidth: 16
                             implicitHeight: 16
                         }

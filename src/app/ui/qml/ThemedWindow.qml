@@ -5,6 +5,9 @@ import Vostrel.App
 // A top-level window whose controls follow the application palette, also when it changes
 // while the program runs (the controls read it only once by themselves).
 ApplicationWindow {
+    // One font throughout: a platform theme (qt6ct) gives some controls, the combo boxes, a
+    // font of their own otherwise.
+    font.family: Qt.application.font.family
     palette {
         window: Theme.palette.window
         windowText: Theme.palette.windowText
@@ -20,7 +23,7 @@ ApplicationWindow {
         mid: Theme.palette.mid
         dark: Theme.palette.dark
         shadow: Theme.palette.shadow
-        placeholderText: Theme.palette.placeholderText
+        placeholderText: Theme.placeholder
         toolTipBase: Theme.palette.base
         toolTipText: Theme.palette.text
         link: Theme.palette.highlight

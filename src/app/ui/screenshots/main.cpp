@@ -115,6 +115,27 @@ int main(int argc, char* argv[]) {
                     save(window,
                          out.filePath(QStringLiteral("settings-%1-%2.png").arg(shot.name, theme)));
             }
+            // The same at the window's minimum size, where the pages scroll, and the picker.
+            const QSize natural = window->size();
+            window->resize(window->minimumSize());
+            for (const auto& shot : shots) {
+                program.controller->setPage(shot.page);
+                ok &= save(window,
+                           out.filePath(
+                               QStringLiteral("settings-minimum-%1-%2.png").arg(shot.name, theme)));
+            }
+            program.controller->setPage(QStringLiteral("Mouse"));
+            program.controller->setSelected(3);
+            settle();
+            if (QObject* row = mappingRow(window, "Single click")) {
+                row->setProperty("picking", true);
+                ok &=
+                    save(window,
+                         out.filePath(QStringLiteral("settings-minimum-picker-%1.png").arg(theme)));
+                row->setProperty("picking", false);
+                settle();
+            }
+            window->resize(natural);
 
             // Detecting, on an application profile.
             program.controller->setEditing(QStringLiteral("org.mozilla.firefox"));
@@ -198,6 +219,15 @@ int main(int argc, char* argv[]) {
                 ok &= save(window,
                            out.filePath(QStringLiteral("welcome-%1-%2.png").arg(step).arg(theme)));
             }
+            const QSize natural = window->size();
+            window->resize(window->minimumSize());
+            for (int step = 0; step < 4; ++step) {
+                program.controller->setStep(step);
+                ok &= save(
+                    window,
+                    out.filePath(QStringLiteral("welcome-minimum-%1-%2.png").arg(step).arg(theme)));
+            }
+            window->resize(natural);
             window->hide();
         }
         {

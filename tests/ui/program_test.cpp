@@ -491,6 +491,9 @@ TEST_F(ProgramTest, TheTrayIconFollowsThePanelNotThePalette) {
     struct Seen {
         int background = 0;
         int ink = 0;
+        // The pixels farthest on the other side of the background: a one-colour icon has
+        // none, the white icon outlined in black (for a panel that could not be read) has both.
+        int other = 0;
     };
     std::vector<Seen> seen;
     for (const char* tint : {"0x000000", "0xFFFFFF"}) {
@@ -510,7 +513,8 @@ TEST_F(ProgramTest, TheTrayIconFollowsThePanelNotThePalette) {
         const int ink = std::abs(pixels.front() - background) > std::abs(pixels.back() - background)
                             ? pixels.front()
                             : pixels.back();
-        seen.push_back({background, ink});
+        const int other = ink == pixels.front() ? pixels.back() : pixels.front();
+        seen.push_back({background, ink, other});
         ::kill(program, SIGTERM);
         ASSERT_TRUE(eventually([&] { return exited().has_value(); }));
         ::kill(tray, SIGTERM);
@@ -522,6 +526,9 @@ TEST_F(ProgramTest, TheTrayIconFollowsThePanelNotThePalette) {
     EXPECT_GT(seen[1].background, 170) << "the light panel is not light";
     EXPECT_GT(seen[0].ink, 170) << "the icon on the dark panel is not light";
     EXPECT_LT(seen[1].ink, 80) << "the icon on the light panel is not dark";
+    // Drawn in the panel's colour, not the outlined white of an unread panel.
+    EXPECT_GE(seen[0].other, seen[0].background - 12) << "the icon on the dark panel is outlined";
+    EXPECT_LE(seen[1].other, seen[1].background + 12) << "the icon on the light panel is white";
 }
 
 TEST_F(ProgramTest, ASecondLaunchBringsTheRunningWindowForwardAndEnds) {

@@ -48,9 +48,15 @@ std::optional<QColor> trayColours(xcb_connection_t* c, int screen) {
 }
 
 // The median brightness of the screen's pixels in a ring just outside the item, where the
-// panel shows.
-std::optional<QColor> panelBackground(xcb_connection_t* c, xcb_window_t root, const QRect& item) {
-    const QRect ring = item.adjusted(-2, -2, 2, 2);
+// panel shows. The ring stops at the screen's edges: an item at the top of the screen (a panel
+// along the top edge) has none above it, and the server refuses an image that leaves the root.
+std::optional<QColor> panelBackground(xcb_connection_t* c, const xcb_screen_t& screen,
+                                      const QRect& item) {
+    const QRect ring =
+        item.adjusted(-2, -2, 2, 2)
+            .intersected(QRect(0, 0, screen.width_in_pixels, screen.height_in_pixels));
+    if (ring.isEmpty()) return std::nullopt;
+    const xcb_window_t root = screen.root;
     Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
         c,
         xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<std::int16_t>(ring.x()),
@@ -66,8 +72,7 @@ std::optional<QColor> panelBackground(xcb_connection_t* c, xcb_window_t root, co
     std::vector<QRgb> pixels;
     for (int y = 0; y < ring.height(); ++y)
         for (int x = 0; x < ring.width(); ++x) {
-            const bool inside = x >= 2 && x < ring.width() - 2 && y >= 2 && y < ring.height() - 2;
-            if (inside) continue;
+            if (item.contains(ring.x() + x, ring.y() + y)) continue;
             const std::uint8_t* p = data + y * stride + x * 4;
             pixels.push_back(qRgb(p[2], p[1], p[0]));
         }
@@ -90,7 +95,7 @@ std::optional<QColor> panelForeground(const QRect& item) {
     if (!screen) return std::nullopt;
     if (auto colour = trayColours(c, 0)) return colour;
     if (!item.isValid() || item.width() > 256 || item.height() > 256) return std::nullopt;
-    if (auto background = panelBackground(c, screen->root, item)) return inkFor(*background);
+    if (auto background = panelBackground(c, *screen, item)) return inkFor(*background);
     return std::nullopt;
 }
 

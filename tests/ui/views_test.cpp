@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "contrast.hpp"
 #include "view_driver.hpp"
 
 namespace vostrel::testing {
@@ -224,11 +225,33 @@ TEST_F(SettingsWindowTest, MainCommandsAreOnePushButtonFilledWithTheAccent) {
         const QPointF at = button->mapToScene(QPointF(4, button->height() / 2));
         return window->grabWindow().pixelColor(at.toPoint());
     };
-    const QColor accent = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
-    EXPECT_EQ(fill("getStarted").rgb(), accent.rgb());
-    controller().setMessage("Profile limit reached.");
-    settle(window);
-    EXPECT_EQ(fill("messageOk").rgb(), accent.rgb());
+    // The accent, darkened only as far as its text needs to be read on it (4.5:1).
+    const auto expectAccent = [&](const QColor& got) {
+        const QPalette palette = QGuiApplication::palette();
+        const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
+        const QColor text = palette.color(QPalette::Active, QPalette::HighlightedText);
+        if (Contrast::ratio(accent, text) >= 4.6) {
+            EXPECT_EQ(got.rgb(), accent.rgb());
+        } else {
+            EXPECT_GE(Contrast::ratio(got, text), 4.5) << got.name().toStdString();
+            EXPECT_LT(Contrast::ratio(got, text), 5.5) << got.name().toStdString();
+            EXPECT_NEAR(got.hslHueF(), accent.hslHueF(), 0.02) << got.name().toStdString();
+        }
+    };
+    const QPalette before = QGuiApplication::palette();
+    QPalette deep = before;
+    deep.setColor(QPalette::Highlight, QColor("#1a5fb4"));
+    // The test palette's accent, too light for white text, and one dark enough as it is.
+    for (const QPalette& palette : {before, deep}) {
+        QGuiApplication::setPalette(palette);
+        controller().setMessage("");
+        settle(window);
+        expectAccent(fill("getStarted"));
+        controller().setMessage("Profile limit reached.");
+        settle(window);
+        expectAccent(fill("messageOk"));
+    }
+    QGuiApplication::setPalette(before);
 }
 
 TEST_F(SettingsWindowTest, PrimaryButtonShowsOnlyItsNote) {

@@ -79,12 +79,9 @@ ButtonSet systemButtons(const XButtons& buttons) {
 }  // namespace
 
 struct X11EventTap::Session {
-    // Two connections. A client gets no raw events while its own grab is active, and a frozen
-    // pointer drops a release (and the press after it) when its device has pressed the same
-    // button again before the pointer catches up. Raw events on a second connection come from
-    // the devices as they act, so they report every press and release once and in order: the
-    // handler hears those. The core events of the grabs only say which presses a grab caught
-    // and how far each grab has come.
+    // Raw events come on the second connection: a client gets none during its own grab, and a
+    // frozen pointer drops events. The handler hears the raw events; the core events of the
+    // grabs only say which presses a grab caught.
     std::unique_ptr<Display> display;
     std::unique_ptr<Display> rawDisplay;
     Handler handler;
@@ -122,11 +119,8 @@ struct X11EventTap::Session {
     // Presses and releases of our own clicks whose raw twins are still to come.
     std::array<std::uint8_t, 256> own{};
 
-    // A release the tap took for the one ending its grab, left unanswered: the server does
-    // not freeze after such a release, and an answer arriving once a new grab has started in
-    // the same millisecond would act on that grab instead. Should the release not have ended
-    // the grab after all, nothing else comes: after unansweredBound the tap answers it then
-    // (an answer older than a grab begun since is ignored by the server).
+    // The release taken to end the grab, answered only once a later event shows it did, or
+    // after unansweredBound: an answer to it could act on a grab begun in the same millisecond.
     std::optional<xcb_timestamp_t> unanswered;
     std::chrono::steady_clock::time_point unansweredSince;
     // The handler's answers to reported presses whose core event may still come through a

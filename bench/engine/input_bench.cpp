@@ -80,6 +80,25 @@ void pressAndReleaseOfMappedButton(benchmark::State& state) {
 }
 BENCHMARK(pressAndReleaseOfMappedButton);
 
+// A button whose one rule is a single click, its action taken at once on the tap thread; with
+// nobody reporting, neither event wakes the main thread.
+void pressAndReleaseOfLoneClickPerformedHere(benchmark::State& state) {
+    Fixture fixture;
+    Config config = large();
+    config.profiles.at("*").rules[ruleKey(20, Trigger::click)] = Action::preset("Copy");
+    fixture.input->update(std::move(config), "org.example.application128", false);
+    fixture.input->report(false);
+    int performed = 0;
+    fixture.input->perform = [&performed](const Action&) { return ++performed > 0; };
+    const MouseEvent press{20, 0, 1}, release{20, 0, 2};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseDown, press));
+        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseUp, release));
+    }
+    if (performed == 0) state.SkipWithError("the click was not performed on the tap thread");
+}
+BENCHMARK(pressAndReleaseOfLoneClickPerformedHere);
+
 void pressOfUnmappedButton(benchmark::State& state) {
     Fixture fixture;
     const MouseEvent press{40, 0, 1};

@@ -43,6 +43,13 @@ Config large() {
     return config;
 }
 
+// One event as the tap takes it: the decision, carried out.
+bool decide(Input& input, MouseEventType type, const MouseEvent& event) {
+    TapDecision decision = input.handle(type, event);
+    carryOut(decision);
+    return decision.swallow;
+}
+
 struct Fixture {
     Fixture() {
         input->update(large(), "org.example.application128", false);
@@ -57,16 +64,16 @@ void pressOfMappedButton(benchmark::State& state) {
     Fixture fixture;
     const MouseEvent press{4, 0, 1'000'000'000};
     for (auto _ : state)
-        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseDown, press));
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::otherMouseDown, press));
 }
 BENCHMARK(pressOfMappedButton);
 
 void dragOfMappedButton(benchmark::State& state) {
     Fixture fixture;
-    (void)fixture.input->handle(MouseEventType::otherMouseDown, MouseEvent{4, 0, 1});
+    (void)decide(*fixture.input, MouseEventType::otherMouseDown, MouseEvent{4, 0, 1});
     const MouseEvent drag{4, 0, 2};
     for (auto _ : state)
-        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseDragged, drag));
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::otherMouseDragged, drag));
 }
 BENCHMARK(dragOfMappedButton);
 
@@ -74,8 +81,8 @@ void pressAndReleaseOfMappedButton(benchmark::State& state) {
     Fixture fixture;
     const MouseEvent press{4, 0, 1}, release{4, 0, 2};
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseDown, press));
-        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseUp, release));
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::otherMouseDown, press));
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::otherMouseUp, release));
     }
 }
 BENCHMARK(pressAndReleaseOfMappedButton);
@@ -92,8 +99,8 @@ void pressAndReleaseOfLoneClickPerformedHere(benchmark::State& state) {
     fixture.input->perform = [&performed](const Action&) { return ++performed > 0; };
     const MouseEvent press{20, 0, 1}, release{20, 0, 2};
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseDown, press));
-        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseUp, release));
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::otherMouseDown, press));
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::otherMouseUp, release));
     }
     if (performed == 0) state.SkipWithError("the click was not performed on the tap thread");
 }
@@ -103,7 +110,7 @@ void pressOfUnmappedButton(benchmark::State& state) {
     Fixture fixture;
     const MouseEvent press{40, 0, 1};
     for (auto _ : state)
-        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseDown, press));
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::otherMouseDown, press));
 }
 BENCHMARK(pressOfUnmappedButton);
 

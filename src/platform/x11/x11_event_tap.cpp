@@ -381,7 +381,7 @@ struct X11EventTap::Session {
         if (auto system = systemButton(button)) {
             MouseEvent event{*system, flagsFromXState(mods), steadyTimestamp(raw.time)};
             event.keepable = ours;
-            keep = handler(pressType(*system), event) && ours;
+            keep = swallowed(handler, pressType(*system), event) && ours;
         }
         decide(button, raw.time, keep, ours);
         if (keep) inGrab = true;
@@ -395,8 +395,8 @@ struct X11EventTap::Session {
         if (!anyDown()) inGrab = false;
         if (ownEvent(raw, button)) return;
         if (auto system = systemButton(button))
-            (void)handler(releaseType(*system),
-                          MouseEvent{*system, flagsFromXState(mods), steadyTimestamp(raw.time)});
+            (void)swallowed(handler, releaseType(*system),
+                            MouseEvent{*system, flagsFromXState(mods), steadyTimestamp(raw.time)});
     }
 
     void dispatchRaw(const xcb_generic_event_t& event) {
@@ -440,15 +440,17 @@ struct X11EventTap::Session {
         auto button = systemButton(press.detail);
         if (!button) return false;
         coreReported.set(press.detail);
-        return handler(pressType(*button), MouseEvent{*button, flagsFromXState(press.state),
-                                                      steadyTimestamp(press.time)});
+        return swallowed(handler, pressType(*button),
+                         MouseEvent{*button, flagsFromXState(press.state),
+                                    steadyTimestamp(press.time)});
     }
 
     bool decideFirst(const xcb_button_press_event_t& press) {
         bool keep = false;
         if (auto system = systemButton(press.detail)) {
-            keep = handler(pressType(*system), MouseEvent{*system, flagsFromXState(press.state),
-                                                          steadyTimestamp(press.time)});
+            keep = swallowed(handler, pressType(*system),
+                             MouseEvent{*system, flagsFromXState(press.state),
+                                        steadyTimestamp(press.time)});
         }
         early.push_back({press.detail, press.time, keep});
         constexpr std::size_t kept = 64;
@@ -501,8 +503,9 @@ struct X11EventTap::Session {
         if (coreReported.test(up.detail)) {
             coreReported.reset(up.detail);
             if (auto system = systemButton(up.detail))
-                (void)handler(releaseType(*system), MouseEvent{*system, flagsFromXState(up.state),
-                                                               steadyTimestamp(up.time)});
+                (void)swallowed(handler, releaseType(*system),
+                                MouseEvent{*system, flagsFromXState(up.state),
+                                           steadyTimestamp(up.time)});
         }
         held.reset(up.detail);
         // The event's state holds the buttons down before it; the bitset the others.
@@ -823,7 +826,7 @@ void X11EventTap::run(Session& session) {
     applied_.notify_all();
     session.display.reset();
     session.rawDisplay.reset();
-    (void)session.handler(MouseEventType::tapDisabledByTimeout, MouseEvent{});
+    (void)swallowed(session.handler, MouseEventType::tapDisabledByTimeout, MouseEvent{});
 }
 
 }  // namespace vostrel::x11

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "engine/input.hpp"
 
@@ -52,6 +53,13 @@ bool decide(Input& input, MouseEventType type, const MouseEvent& event) {
 
 struct Fixture {
     Fixture() {
+        // The engine runs more than one thread, so its shared pointers count atomically; a
+        // thread started once makes the bench's do too.
+        static const bool threaded = [] {
+            std::thread([] {}).join();
+            return true;
+        }();
+        benchmark::DoNotOptimize(threaded);
         input->update(large(), "org.example.application128", false);
         (void)input->start();
     }

@@ -336,9 +336,8 @@ TapDecision Input::handOver(bool swallow, std::shared_ptr<const Press> press, Mo
     ++*waiting_;
     // The tap thread handles one event at a time and carries its decision out before the next,
     // and the main queue is first in, first out: callbacks arrive in event order.
-    std::weak_ptr<Input> weak = weak_from_this();
     return {swallow, TapDecision::Runs::posted,
-            [weak, waiting = waiting_, press = std::move(press), type, time] {
+            [weak = weak_from_this(), waiting = waiting_, press = std::move(press), type, time] {
                 auto self = weak.lock();
                 if (self && self->receive) self->receive(*press, type, time);
                 --*waiting;
@@ -355,9 +354,8 @@ TapDecision Input::handle(MouseEventType type, const MouseEvent& event) {
         held_.fill(nullptr);
         if (tap_.running()) tap_.enable();
         guard.unlock();
-        std::weak_ptr<Input> weak = weak_from_this();
         return {false, TapDecision::Runs::posted,
-                [weak] {
+                [weak = weak_from_this()] {
                     auto self = weak.lock();
                     if (self && self->reset) self->reset();
                 },

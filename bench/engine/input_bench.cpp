@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "engine/input.hpp"
 
@@ -43,8 +44,22 @@ Config large() {
     return config;
 }
 
+// One event as the tap takes it: the decision, carried out.
+bool decide(Input& input, MouseEventType type, const MouseEvent& event) {
+    TapDecision decision = input.handle(type, event);
+    carryOut(decision);
+    return decision.swallow;
+}
+
 struct Fixture {
     Fixture() {
+        // The engine runs more than one thread, so its shared pointers count atomically; a
+        // thread started once makes the bench's do too.
+        static const bool threaded = [] {
+            std::thread([] {}).join();
+            return true;
+        }();
+        benchmark::DoNotOptimize(threaded);
         input->update(large(), "org.example.application128", false);
         (void)input->start();
     }
@@ -57,16 +72,16 @@ void pressOfMappedButton(benchmark::State& state) {
     Fixture fixture;
     const MouseEvent press{4, 0, 1'000'000'000};
     for (auto _ : state)
-        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseDown, press));
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::otherMouseDown, press));
 }
 BENCHMARK(pressOfMappedButton);
 
 void dragOfMappedButton(benchmark::State& state) {
     Fixture fixture;
-    (void)fixture.input->handle(MouseEventType::otherMouseDown, MouseEvent{4, 0, 1});
+    (void)decide(*fixture.input, MouseEventType::otherMouseDown, MouseEvent{4, 0, 1});
     const MouseEvent drag{4, 0, 2};
     for (auto _ : state)
-        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseDragged, drag));
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::otherMouseDragged, drag));
 }
 BENCHMARK(dragOfMappedButton);
 
@@ -74,17 +89,36 @@ void pressAndReleaseOfMappedButton(benchmark::State& state) {
     Fixture fixture;
     const MouseEvent press{4, 0, 1}, release{4, 0, 2};
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseDown, press));
-        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseUp, release));
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::otherMouseDown, press));
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::otherMouseUp, release));
     }
 }
 BENCHMARK(pressAndReleaseOfMappedButton);
+
+// A button whose one rule is a single click, its action taken at once on the tap thread; with
+// nobody reporting, neither event wakes the main thread.
+void pressAndReleaseOfLoneClickPerformedHere(benchmark::State& state) {
+    Fixture fixture;
+    Config config = large();
+    config.profiles.at("*").rules[ruleKey(20, Trigger::click)] = Action::preset("Copy");
+    fixture.input->update(std::move(config), "org.example.application128", false);
+    fixture.input->report(false);
+    int performed = 0;
+    fixture.input->perform = [&performed](const Action&) { return ++performed > 0; };
+    const MouseEvent press{20, 0, 1}, release{20, 0, 2};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::otherMouseDown, press));
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::otherMouseUp, release));
+    }
+    if (performed == 0) state.SkipWithError("the click was not performed on the tap thread");
+}
+BENCHMARK(pressAndReleaseOfLoneClickPerformedHere);
 
 void pressOfUnmappedButton(benchmark::State& state) {
     Fixture fixture;
     const MouseEvent press{40, 0, 1};
     for (auto _ : state)
-        benchmark::DoNotOptimize(fixture.input->handle(MouseEventType::otherMouseDown, press));
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::otherMouseDown, press));
 }
 BENCHMARK(pressOfUnmappedButton);
 

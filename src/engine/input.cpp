@@ -237,7 +237,6 @@ void Input::stop() {
     tap_.stop();
     std::lock_guard guard(lock_);
     held_.fill(nullptr);
-    told_.reset();
 }
 
 void Input::report(bool on) {
@@ -318,22 +317,49 @@ std::shared_ptr<const Press> Input::record(MouseEventType type, const MouseEvent
                          std::make_shared<const Press>(std::move(press)));
 }
 
-bool Input::handle(MouseEventType type, const MouseEvent& event) {
-    std::weak_ptr<Input> weak = weak_from_this();
+Input::Trail Input::trail(Handed last) {
+    switch (last) {
+        case Handed::nothing:
+            return {.told = false, .followed = false, .closed = true};
+        case Handed::reported:
+            return {.told = true, .followed = false, .closed = true};
+        case Handed::settled:
+            return {.told = true, .followed = true, .closed = true};
+        case Handed::open:
+            return {.told = true, .followed = true, .closed = false};
+    }
+    return {.told = true, .followed = true, .closed = false};
+}
+
+TapDecision Input::handOver(bool swallow, std::shared_ptr<const Press> press, MouseEventType type,
+                            double time) {
+    ++*waiting_;
+    // The tap thread handles one event at a time and carries its decision out before the next,
+    // and the main queue is first in, first out: callbacks arrive in event order.
+    return {swallow, TapDecision::Runs::posted,
+            [weak = weak_from_this(), waiting = waiting_, press = std::move(press), type, time] {
+                auto self = weak.lock();
+                if (self && self->receive) self->receive(*press, type, time);
+                --*waiting;
+            },
+            &scheduler_};
+}
+
+TapDecision Input::handle(MouseEventType type, const MouseEvent& event) {
     // A press whose release never came, freed after the lock is released.
     std::shared_ptr<const Press> replaced;
     std::unique_lock guard(lock_);
 
     if (notice(type)) {
         held_.fill(nullptr);
-        told_.reset();
         if (tap_.running()) tap_.enable();
         guard.unlock();
-        scheduler_.post([weak] {
-            auto self = weak.lock();
-            if (self && self->reset) self->reset();
-        });
-        return false;
+        return {false, TapDecision::Runs::posted,
+                [weak = weak_from_this()] {
+                    auto self = weak.lock();
+                    if (self && self->reset) self->reset();
+                },
+                &scheduler_};
     }
 
     // Unsigned, so negative numbers fail too.
@@ -343,56 +369,70 @@ bool Input::handle(MouseEventType type, const MouseEvent& event) {
     const Kind kind = classify(type);
     if (kind == Kind::press) replaced = record(type, event);
 
-    auto& slot = held_[static_cast<std::size_t>(event.button)];
+    const auto index = static_cast<std::size_t>(event.button);
+    auto& slot = held_[index];
     // A release or drag whose press was never seen passes, and nobody is told.
     if (!slot) return false;
     const bool swallow = !slot->rules.empty();
-    if (kind == Kind::drag) return swallow;
-
-    const auto index = static_cast<std::size_t>(event.button);
-    std::shared_ptr<const Press> press =
-        kind == Kind::release ? std::exchange(slot, nullptr) : slot;
-    if (kind == Kind::press) {
-        const bool lone =
-            swallow && slot->rules.size() == 1 && slot->rules.begin()->first == Trigger::click;
-        // A lone single click is decided at its press. Performed here, it spares the main
-        // thread's wake-up on the way to its keys; only when nothing the main thread still
-        // has to do could come before it. The sender says whether the action allows it.
-        if (lone && perform && !open_[index] && *waiting_ == 0 &&
-            perform(slot->rules.begin()->second)) {
-            // Nothing of it stays on the main thread, which hears of it only for the report.
-            told_[index] = reporting_;
-            mapped_[index] = false;
-            if (reporting_) {
-                auto performed = std::make_shared<Press>(*slot);
-                performed->performed = true;
-                slot = performed;
-                press = std::move(performed);
-            }
-        } else {
-            // Nobody needs a press that is neither reported, remapped, an emergency, nor the
-            // end of a click of the same button that may still be waiting: the main thread is
-            // not woken for it.
-            told_[index] = reporting_ || swallow || press->emergency || mapped_[index];
-            mapped_[index] = swallow;
-            if (told_[index]) open_[index] = swallow && !lone;
-        }
-    }
-    const bool tell = told_[index];
-    if (kind == Kind::release) told_[index] = false;
-    if (tell) ++*waiting_;
-    guard.unlock();
-    if (!tell) return swallow;
-
-    // The tap thread handles one event at a time and the main queue is first in, first out, so
-    // callbacks arrive in event order even though they are posted after the lock is released.
     const double now = static_cast<double>(event.timestamp) / 1e9;
-    scheduler_.post([weak, waiting = waiting_, press = std::move(press), type, now] {
-        auto self = weak.lock();
-        if (self && self->receive) self->receive(*press, type, now);
-        --*waiting;
-    });
-    return swallow;
+    Handed& handed = handed_[index];
+    switch (kind) {
+        case Kind::drag:
+            return swallow;
+        case Kind::release: {
+            auto press = std::exchange(slot, nullptr);
+            guard.unlock();
+            if (!trail(handed).told) return swallow;
+            return handOver(swallow, std::move(press), type, now);
+        }
+        case Kind::press:
+            break;
+    }
+    const bool lone =
+        swallow && slot->rules.size() == 1 && slot->rules.begin()->first == Trigger::click;
+    // A lone single click is decided at its press. Performed here, it spares the main thread's
+    // wake-up on the way to its keys; only when nothing the main thread still has to do could
+    // come before it. The sender says whether the action allows it.
+    if (lone && perform && trail(handed).closed && *waiting_ == 0) {
+        // Nothing of it stays on the main thread, which hears of it only for the report.
+        handed = reporting_ ? Handed::reported : Handed::nothing;
+        // The held press stays until its release or a stop, which comes after the tap thread
+        // ended; the tap never outlives the input, whose destructor stops it.
+        return {true, TapDecision::Runs::here,
+                [this, press = slot.get()] { performHere(*press); }};
+    }
+    // Nobody needs a press that is neither reported, remapped, an emergency, nor the end of a
+    // click of the same button that may still be waiting: the main thread is not woken for it.
+    if (!(reporting_ || swallow || slot->emergency || trail(handed).followed)) {
+        handed = Handed::nothing;
+        return swallow;
+    }
+    handed = !swallow ? Handed::reported : lone ? Handed::settled : Handed::open;
+    std::shared_ptr<const Press> press = slot;
+    guard.unlock();
+    return handOver(swallow, std::move(press), type, now);
+}
+
+void Input::performHere(const Press& press) {
+    const bool performed = perform(press.rules.begin()->second);
+    const auto index = static_cast<std::size_t>(press.button);
+    Handed& handed = handed_[index];
+    if (performed && !trail(handed).told) return;
+    // Only a remapped button's press runs here, and button 0 is never remapped.
+    const auto type = press.button == 1 ? MouseEventType::rightMouseDown
+                                        : MouseEventType::otherMouseDown;
+    const double time = press.time;
+    if (performed) {
+        auto reported = std::make_shared<Press>(press);
+        reported->performed = true;
+        // Replaces, and frees, the press this was given.
+        held_[index] = std::move(reported);
+    } else {
+        handed = Handed::settled;
+    }
+    // Still on the tap thread, before the next event: posted in its order.
+    auto decision = handOver(true, held_[index], type, time);
+    carryOut(decision);
 }
 
 }  // namespace vostrel

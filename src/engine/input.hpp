@@ -2,7 +2,6 @@
 
 #include <array>
 #include <atomic>
-#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,8 +18,10 @@
 namespace vostrel {
 
 // The engine's front end on the mouse: decides for every button event, on the tap thread,
-// whether it is swallowed or passes, and hands presses and releases to the main thread. A
-// press whose one rule is a single click may have its action performed right there instead.
+// whether it is swallowed or passes and where its work runs: nowhere, on the tap thread (a
+// press whose one rule is a single click has its action performed right there), or posted to
+// the main thread (presses and releases for the gestures and the report). The tap carries the
+// decision out.
 // Owned through a shared pointer, so queued callbacks can tell when it is gone.
 class Input : public std::enable_shared_from_this<Input> {
 public:
@@ -32,7 +33,7 @@ public:
     // Performs the action of a press at once, true when it did, false to leave it to the main
     // thread. Asked only for a press whose one rule is a single click, when the main thread has
     // no event of the mouse still to handle nor a press of the button still open, so the action
-    // comes in its order. Tap thread.
+    // comes in its order. Tap thread, outside the lock.
     using Perform = std::function<bool(const Action& action)>;
 
     // Flags that make a press the emergency pause: shift, control, option and command.
@@ -67,9 +68,8 @@ public:
     void report(bool on);
     void update(Config config, std::string profile, bool detecting);
 
-    // The tap's decision for one event: true swallows it, false passes it unchanged.
-    // Tap thread only.
-    [[nodiscard]] bool handle(MouseEventType type, const MouseEvent& event);
+    // The tap's decision for one event. Tap thread only.
+    [[nodiscard]] TapDecision handle(MouseEventType type, const MouseEvent& event);
 
 private:
     Input(Scheduler& scheduler, EventTap& tap);
@@ -79,10 +79,39 @@ private:
     using Table = std::array<std::map<Trigger, Action>, maxButton + 1>;
 
     enum class Kind { press, drag, release };
+    // What the main thread has of a button's last press.
+    enum class Handed {
+        // It stayed on the tap thread, and so does its release.
+        nothing,
+        // Handed over to be reported only: nothing of it is open there.
+        reported,
+        // Handed over with a lone single click, which the gestures settle at the press.
+        settled,
+        // Handed over with other rules: it, or its click waiting for a second press, may still
+        // be open there.
+        open,
+    };
+    // What a button's last press, as handed over, means for the button's next events.
+    struct Trail {
+        // Its release is handed over after it.
+        bool told;
+        // The next press is handed over too, so a click still waiting for a second press is
+        // settled by it.
+        bool followed;
+        // Nothing of it is open on the main thread: a lone click may be performed here.
+        bool closed;
+    };
+    [[nodiscard]] static Trail trail(Handed last);
     [[nodiscard]] static Kind classify(MouseEventType type);
     [[nodiscard]] static bool notice(MouseEventType type);
     // Records a press with its rules; under the lock. Gives the press it replaced.
     std::shared_ptr<const Press> record(MouseEventType type, const MouseEvent& event);
+    // A decision that hands the press or release to the main thread. Outside the lock.
+    TapDecision handOver(bool swallow, std::shared_ptr<const Press> press, MouseEventType type,
+                         double time);
+    // The work of a lone click decided to run here, on the tap thread; should the executor
+    // refuse it now, the press goes to the main thread as a settled one.
+    void performHere(const Press& press);
 
     Scheduler& scheduler_;
     EventTap& tap_;
@@ -98,17 +127,12 @@ private:
     bool grabbedDetecting_ = false;
     std::shared_ptr<const Table> table_ = std::make_shared<const Table>();
     bool detecting_ = false;
-    // Shared with the callbacks posted for them, so a press is copied only once.
+    // Shared with the callbacks posted for them, so a press is copied only once. Written on
+    // the tap thread, and by stop once that thread ended.
     std::array<std::shared_ptr<const Press>, maxButton + 1> held_;
     bool reporting_ = true;
-    // The held press of each button was handed to the main thread; its release follows it.
-    std::bitset<maxButton + 1> told_;
-    // The last press of each button had rules: the next one is handed over, so a click of it
-    // still waiting for a second press is settled by it.
-    std::bitset<maxButton + 1> mapped_;
-    // The last press of each button handed to the gestures had rules other than a lone single
-    // click: it, or its click waiting for a second press, may still be open there.
-    std::bitset<maxButton + 1> open_;
+    // Tap thread only.
+    std::array<Handed, maxButton + 1> handed_{};
     // Presses and releases posted to the main thread that it has not handled yet.
     std::shared_ptr<std::atomic<int>> waiting_ = std::make_shared<std::atomic<int>>(0);
 };

@@ -3,6 +3,9 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <utility>
+
+#include "platform/scheduler.hpp"
 
 namespace vostrel {
 
@@ -44,15 +47,55 @@ struct MouseEvent {
 // System button numbers, 0 to 255.
 using ButtonSet = std::bitset<256>;
 
+// What becomes of one event, as the handler decides it: swallowed or passed on, and where the
+// work it leaves runs. A plain answer (a bool) leaves none.
+struct [[nodiscard]] TapDecision {
+    enum class Runs {
+        nowhere,
+        // On the tap thread, right after the event is decided (a lone click's chord).
+        here,
+        // Handed to the main thread through `main`.
+        posted,
+    };
+
+    // Implicit, so a handler may answer with a bool.
+    TapDecision(bool swallowed = false) : swallow(swallowed) {}
+    // The work is made in place: the tap thread pays for no extra move.
+    template <typename Work>
+    TapDecision(bool swallowed, Runs where, Work&& task, Scheduler* to = nullptr)
+        : swallow(swallowed), runs(where), work(std::forward<Work>(task)), main(to) {}
+
+    bool swallow = false;
+    Runs runs = Runs::nowhere;
+    Scheduler::Task work;
+    Scheduler* main = nullptr;
+};
+
+// Carries out the work a decision leaves. Called by the tap on its thread once it has decided
+// the event, before it hands the handler the next one: posts then arrive in event order.
+inline void carryOut(TapDecision& decision) {
+    switch (decision.runs) {
+        case TapDecision::Runs::nowhere:
+            return;
+        case TapDecision::Runs::here:
+            decision.work();
+            return;
+        case TapDecision::Runs::posted:
+            decision.main->post(std::move(decision.work));
+            return;
+    }
+}
+
 // A system-wide, active mouse button tap. Every press, release and drag of a button other than
 // the primary one, and every press and release of the primary one, reaches the handler once, on
-// the tap's own thread; the handler's answer decides at once whether the event is swallowed
-// (true) or passes on unchanged (false). Left-button drags, motion and wheel never arrive.
+// the tap's own thread; the handler's decision says at once whether the event is swallowed or
+// passes on unchanged, and the tap carries out the work it leaves (carryOut). Left-button
+// drags, motion and wheel never arrive.
 // Should the tap end by itself (its display went away), the handler is given one tap notice
 // and running() is false from then on.
 class EventTap {
 public:
-    using Handler = std::function<bool(MouseEventType type, const MouseEvent& event)>;
+    using Handler = std::function<TapDecision(MouseEventType type, const MouseEvent& event)>;
 
     virtual ~EventTap() = default;
 
@@ -77,5 +120,14 @@ public:
     // Safe when nothing runs. Main thread; the caller never holds a lock the handler takes.
     virtual void stop() = 0;
 };
+
+// Asks the handler about one event and carries its decision out at once; gives whether the
+// event is swallowed.
+[[nodiscard]] inline bool swallowed(const EventTap::Handler& handler, MouseEventType type,
+                                    const MouseEvent& event) {
+    TapDecision decision = handler(type, event);
+    carryOut(decision);
+    return decision.swallow;
+}
 
 }  // namespace vostrel

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -466,6 +467,82 @@ TEST(Input, PressesNobodyNeedsStayOnTheTapThread) {
     run.scheduler.drain();
     EXPECT_EQ(run.told.size(), 10u);
 }
+
+// A row of what becomes of each event: swallowed or passed, and where its work runs. Button 1
+// has a lone single click, 4 a click and a long press, 8 nothing; the main thread handles the
+// posts only after the last event.
+struct DecisionCase {
+    const char* name;
+    bool reporting;
+    bool executorTakes;  // the executor performs a lone click on the tap thread
+    std::vector<Event> events;
+    std::vector<std::pair<bool, TapDecision::Runs>> decided;
+    std::vector<std::string> told;
+    int performedHere;
+};
+
+void PrintTo(const DecisionCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class InputDecision : public ::testing::TestWithParam<DecisionCase> {};
+
+TEST_P(InputDecision, SaysWhereTheWorkOfEachEventRuns) {
+    const DecisionCase& row = GetParam();
+    InputRun run;
+    int performed = 0;
+    run.input->perform = [&](const Action&) {
+        if (row.executorTakes) ++performed;
+        return row.executorTakes;
+    };
+    run.input->update(mapped(), "*", false);
+    run.input->report(row.reporting);
+    ASSERT_TRUE(run.input->start());
+    std::vector<std::pair<bool, TapDecision::Runs>> decided;
+    for (const auto& event : row.events) {
+        const bool swallowed = run.send(event.type, event.button, event.flags);
+        decided.emplace_back(swallowed, run.tap.runs);
+    }
+    run.scheduler.drain();
+    EXPECT_EQ(decided, row.decided);
+    EXPECT_EQ(run.told, row.told);
+    EXPECT_EQ(performed, row.performedHere);
+}
+
+using Runs = TapDecision::Runs;
+constexpr Event down1{Type::rightMouseDown, 1}, up1{Type::rightMouseUp, 1};
+constexpr Event down4{Type::otherMouseDown, 4}, up4{Type::otherMouseUp, 4};
+constexpr Event down8{Type::otherMouseDown, 8}, up8{Type::otherMouseUp, 8};
+
+INSTANTIATE_TEST_SUITE_P(
+    Decisions, InputDecision,
+    ::testing::Values(
+        DecisionCase{"UnmappedUnreportedStaysOnTheTapThread", false, true, {down8, up8},
+                     {{false, Runs::nowhere}, {false, Runs::nowhere}}, {}, 0},
+        DecisionCase{"UnmappedReportedIsPosted", true, true, {down8, up8},
+                     {{false, Runs::posted}, {false, Runs::posted}}, {"8 25 0", "8 26 0"}, 0},
+        DecisionCase{"LoneClickRunsHereAndItsReleaseNowhere", false, true, {down1, up1},
+                     {{true, Runs::here}, {true, Runs::nowhere}}, {}, 1},
+        DecisionCase{"LoneClickReportedRunsHereAndIsPostedForTheReport", true, true, {down1, up1},
+                     {{true, Runs::here}, {true, Runs::posted}}, {"1 3 1", "1 4 1"}, 1},
+        DecisionCase{"LoneClickTheExecutorRefusesGoesToTheMainThread", false, false, {down1, up1},
+                     {{true, Runs::here}, {true, Runs::posted}}, {"1 3 1", "1 4 1"}, 0},
+        DecisionCase{"OtherRulesArePosted", false, true, {down4, {Type::otherMouseDragged, 4}, up4},
+                     {{true, Runs::posted}, {true, Runs::nowhere}, {true, Runs::posted}},
+                     {"4 25 2", "4 26 2"}, 0},
+        DecisionCase{"LoneClickWhileAPostWaitsIsPostedInItsOrder", false, true,
+                     {down4, down1, up1, up4},
+                     {{true, Runs::posted}, {true, Runs::posted}, {true, Runs::posted},
+                      {true, Runs::posted}},
+                     {"4 25 2", "1 3 1", "1 4 1", "4 26 2"}, 0},
+        DecisionCase{"PressAfterAMappedOneIsPostedToSettleIt", false, true,
+                     {down4, up4, {Type::otherMouseDown, 4, allFour}, {Type::otherMouseUp, 4}},
+                     {{true, Runs::posted}, {true, Runs::posted}, {false, Runs::posted},
+                      {false, Runs::posted}},
+                     {"4 25 2", "4 26 2", "4 25 0 emergency", "4 26 0 emergency"}, 0},
+        DecisionCase{"TapNoticeIsPosted", false, true, {{Type::tapDisabledByTimeout, 0}},
+                     {{false, Runs::posted}}, {}, 0}),
+    [](const ::testing::TestParamInfo<DecisionCase>& info) { return info.param.name; });
 
 TEST(Input, TapNoticeDropsHeldPressesAndResetsOnce) {
     for (const Type notice : {Type::tapDisabledByTimeout, Type::tapDisabledByUserInput}) {

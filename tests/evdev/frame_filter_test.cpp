@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "manual_scheduler.hpp"
+
 namespace vostrel::evdev {
 namespace {
 
@@ -115,6 +117,30 @@ TEST(FrameFilter, AfterLostEventsAReleaseOfAForgottenSwallowedPressPasses) {
     filter.forgetSwallowed();
     EXPECT_EQ(filter.frame(Events{key(BTN_SIDE, 0), report()}, 0, handler.decide()),
               (Events{key(BTN_SIDE, 0), report()}));
+}
+
+// The work a decision leaves runs at its own event, before the next one is decided: a lone
+// click's chord comes in its order, and posts reach the main thread in event order.
+TEST(FrameFilter, EachDecisionIsCarriedOutBeforeTheNextEvent) {
+    FrameFilter filter;
+    std::vector<std::string> log;
+    testing::ManualScheduler main;
+    const FrameFilter::Decide decide = [&](MouseEventType type, const MouseEvent& event) {
+        const std::string what = std::to_string(static_cast<unsigned>(type)) + " " +
+                                 std::to_string(event.button);
+        log.push_back("decide " + what);
+        if (event.button == 3)
+            return TapDecision{true, TapDecision::Runs::here, [&log, what] {
+                                   log.push_back("here " + what);
+                               }};
+        return TapDecision{false, TapDecision::Runs::posted,
+                           [&log, what] { log.push_back("posted " + what); }, &main};
+    };
+    EXPECT_EQ(filter.frame(Events{key(BTN_SIDE, 1), key(BTN_EXTRA, 1), report()}, 0, decide),
+              (Events{key(BTN_EXTRA, 1), report()}));
+    EXPECT_EQ(log, (std::vector<std::string>{"decide 25 3", "here 25 3", "decide 25 4"}));
+    main.drain();
+    EXPECT_EQ(log.back(), "posted 25 4");
 }
 
 }  // namespace

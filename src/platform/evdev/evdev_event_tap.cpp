@@ -180,7 +180,7 @@ struct EvdevEventTap::Session {
     }
 
     void notice(Mouse& mouse) {
-        handler(MouseEventType::tapDisabledByTimeout, MouseEvent{});
+        (void)swallowed(handler, MouseEventType::tapDisabledByTimeout, MouseEvent{});
         (void)mouse.release();
         mouse.filter.forgetSwallowed();
     }

@@ -46,12 +46,13 @@ std::vector<Event> FrameFilter::frame(std::span<const Event> events, std::uint64
             // Autorepeat of a button follows its press.
             if (swallowed_[code]) continue;
         } else if (event.value != 0) {
-            const bool swallow = decide(pressType(*button), MouseEvent{*button, flags, event.time});
+            const bool swallow =
+                swallowed(decide, pressType(*button), MouseEvent{*button, flags, event.time});
             swallowed_[code] = swallow;
             if (swallow) continue;
             down_[code] = true;
         } else {
-            (void)decide(releaseType(*button), MouseEvent{*button, flags, event.time});
+            (void)swallowed(decide, releaseType(*button), MouseEvent{*button, flags, event.time});
             if (swallowed_[code]) {
                 swallowed_[code] = false;
                 continue;

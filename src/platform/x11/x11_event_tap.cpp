@@ -79,12 +79,9 @@ ButtonSet systemButtons(const XButtons& buttons) {
 }  // namespace
 
 struct X11EventTap::Session {
-    // Two connections. A client gets no raw events while its own grab is active, and a frozen
-    // pointer drops a release (and the press after it) when its device has pressed the same
-    // button again before the pointer catches up. Raw events on a second connection come from
-    // the devices as they act, so they report every press and release once and in order: the
-    // handler hears those. The core events of the grabs only say which presses a grab caught
-    // and how far each grab has come.
+    // Raw events come on the second connection: a client gets none during its own grab, and a
+    // frozen pointer drops events. The handler hears the raw events; the core events of the
+    // grabs only say which presses a grab caught.
     std::unique_ptr<Display> display;
     std::unique_ptr<Display> rawDisplay;
     Handler handler;
@@ -122,11 +119,8 @@ struct X11EventTap::Session {
     // Presses and releases of our own clicks whose raw twins are still to come.
     std::array<std::uint8_t, 256> own{};
 
-    // A release the tap took for the one ending its grab, left unanswered: the server does
-    // not freeze after such a release, and an answer arriving once a new grab has started in
-    // the same millisecond would act on that grab instead. Should the release not have ended
-    // the grab after all, nothing else comes: after unansweredBound the tap answers it then
-    // (an answer older than a grab begun since is ignored by the server).
+    // The release taken to end the grab, answered only once a later event shows it did, or
+    // after unansweredBound: an answer to it could act on a grab begun in the same millisecond.
     std::optional<xcb_timestamp_t> unanswered;
     std::chrono::steady_clock::time_point unansweredSince;
     // The handler's answers to reported presses whose core event may still come through a
@@ -387,7 +381,7 @@ struct X11EventTap::Session {
         if (auto system = systemButton(button)) {
             MouseEvent event{*system, flagsFromXState(mods), steadyTimestamp(raw.time)};
             event.keepable = ours;
-            keep = handler(pressType(*system), event) && ours;
+            keep = swallowed(handler, pressType(*system), event) && ours;
         }
         decide(button, raw.time, keep, ours);
         if (keep) inGrab = true;
@@ -401,8 +395,8 @@ struct X11EventTap::Session {
         if (!anyDown()) inGrab = false;
         if (ownEvent(raw, button)) return;
         if (auto system = systemButton(button))
-            (void)handler(releaseType(*system),
-                          MouseEvent{*system, flagsFromXState(mods), steadyTimestamp(raw.time)});
+            (void)swallowed(handler, releaseType(*system),
+                            MouseEvent{*system, flagsFromXState(mods), steadyTimestamp(raw.time)});
     }
 
     void dispatchRaw(const xcb_generic_event_t& event) {
@@ -446,15 +440,17 @@ struct X11EventTap::Session {
         auto button = systemButton(press.detail);
         if (!button) return false;
         coreReported.set(press.detail);
-        return handler(pressType(*button), MouseEvent{*button, flagsFromXState(press.state),
-                                                      steadyTimestamp(press.time)});
+        return swallowed(handler, pressType(*button),
+                         MouseEvent{*button, flagsFromXState(press.state),
+                                    steadyTimestamp(press.time)});
     }
 
     bool decideFirst(const xcb_button_press_event_t& press) {
         bool keep = false;
         if (auto system = systemButton(press.detail)) {
-            keep = handler(pressType(*system), MouseEvent{*system, flagsFromXState(press.state),
-                                                          steadyTimestamp(press.time)});
+            keep = swallowed(handler, pressType(*system),
+                             MouseEvent{*system, flagsFromXState(press.state),
+                                        steadyTimestamp(press.time)});
         }
         early.push_back({press.detail, press.time, keep});
         constexpr std::size_t kept = 64;
@@ -507,8 +503,9 @@ struct X11EventTap::Session {
         if (coreReported.test(up.detail)) {
             coreReported.reset(up.detail);
             if (auto system = systemButton(up.detail))
-                (void)handler(releaseType(*system), MouseEvent{*system, flagsFromXState(up.state),
-                                                               steadyTimestamp(up.time)});
+                (void)swallowed(handler, releaseType(*system),
+                                MouseEvent{*system, flagsFromXState(up.state),
+                                           steadyTimestamp(up.time)});
         }
         held.reset(up.detail);
         // The event's state holds the buttons down before it; the bitset the others.
@@ -829,7 +826,7 @@ void X11EventTap::run(Session& session) {
     applied_.notify_all();
     session.display.reset();
     session.rawDisplay.reset();
-    (void)session.handler(MouseEventType::tapDisabledByTimeout, MouseEvent{});
+    (void)swallowed(session.handler, MouseEventType::tapDisabledByTimeout, MouseEvent{});
 }
 
 }  // namespace vostrel::x11

@@ -11,19 +11,11 @@
 
 namespace vostrel::x11 {
 
-// The X11 event tap: a thread with two X connections. One holds synchronous passive grabs on
-// the root window for the buttons asked for (any modifiers); the other reads XInput 2 raw
-// button events, which report every press and release as the device makes it. Each goes to
-// the handler once, in order, on the tap thread. For a press a grab caught the handler's
-// answer decides: true keeps the press, its motion and its release from the applications;
-// false replays it to the application under the pointer. A press no grab catches (a button not
-// asked for, one pressed while another button is down outside a grab of ours, or while an
-// application holds the pointer) is reported as one that cannot be kept, and passes.
-//
-// While a kept press is held the grab stays active and frozen after each further button
-// event, so each of those presses is decided too. One the handler passes is kept as well and
-// clicked again through XTest once every button is up: replaying it would end the grab and
-// hand the held buttons' releases to the application without their presses.
+// The X11 event tap: a thread with two X connections, synchronous passive grabs on the root
+// window for the buttons asked for, and XInput 2 raw events that report every press and
+// release once, in order, to the handler. A press no grab catches is reported as one that
+// cannot be kept. How grabs, raw and core events and the answers fit together:
+// doc/architecture.md, "The X11 back end".
 class X11EventTap final : public EventTap {
 public:
     explicit X11EventTap(std::string display = {});

@@ -35,10 +35,17 @@ public:
         handler_ = nullptr;
     }
 
-    // The handler's answer; nothing when no tap runs (the event then passes unseen).
+    // Where the work of the last event delivered ran.
+    TapDecision::Runs runs = TapDecision::Runs::nowhere;
+
+    // The handler's answer, its decision carried out as a tap does; nothing when no tap runs
+    // (the event then passes unseen).
     std::optional<bool> deliver(MouseEventType type, const MouseEvent& event) {
         if (!handler_) return std::nullopt;
-        return handler_(type, event);
+        TapDecision decision = handler_(type, event);
+        runs = decision.runs;
+        carryOut(decision);
+        return decision.swallow;
     }
     // The system switching the tap off and back.
     void invalidate() { handler_ = nullptr; }
@@ -46,7 +53,7 @@ public:
     void end() {
         auto handler = std::move(handler_);
         handler_ = nullptr;
-        if (handler) (void)handler(MouseEventType::tapDisabledByTimeout, MouseEvent{});
+        if (handler) (void)swallowed(handler, MouseEventType::tapDisabledByTimeout, MouseEvent{});
     }
 
 private:

@@ -1070,7 +1070,8 @@ TEST_F(ProgramTest, DISABLED_CpuPerClickWithTheWindowOpen) {
         const long long idle = static_cast<long long>(usage(program).first) - start;
         const long long before = static_cast<long long>(usage(program).first);
         pace(true);
-        std::this_thread::sleep_for(half);
+        // Until the last release has been drawn.
+        ASSERT_TRUE(eventually(quietFor(program, 300ms)));
         const long long clicked = static_cast<long long>(usage(program).first) - before;
         const double perClick = static_cast<double>(clicked - idle) * tick / clicks;
         std::printf("%-18s %8d %12lld %12lld %14.2f\n", name.c_str(), clicks, idle, clicked,

@@ -100,14 +100,21 @@ protected:
         return found && found->isEnabled();
     }
 
+    // The item, scrolled into the window's view as a person scrolls before pointing at it.
+    static QQuickItem* inView(QQuickWindow* window, const char* name,
+                              std::source_location at = std::source_location::current()) {
+        QQuickItem* found = item(window, name, at);
+        scrollIntoView(found);
+        settle(window);
+        return found;
+    }
+
     // A left click at the middle of the item, as the pointer would, scrolled to first.
     void click(QQuickWindow* window, const char* name,
                std::source_location at = std::source_location::current()) {
-        QQuickItem* found = item(window, name, at);
+        QQuickItem* found = inView(window, name, at);
         ASSERT_TRUE(found->isVisible()) << name;
         ASSERT_EQ(found->window(), window) << name << " is not on screen";
-        scrollIntoView(found);
-        settle(window);
         const QPointF centre = found->mapToScene(QPointF(found->width() / 2, found->height() / 2));
         ASSERT_TRUE(QRectF(QPointF(), window->size()).contains(centre))
             << name << " lies outside the window, at " << centre.x() << ", " << centre.y();

@@ -476,11 +476,12 @@ TEST_F(PreferencesTest, TimingValuesShowTwoDecimalsAndTheUnit) {
     EXPECT_DOUBLE_EQ(interval->property("to").toDouble(), 0.7);
 
     // Dragging the knob to the far left stops at the bottom of the range.
-    QQuickItem* track = item(window, "longPressSlider");
+    QQuickItem* track = inView(window, "longPressSlider");
     const QPointF right = track->mapToScene(QPointF(track->width() - 4, track->height() / 2));
     const QPointF left = track->mapToScene(QPointF(-40, track->height() / 2));
     const QPointF knob = track->mapToScene(
         QPointF(track->property("handle").value<QQuickItem*>()->x() + 5, track->height() / 2));
+    ASSERT_TRUE(QRectF(QPointF(), window->size()).contains(right)) << "the track is off screen";
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, knob.toPoint());
     QTest::mouseMove(window, right.toPoint());
     QTest::mouseMove(window, left.toPoint());

@@ -273,7 +273,7 @@ TEST_F(MappingView, RecordingInThePopoverSavesTheSequence) {
     // Esc ends the recording, not the popover.
     host->key(Qt::Key_Escape, {}, 9, QStringLiteral("\x1b"));
     EXPECT_TRUE(host->item->property("picking").toBool());
-    EXPECT_FALSE(host->find(QStringLiteral("capture")));
+    EXPECT_FALSE(host->lookup(QStringLiteral("capture")));
 
     ViewHost::press(host->find(QStringLiteral("record")));
     host->key(Qt::Key_K, Qt::MetaModifier, 45, QStringLiteral("k"));

@@ -27,9 +27,12 @@ protected:
         chosen = std::make_unique<QSignalSpy>(choices, SIGNAL(chosen(QVariant)));
     }
 
-    QQuickItem* find(const QString& name) { return host->find(name); }
+    QQuickItem* find(const QString& name,
+                     std::source_location at = std::source_location::current()) {
+        return host->find(name, at);
+    }
     bool shown(const QString& name) {
-        QQuickItem* item = find(name);
+        QQuickItem* item = host->lookup(name);
         return item && item->isVisible();
     }
     void search(const char* text) {
@@ -168,7 +171,7 @@ TEST_F(PickerView, ClearWhileRecordingStopsAndEmpties) {
     ViewHost::press(find(QStringLiteral("clear")));
     EXPECT_FALSE(choices->property("recording").toBool());
     EXPECT_EQ(count(), 0);
-    EXPECT_FALSE(find(QStringLiteral("capture")));
+    EXPECT_FALSE(host->lookup(QStringLiteral("capture")));
     EXPECT_EQ(find(QStringLiteral("record"))->property("text").toString(),
               QStringLiteral("Record Shortcut"));
 }

@@ -12,10 +12,12 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <source_location>
 #include <string>
 
 #include "app/ui/app_bridge.hpp"
 #include "harness.hpp"
+#include "view_items.hpp"
 
 namespace vostrel::testing {
 
@@ -86,9 +88,16 @@ public:
     }
 
     // The item or object with that objectName anywhere below the window's content, through
-    // both the visual tree (delegates, popups) and object children.
+    // both the visual tree (delegates, popups) and object children; the test ends, naming it,
+    // when there is none.
     template <class T = QQuickItem>
-    T* find(const QString& name) const {
+    T* find(const QString& name, std::source_location at = std::source_location::current()) const {
+        if (T* found = lookup<T>(name)) return found;
+        missingItem(name, at);
+    }
+    // The same, null when there is none.
+    template <class T = QQuickItem>
+    T* lookup(const QString& name) const {
         return findIn<T>(window.contentItem(), name);
     }
 

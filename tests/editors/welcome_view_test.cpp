@@ -21,13 +21,20 @@ protected:
     }
 
     Controller& controller() { return *rig.controller; }
-    QQuickItem* find(const char* name) { return host->find(QString::fromLatin1(name)); }
+    QQuickItem* find(const char* name, std::source_location at = std::source_location::current()) {
+        return host->find(QString::fromLatin1(name), at);
+    }
+    QQuickItem* lookup(const char* name) { return host->lookup(QString::fromLatin1(name)); }
     bool shown(const char* name) {
-        QQuickItem* item = find(name);
+        QQuickItem* item = lookup(name);
         return item && item->isVisible();
     }
-    QString text(const char* name) { return find(name)->property("text").toString(); }
-    void press(const char* name) { ViewHost::press(find(name)); }
+    QString text(const char* name, std::source_location at = std::source_location::current()) {
+        return find(name, at)->property("text").toString();
+    }
+    void press(const char* name, std::source_location at = std::source_location::current()) {
+        ViewHost::press(find(name, at));
+    }
 
     ControllerRig rig;
     std::unique_ptr<ViewHost> host;
@@ -59,8 +66,8 @@ TEST_F(WelcomeView, PermissionStepContinuesOnlyWhenReady) {
     EXPECT_FALSE(next->isEnabled());
     EXPECT_EQ(find("accessSymbol")->property("name").toString(), QStringLiteral("lock"));
     // On X11 there is nothing to grant, so nothing to open or to drag.
-    EXPECT_FALSE(find("openSettings"));
-    EXPECT_FALSE(find("showInFinder"));
+    EXPECT_FALSE(lookup("openSettings"));
+    EXPECT_FALSE(lookup("showInFinder"));
     EXPECT_TRUE(shown("checkAgain"));
 
     // The permission arrives while the step is shown.
@@ -160,7 +167,7 @@ TEST_F(WelcomeView, AccessWhenTheListenerFails) {
               QStringLiteral("Input access granted · Mouse listener unavailable"));
     EXPECT_EQ(text("accessHint"),
               QStringLiteral("Quit other mouse utilities and try again, or restart Vostrel."));
-    EXPECT_FALSE(find("openSettings"));
+    EXPECT_FALSE(lookup("openSettings"));
     EXPECT_TRUE(shown("checkAgain"));
     EXPECT_FALSE(find("continuePermission")->isEnabled());
 }
@@ -187,8 +194,8 @@ TEST_F(WelcomeView, AccessDeniedHintAndCommands) {
     EXPECT_EQ(text("accessHint"),
               QStringLiteral("Vostrel Mouse needs an X display with the XTest and XInput 2.2 "
                              "extensions. Start Vostrel in an X11 session, then check again."));
-    EXPECT_FALSE(find("openSettings"));
-    EXPECT_FALSE(find("showInFinder"));
+    EXPECT_FALSE(lookup("openSettings"));
+    EXPECT_FALSE(lookup("showInFinder"));
     rig.journal.take();
     press("checkAgain");
     EXPECT_EQ(rig.journal.only("send ").back(), "send check");

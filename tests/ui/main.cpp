@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/ui_setup.hpp"
+#include "test_font.hpp"
 
 // Read by LeakSanitizer when the tests are built with it. Qt 6.4's software scene graph keeps
 // the textures and raster paint engines of painted items in blocks it never frees when a
@@ -23,8 +24,10 @@ extern "C" const char* __lsan_default_suppressions() {
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+    const vostrel::testing::TestFont font;
     vostrel::prepareApplication();
     QApplication application(argc, argv);
     vostrel::configureApplication(application);
+    if (!font.inPlace()) return 1;
     return RUN_ALL_TESTS();
 }

@@ -41,15 +41,37 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Waits for a condition of another process; the only clock here is the deadline.
+// Polls a condition of another process every `every`: when it first held, or nothing after
+// `limit`. The only wait in these tests: each waits for what it needs, not for a time.
 template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 15s) {
+std::optional<std::chrono::steady_clock::time_point> whenTrue(
+    Condition condition, std::chrono::milliseconds limit, std::chrono::milliseconds every = 50ms) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(50ms);
+        if (condition()) return std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(every);
     }
-    return condition();
+    if (condition()) return std::chrono::steady_clock::now();
+    return std::nullopt;
+}
+
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = 15s) {
+    return whenTrue(condition, limit).has_value();
+}
+
+// A condition: the process has used no CPU time and kept its resident size for `span`, so what
+// its start or its last view left for later is done.
+auto quietFor(pid_t pid, std::chrono::milliseconds span = 1s) {
+    return [pid, span, last = usage(pid), since = std::chrono::steady_clock::now()]() mutable {
+        const auto now = usage(pid);
+        if (now != last) {
+            last = now;
+            since = std::chrono::steady_clock::now();
+            return false;
+        }
+        return std::chrono::steady_clock::now() - since >= span;
+    };
 }
 
 std::string property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t atom) {
@@ -405,10 +427,12 @@ TEST_F(ProgramTest, WithATrayTheItemOpensThePanelAndCtrlQQuits) {
     click(item->x + item->width / 2, item->y + item->height / 2);
     EXPECT_TRUE(eventually([&] { return !findVostrel(screen, trayPanel).has_value(); }))
         << "a click on the item did not close the panel";
-    std::this_thread::sleep_for(400ms);  // past the guard against the closing click
-    click(item->x + item->width / 2, item->y + item->height / 2);
-    ASSERT_TRUE(eventually([&] { return findVostrel(screen, trayPanel).has_value(); }))
-        << "the panel did not open again";
+    // A click inside the guard against the closing click (300 ms) does nothing: click until
+    // one past it opens the panel, giving each a second to show it.
+    ASSERT_TRUE(eventually([&] {
+        click(item->x + item->width / 2, item->y + item->height / 2);
+        return eventually([&] { return findVostrel(screen, trayPanel).has_value(); }, 1s);
+    })) << "the panel did not open again";
 
     // Ctrl+Q in the panel quits the way SIGTERM does.
     const pid_t engine = engines(program).front();
@@ -450,13 +474,12 @@ TEST_F(ProgramTest, WithATrayNoViewIsMadeUntilTheItemIsClicked) {
     std::optional<Shown> item;
     ASSERT_TRUE(eventually([&] { return (item = findVostrel(screen, trayItem)).has_value(); }))
         << "no tray item";
-    // Past the start and the icon's later recolouring.
-    std::this_thread::sleep_for(2000ms);
     const auto qml = [&] {
         const auto names = threads(program);
         return std::find(names.begin(), names.end(), "QQmlThread") != names.end();
     };
-    EXPECT_FALSE(qml()) << "the views were loaded at start";
+    // Watched through the start and the icon's recolourings at 0.3 and 1.5 s.
+    EXPECT_FALSE(eventually(qml, 2000ms)) << "the views were loaded at start";
 
     const auto clicked = std::chrono::steady_clock::now();
     click(item->x + item->width / 2, item->y + item->height / 2);
@@ -503,18 +526,28 @@ TEST_F(ProgramTest, TheTrayIconFollowsThePanelNotThePalette) {
         std::optional<Shown> item;
         ASSERT_TRUE(eventually([&] { return (item = findVostrel(screen, trayItem)).has_value(); }))
             << "no tray item";
-        // The icon takes the panel's colour once the panel has placed it.
-        std::this_thread::sleep_for(2500ms);
-        std::vector<int> pixels = greys(screen.connection, screen.root, *item);
-        ASSERT_FALSE(pixels.empty());
-        std::sort(pixels.begin(), pixels.end());
-        const int background = pixels[pixels.size() / 2];
-        // The ink: the pixel farthest from the background.
-        const int ink = std::abs(pixels.front() - background) > std::abs(pixels.back() - background)
-                            ? pixels.front()
-                            : pixels.back();
-        const int other = ink == pixels.front() ? pixels.back() : pixels.front();
-        seen.push_back({background, ink, other});
+        const auto look = [&] {
+            std::vector<int> pixels = greys(screen.connection, screen.root, *item);
+            if (pixels.empty()) return Seen{-1, -1, -1};
+            std::sort(pixels.begin(), pixels.end());
+            const int background = pixels[pixels.size() / 2];
+            // The ink: the pixel farthest from the background.
+            const int ink =
+                std::abs(pixels.front() - background) > std::abs(pixels.back() - background)
+                    ? pixels.front()
+                    : pixels.back();
+            const int other = ink == pixels.front() ? pixels.back() : pixels.front();
+            return Seen{background, ink, other};
+        };
+        const bool dark = std::string(tint) == "0x000000";
+        const auto fits = [&](Seen s) {
+            return dark ? s.background < 80 && s.ink > 170 : s.background > 170 && s.ink < 80;
+        };
+        // The icon takes the panel's colour once the panel has placed it, and keeps it through
+        // the later recolourings (at 0.3 and 1.5 s).
+        EXPECT_TRUE(eventually([&] { return fits(look()); }));
+        EXPECT_FALSE(eventually([&] { return !fits(look()); }, 2000ms));
+        seen.push_back(look());
         ::kill(program, SIGTERM);
         ASSERT_TRUE(eventually([&] { return exited().has_value(); }));
         ::kill(tray, SIGTERM);
@@ -817,7 +850,7 @@ TEST_F(ProgramTest, MemoryWithTheWindowClosed) {
         program = spawn({variant.program});
         ASSERT_GT(program, 0);
         ASSERT_TRUE(eventually([&] { return findVostrel(screen, trayItem).has_value(); }));
-        std::this_thread::sleep_for(3s);
+        ASSERT_TRUE(eventually(quietFor(program))) << "the start never settled";
         Seen figure;
         figure.tray = figures(program);
 
@@ -830,11 +863,11 @@ TEST_F(ProgramTest, MemoryWithTheWindowClosed) {
                             std::chrono::steady_clock::now() - asked)
                             .count();
         ::waitpid(second, nullptr, 0);
-        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(eventually(quietFor(program))) << "the open window never settled";
         // The window manager's frame holds the client window; close the client.
         closeWindow(screen, window->window);
         ASSERT_TRUE(eventually([&] { return !findVostrel(screen, settingsWindow).has_value(); }));
-        std::this_thread::sleep_for(3s);
+        ASSERT_TRUE(eventually(quietFor(program))) << "the closed window never settled";
         figure.closed = figures(program);
         seen.push_back(figure);
         ::kill(program, SIGTERM);
@@ -865,18 +898,6 @@ TEST_F(ProgramTest, MemoryWithTheWindowClosed) {
 
 namespace vostrel::testing {
 namespace {
-
-// Polls a condition every millisecond; when it first held, or nothing after `limit`.
-template <class Condition>
-std::optional<std::chrono::steady_clock::time_point> whenTrue(Condition condition,
-                                                              std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(1ms);
-    }
-    return std::nullopt;
-}
 
 double msBetween(std::chrono::steady_clock::time_point from,
                  std::chrono::steady_clock::time_point to) {
@@ -941,20 +962,20 @@ TEST_F(ProgramTest, DISABLED_StartUpToTheTrayIcon) {
                     if (!engine && engines(program).size() == 1) engine = Clock::now();
                     return engine && host.painted();
                 },
-                15s))
+                15s, 1ms))
                 << "no tray icon or no engine";
             out.docked.push_back(msBetween(launched, *host.docked()));
             out.painted.push_back(msBetween(launched, *host.painted()));
             out.engine.push_back(msBetween(launched, *engine));
-            // Everything the start left for later is done by now.
-            std::this_thread::sleep_for(1500ms);
+            // Everything the start left for later is done.
+            ASSERT_TRUE(eventually(quietFor(program)));
             const auto item = findVostrel(screen, trayItem);
             ASSERT_TRUE(item.has_value());
             const auto openPanel = [&] {
                 const auto clicked = Clock::now();
                 click(item->x + item->width / 2, item->y + item->height / 2);
                 const auto shown =
-                    whenTrue([&] { return findVostrel(screen, trayPanel).has_value(); }, 10s);
+                    whenTrue([&] { return findVostrel(screen, trayPanel).has_value(); }, 10s, 1ms);
                 EXPECT_TRUE(shown) << "the panel did not open";
                 return shown ? msBetween(clicked, *shown) : 0.0;
             };
@@ -962,18 +983,19 @@ TEST_F(ProgramTest, DISABLED_StartUpToTheTrayIcon) {
                 const auto asked = Clock::now();
                 const pid_t second = spawn({variants[v].program});
                 const auto shown =
-                    whenTrue([&] { return findVostrel(screen, settingsWindow).has_value(); }, 10s);
+                    whenTrue([&] { return findVostrel(screen, settingsWindow).has_value(); }, 10s,
+                             1ms);
                 EXPECT_TRUE(shown) << "the window did not open";
                 ::waitpid(second, nullptr, 0);
                 return shown ? msBetween(asked, *shown) : 0.0;
             };
             if (round % 2 == 0) {
                 out.panelFirst.push_back(openPanel());
-                std::this_thread::sleep_for(300ms);
+                ASSERT_TRUE(eventually(quietFor(program, 300ms)));
                 out.windowSecond.push_back(openWindow());
             } else {
                 out.windowFirst.push_back(openWindow());
-                std::this_thread::sleep_for(300ms);
+                ASSERT_TRUE(eventually(quietFor(program, 300ms)));
                 out.panelSecond.push_back(openPanel());
             }
             ::kill(program, SIGTERM);
@@ -1033,13 +1055,13 @@ TEST_F(ProgramTest, DISABLED_CpuPerClickWithTheWindowOpen) {
         ASSERT_TRUE(
             eventually([&] { return (window = findVostrel(screen, settingsWindow)).has_value(); }));
         ASSERT_EQ(engines(program).size(), 1u);
-        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(eventually(quietFor(program)));
         // The sidebar's General entry, 155 below the window's top.
         if (general) click(window->x + 60, window->y + 155);
         // Over the page title, where a side button does nothing in the window itself.
         input.move(window->x + 400, window->y + 20);
         input.sync();
-        std::this_thread::sleep_for(3s);
+        ASSERT_TRUE(eventually(quietFor(program)));
         const auto pace = [&](bool press) {
             for (int i = 0; i < clicks; ++i) {
                 if (press) input.button(8, true);
@@ -1055,7 +1077,8 @@ TEST_F(ProgramTest, DISABLED_CpuPerClickWithTheWindowOpen) {
         const long long idle = static_cast<long long>(usage(program).first) - start;
         const long long before = static_cast<long long>(usage(program).first);
         pace(true);
-        std::this_thread::sleep_for(half);
+        // Until the last release has been drawn.
+        ASSERT_TRUE(eventually(quietFor(program, 300ms)));
         const long long clicked = static_cast<long long>(usage(program).first) - before;
         const double perClick = static_cast<double>(clicked - idle) * tick / clicks;
         std::printf("%-18s %8d %12lld %12lld %14.2f\n", name.c_str(), clicks, idle, clicked,

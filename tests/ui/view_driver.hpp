@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <source_location>
 #include <string>
 
 #include "app/ui/app_bridge.hpp"
 #include "app/ui/views.hpp"
 #include "fake_program.hpp"
+#include "view_items.hpp"
 
 namespace vostrel::testing {
 
@@ -56,8 +58,8 @@ protected:
     }
 
     // By object name, through the object tree and the item tree (view delegates sit only in
-    // the latter).
-    static QObject* find(QQuickWindow* window, const char* name) {
+    // the latter); null when there is none.
+    static QObject* lookup(QQuickWindow* window, const char* name) {
         if (!window) return nullptr;
         if (auto* found = window->findChild<QObject*>(QLatin1String(name))) return found;
         return findItem(window->contentItem(), QLatin1String(name));
@@ -70,33 +72,52 @@ protected:
             if (auto* found = findItem(child, name)) return found;
         return nullptr;
     }
-    static QQuickItem* item(QQuickWindow* window, const char* name) {
-        return qobject_cast<QQuickItem*>(find(window, name));
+    // The same, ending the test with the name when there is none.
+    static QObject* find(QQuickWindow* window, const char* name,
+                         std::source_location at = std::source_location::current()) {
+        if (QObject* found = lookup(window, name)) return found;
+        missingItem(QLatin1String(name), at);
+    }
+    static QQuickItem* item(QQuickWindow* window, const char* name,
+                            std::source_location at = std::source_location::current()) {
+        if (auto* found = qobject_cast<QQuickItem*>(lookup(window, name))) return found;
+        missingItem(QLatin1String(name), at);
     }
 
     // Visible on screen: the item and every item above it.
     static bool shown(QQuickWindow* window, const char* name) {
-        QQuickItem* found = item(window, name);
+        auto* found = qobject_cast<QQuickItem*>(lookup(window, name));
         return found && found->isVisible() && found->width() > 0 && found->height() > 0;
     }
 
     static std::string text(QQuickWindow* window, const char* name) {
-        QObject* found = find(window, name);
+        QObject* found = lookup(window, name);
         return found ? found->property("text").toString().toStdString() : std::string("<none>");
     }
 
     static bool enabled(QQuickWindow* window, const char* name) {
-        QQuickItem* found = item(window, name);
+        auto* found = qobject_cast<QQuickItem*>(lookup(window, name));
         return found && found->isEnabled();
     }
 
-    // A left click at the middle of the item, as the pointer would.
-    void click(QQuickWindow* window, const char* name) {
-        QQuickItem* found = item(window, name);
-        ASSERT_NE(found, nullptr) << name;
+    // The item, scrolled into the window's view as a person scrolls before pointing at it.
+    static QQuickItem* inView(QQuickWindow* window, const char* name,
+                              std::source_location at = std::source_location::current()) {
+        QQuickItem* found = item(window, name, at);
+        scrollIntoView(found);
+        settle(window);
+        return found;
+    }
+
+    // A left click at the middle of the item, as the pointer would, scrolled to first.
+    void click(QQuickWindow* window, const char* name,
+               std::source_location at = std::source_location::current()) {
+        QQuickItem* found = inView(window, name, at);
         ASSERT_TRUE(found->isVisible()) << name;
         ASSERT_EQ(found->window(), window) << name << " is not on screen";
         const QPointF centre = found->mapToScene(QPointF(found->width() / 2, found->height() / 2));
+        ASSERT_TRUE(QRectF(QPointF(), window->size()).contains(centre))
+            << name << " lies outside the window, at " << centre.x() << ", " << centre.y();
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         settle(window);
     }

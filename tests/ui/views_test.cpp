@@ -221,7 +221,6 @@ TEST_F(SettingsWindowTest, MainCommandsAreOnePushButtonFilledWithTheAccent) {
     // Beside the title, halfway down.
     const auto fill = [&](const char* name) {
         QQuickItem* button = item(window, name);
-        if (!button) return QColor();
         const QPointF at = button->mapToScene(QPointF(4, button->height() / 2));
         return window->grabWindow().pixelColor(at.toPoint());
     };
@@ -292,6 +291,38 @@ TEST_F(SettingsWindowTest, EditInteractionsSelectsTheButtonOnTheMousePage) {
     EXPECT_EQ(controller().page(), "Mouse");
     settle(window);
     EXPECT_EQ(find(window, "buttonPicker")->property("currentText").toString(), "Button 5");
+}
+
+// However tall the font makes the page: the click scrolls to the button first, as a person does.
+TEST_F(SettingsWindowTest, AButtonBelowTheWindowsEdgeIsScrolledToBeforeTheClick) {
+    start(withFirefox());
+    controller().setPage("Button Mappings");
+    QQuickWindow* window = openSettings();
+    window->resize(window->width(), 300);
+    settle(window);
+    QQuickItem* edit = item(window, "edit:4");
+    ASSERT_GT(edit->mapToScene(QPointF(0, edit->height())).y(), window->height())
+        << "the button is not below the edge: nothing to scroll";
+    click(window, "edit:4");
+    EXPECT_EQ(controller().selected(), 4);
+    EXPECT_EQ(controller().page(), "Mouse");
+}
+
+// A name the views do not have ends the test with that name and the line that asked, rather
+// than a null item that crashes every test after it.
+TEST_F(SettingsWindowTest, AMissingItemIsNamed) {
+    start(withFirefox());
+    QQuickWindow* window = openSettings();
+    const int line = __LINE__ + 2;
+    try {
+        find(window, "noSuchItem");
+        FAIL() << "find() returned";
+    } catch (const MissingItem& missing) {
+        EXPECT_THAT(missing.what(), ::testing::HasSubstr("\"noSuchItem\""));
+        EXPECT_THAT(missing.what(),
+                    ::testing::HasSubstr("views_test.cpp:" + std::to_string(line)));
+    }
+    EXPECT_EQ(lookup(window, "noSuchItem"), nullptr);
 }
 
 class PreferencesTest : public ViewTest {
@@ -468,11 +499,12 @@ TEST_F(PreferencesTest, TimingValuesShowTwoDecimalsAndTheUnit) {
     EXPECT_DOUBLE_EQ(interval->property("to").toDouble(), 0.7);
 
     // Dragging the knob to the far left stops at the bottom of the range.
-    QQuickItem* track = item(window, "longPressSlider");
+    QQuickItem* track = inView(window, "longPressSlider");
     const QPointF right = track->mapToScene(QPointF(track->width() - 4, track->height() / 2));
     const QPointF left = track->mapToScene(QPointF(-40, track->height() / 2));
     const QPointF knob = track->mapToScene(
         QPointF(track->property("handle").value<QQuickItem*>()->x() + 5, track->height() / 2));
+    ASSERT_TRUE(QRectF(QPointF(), window->size()).contains(right)) << "the track is off screen";
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, knob.toPoint());
     QTest::mouseMove(window, right.toPoint());
     QTest::mouseMove(window, left.toPoint());

@@ -114,15 +114,18 @@ TEST_F(DesktopActionsUnderSway, TheIpcSwitchesDesktopsAndActsOnTheFocusedWindowO
 }
 
 TEST_F(DesktopActionsUnderSway, ForeignToplevelRequestsActOnTheActiveWindowAndSwitchNoDesktop) {
-    DesktopRig rig(std::make_unique<ForeignToplevelTracker>(sway_.display(), asIs));
+    auto owned = std::make_unique<ForeignToplevelTracker>(sway_.display(), asIs);
+    ForeignToplevelTracker& tracker = *owned;
+    DesktopRig rig(std::move(owned));
     ASSERT_NO_FATAL_FAILURE(twoClients(rig));
 
     rig.run("Toggle full screen");
     EXPECT_TRUE(spinUntil([&] { return sway_.fullScreen(window); }));
     // The toggle goes by the state the compositor told the toplevel's handle last.
-    testing::spinFor(300ms);
+    EXPECT_TRUE(spinUntil([&] { return tracker.activeFullScreen(); }));
     rig.run("Toggle full screen");
     EXPECT_TRUE(spinUntil([&] { return !sway_.fullScreen(window); }));
+    EXPECT_TRUE(spinUntil([&] { return !tracker.activeFullScreen(); }));
     rig.run("Close window");
     EXPECT_TRUE(spinUntil([&] { return !window_.running(); }));
     EXPECT_TRUE(spinUntil([&] { return !rig.tracker().frontmost(); }));

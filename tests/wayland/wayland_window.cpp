@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QRasterWindow>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 class Window final : public QRasterWindow {
@@ -24,5 +27,10 @@ int main(int argc, char** argv) {
     window.setTitle(QString::fromLocal8Bit(argv[1]));
     window.resize(320, 200);
     window.show();
-    return QGuiApplication::exec();
+    const int status = QGuiApplication::exec();
+    // Qt 6.4's Wayland client can deadlock tearing its display down (the destructor waits for
+    // its event thread, which waits in wl_display_read_events): end without that teardown, so
+    // that a closed window is an ended process.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

@@ -161,7 +161,7 @@ void ForeignToplevelTracker::settle() {
     report(front ? std::optional(front->appId) : std::nullopt);
 }
 
-ForeignToplevelTracker::Toplevel* ForeignToplevelTracker::active() {
+ForeignToplevelTracker::Toplevel* ForeignToplevelTracker::active() const {
     for (auto& toplevel : toplevels_)
         if (toplevel->activated) return toplevel.get();
     return nullptr;
@@ -185,6 +185,11 @@ bool ForeignToplevelTracker::minimiseActive() {
     zwlr_foreign_toplevel_handle_v1_set_minimized(front->handle);
     wl_display_flush(display_);
     return true;
+}
+
+bool ForeignToplevelTracker::activeFullScreen() const {
+    const Toplevel* front = active();
+    return front && front->fullScreen;
 }
 
 bool ForeignToplevelTracker::toggleFullScreenActive() {

@@ -32,6 +32,9 @@ public:
     [[nodiscard]] bool closeActive();
     [[nodiscard]] bool minimiseActive();
     [[nodiscard]] bool toggleFullScreenActive();
+    // Whether the compositor last told the active toplevel is full screen, which the toggle
+    // goes by.
+    [[nodiscard]] bool activeFullScreen() const;
 
     // The protocol has requests on toplevels only: no desktops, no overview.
     void perform(DesktopAction action, Done done) override;
@@ -42,7 +45,7 @@ public:
 private:
     void dispatch();
     void settle();
-    Toplevel* active();
+    Toplevel* active() const;
 
     std::string name_;
     wl_display* display_ = nullptr;

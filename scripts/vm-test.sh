@@ -116,14 +116,14 @@ wayland=0
 
 # No more virtual processors than real ones this process may use (nproc honours taskset): each
 # is a thread of qemu's, and more would only take turns. The tests run one at a time, so four
-# are plenty. Under emulation the guest is about as fast as its processors are many.
+# are plenty.
 processors=$(nproc)
 [ "$processors" -le 4 ] || processors=4
+# About twice what each part took on four here (booting 10 s, the tests 70 s, the benchmarks 55 s,
+# the Wayland tests 20 s), times four over the processors it has: emulated, fewer are slower.
 if [ -z "$timeout" ]; then
-  timeout=$(( 240 * 4 / processors ))
-  [ $tests = 0 ] || timeout=$(( timeout + 120 ))
-  [ $bench = 0 ] || timeout=$(( timeout + 180 ))
-  [ $wayland = 0 ] || timeout=$(( timeout + 120 ))
+  timeout=$(( 30 + tests * 120 + bench * 90 + wayland * 60 ))
+  timeout=$(( timeout * 4 / processors ))
 fi
 
 # The guest writes its results here: a second, writable 9p share at the same path.

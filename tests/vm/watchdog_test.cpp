@@ -136,6 +136,14 @@ TEST_F(WatchdogOnEvdevTest, AStoppedEngineIsReplacedAndTheMouseIsFreeWithinTwoSe
 
     ASSERT_EQ(::kill(first, SIGSTOP), 0);
     const auto stopped = Clock::now();
+    // The signal takes effect a moment after kill() returns; an event before that still passes.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::string line;
+            std::getline(std::ifstream("/proc/" + std::to_string(first) + "/stat"), line);
+            return stoppedState(line);
+        },
+        1000));
     ASSERT_TRUE(mouse.write({{EV_REL, REL_X, 5}}));
     EXPECT_EQ(describe(bystander.drain(50ms)), "{}") << "the mouse did not freeze";
     EXPECT_EQ(describe(clone.drain(0ms)), "{}");

@@ -81,13 +81,13 @@ as_user() {
 }
 # The guest runs under software emulation, where the compositor now and then takes longer
 # than a wait a test allows: a test that fails runs once more, and the log keeps the first
-# failure's output. Each test's line goes to the console too, as it ends.
+# failure's output. Each test's line goes to the console too, as it ends (a retry's too).
 run_tests() {  # label
   started=$(uptime)
   { (cd "$build" && as_user ctest -L "^$1\$" ${only:+-R "$only"} --output-on-failure \
       --no-tests=error --timeout 120 --repeat until-pass:2) 2>&1
     echo $? >"$results/$1.status"
-  } | tee "$results/$1.log" | sed -n "s/^ *[0-9]*\/[0-9]* Test *#[0-9]*: /guest:   /p"
+  } | tee "$results/$1.log" | sed -n "s/^ *\([0-9]*\/[0-9]* \)\{0,1\}Test *#[0-9]*: /guest:   /p"
   stage "ctest -L $1" "$(since "$started")"
 }
 # A test that skips for want of uinput here would hide a broken guest.

@@ -82,10 +82,13 @@ as_user() {
 # The guest runs under software emulation, where the compositor now and then takes longer
 # than a wait a test allows: a test that fails runs once more, and the log keeps the first
 # failure's output. Each test's line goes to the console too, as it ends (a retry's too).
+# With -R a label may have none of the chosen tests.
+no_tests=error
+[ -z "$only" ] || no_tests=ignore
 run_tests() {  # label
   started=$(uptime)
   { (cd "$build" && as_user ctest -L "^$1\$" ${only:+-R "$only"} --output-on-failure \
-      --no-tests=error --timeout 120 --repeat until-pass:2) 2>&1
+      --no-tests=$no_tests --timeout 120 --repeat until-pass:2) 2>&1
     echo $? >"$results/$1.status"
   } | tee "$results/$1.log" | sed -n "s/^ *\([0-9]*\/[0-9]* \)\{0,1\}Test *#[0-9]*: /guest:   /p"
   stage "ctest -L $1" "$(since "$started")"

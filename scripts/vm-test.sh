@@ -11,8 +11,8 @@
 # and, with --bench, every program in <build>/bench/vm (--bench-only: those alone, for comparing
 # builds). The guest's stages and tests are printed as they end, ctest's summary after, and the
 # script exits with ctest's status. It skips, with a line saying so, only where qemu cannot run.
-# The guest gets as many processors as this process may use, up to four, and a time limit to
-# match (--timeout sets another).
+# The guest gets one processor fewer than this process may use, up to four, and a time limit
+# to match (--timeout sets another).
 #
 # Usage: scripts/vm-test.sh [--bench | --bench-only] [--timeout seconds] [-R regex] <build folder>
 #   -R                 only the tests whose names match (ctest -R; no spaces)
@@ -114,16 +114,18 @@ wayland=0
 [ $tests = 1 ] && wayland_tests=$(cd "$build" && ctest -N -L '^vm-wayland$' ${only:+-R "$only"} 2>/dev/null || true)
 [[ ${wayland_tests:-} =~ Test\ +# ]] && wayland=1
 
-# No more virtual processors than real ones this process may use (nproc honours taskset): each
-# is a thread of qemu's, and more would only take turns. The tests run one at a time, so four
-# are plenty.
-processors=$(nproc)
+# Fewer virtual processors than the real ones this process may use (nproc honours taskset),
+# at most four: each is a thread of qemu's, and qemu's own thread (9p, timers) needs one too.
+# On two, a guest of one ran everything in 100 s, a guest of two in 250-310 s.
+host=$(nproc)
+processors=$(( host - 1 ))
 [ "$processors" -le 4 ] || processors=4
-# About twice what each part took on four here (booting 10 s, the tests 70 s, the benchmarks 55 s,
-# the Wayland tests 20 s), times four over the processors it has: emulated, fewer are slower.
+[ "$processors" -ge 1 ] || processors=1
+# About twice what each part took here on four or more (booting 10 s, the tests 70 s, the
+# benchmarks 55 s, the Wayland tests 20 s), and more where fewer share the work.
 if [ -z "$timeout" ]; then
   timeout=$(( 30 + tests * 120 + bench * 90 + wayland * 60 ))
-  timeout=$(( timeout * 4 / processors ))
+  [ "$host" -ge 4 ] || timeout=$(( timeout * 4 / host ))
 fi
 
 # The guest writes its results here: a second, writable 9p share at the same path.

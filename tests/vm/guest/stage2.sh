@@ -112,8 +112,11 @@ if [ "$(arg bench)" = 1 ]; then
     [ -f "$program" ] && [ -x "$program" ] || continue
     echo "== $(basename "$program")"
     as_user timeout -k 5 180 "$program" || status=1
-    echo "== $(basename "$program"), on one processor"
-    as_user taskset -c 1 timeout -k 5 180 "$program" || status=1
+    # A guest of one processor has just run that.
+    if [ "$(nproc)" -gt 1 ]; then
+      echo "== $(basename "$program"), on one processor"
+      as_user taskset -c 1 timeout -k 5 180 "$program" || status=1
+    fi
     echo "guest: at $(uptime) s: $(basename "$program") done" >/dev/console
   done >"$results/bench.log" 2>&1
   echo $status >"$results/bench.status"

@@ -9,10 +9,13 @@
 #   ctest -L '^vm-wayland$'    with sway running on the guest's virtio GPU (WAYLAND_DISPLAY and
 #                              SWAYSOCK set), only when a test carries that label
 # and, with --bench, every program in <build>/bench/vm (--bench-only: those alone, for comparing
-# builds). ctest's summary is printed here and the script exits with ctest's status. It skips,
-# with a line saying so, only where qemu cannot run.
+# builds). The guest's stages and tests are printed as they end, ctest's summary after, and the
+# script exits with ctest's status. It skips, with a line saying so, only where qemu cannot run.
+# The guest gets one processor fewer than this process may use, up to four, and a time limit
+# to match (--timeout sets another).
 #
-# Usage: scripts/vm-test.sh [--bench | --bench-only] [--timeout seconds] <build folder>
+# Usage: scripts/vm-test.sh [--bench | --bench-only] [--timeout seconds] [-R regex] <build folder>
+#   -R                 only the tests whose names match (ctest -R; no spaces)
 #   VOSTREL_VM_ACCEL   qemu accelerator, default tcg (KVM does not boot a stock kernel on
 #                      some build machines)
 set -euo pipefail
@@ -21,17 +24,20 @@ source_dir=$(cd "$here/.." && pwd)
 
 bench=0
 tests=1
-timeout=300
+timeout=
+only=
 while [ $# -gt 0 ]; do
   case $1 in
     --bench) bench=1; shift ;;
     --bench-only) bench=1; tests=0; shift ;;
     --timeout) timeout=$2; shift 2 ;;
+    -R) only=$2; shift 2 ;;
     -*) echo "vm-test: unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
 done
-[ $# -eq 1 ] || { echo "usage: scripts/vm-test.sh [--bench | --bench-only] [--timeout seconds] <build folder>" >&2; exit 2; }
+[ $# -eq 1 ] || { echo "usage: scripts/vm-test.sh [--bench | --bench-only] [--timeout seconds] [-R regex] <build folder>" >&2; exit 2; }
+case $only in *[[:space:]]*) echo "vm-test: -R takes a regex without spaces" >&2; exit 2 ;; esac
 build=$(cd "$1" && pwd)
 [ -f "$build/CTestTestfile.cmake" ] || { echo "vm-test: $build is not a configured build folder" >&2; exit 2; }
 
@@ -105,22 +111,41 @@ build_guest
 
 # Wayland: only when a test asks for it.
 wayland=0
-[ $tests = 1 ] && wayland_tests=$(cd "$build" && ctest -N -L '^vm-wayland$' 2>/dev/null || true)
+[ $tests = 1 ] && wayland_tests=$(cd "$build" && ctest -N -L '^vm-wayland$' ${only:+-R "$only"} 2>/dev/null || true)
 [[ ${wayland_tests:-} =~ Test\ +# ]] && wayland=1
+
+# Fewer virtual processors than the real ones this process may use (nproc honours taskset),
+# at most four: each is a thread of qemu's, and qemu's own thread (9p, timers) needs one too.
+# On two, a guest of one ran everything in 100 s, a guest of two in 250-310 s.
+host=$(nproc)
+processors=$(( host - 1 ))
+[ "$processors" -le 4 ] || processors=4
+[ "$processors" -ge 1 ] || processors=1
+# About twice what each part took here on four or more (booting 10 s, the tests 70 s, the
+# benchmarks 55 s, the Wayland tests 20 s), and more where fewer share the work.
+if [ -z "$timeout" ]; then
+  timeout=$(( 30 + tests * 120 + bench * 90 + wayland * 60 ))
+  [ "$host" -ge 4 ] || timeout=$(( timeout * 4 / host ))
+fi
 
 # The guest writes its results here: a second, writable 9p share at the same path.
 rm -rf "$run" && mkdir -p "$run"
+: >"$run/console.log"
+echo "vm-test: $processors processors, at most $timeout s"
 start=$(date +%s%N)
 status=0
 timeout --kill-after=5 "$timeout" "$qemu" \
-  -accel "${VOSTREL_VM_ACCEL:-tcg,thread=multi}" -m 2048 -smp 4 -nodefaults -display none \
-  -no-reboot -net none -serial "file:$run/console.log" \
+  -accel "${VOSTREL_VM_ACCEL:-tcg,thread=multi}" -m 2048 -smp "$processors" -nodefaults \
+  -display none -no-reboot -net none -serial "file:$run/console.log" \
   $([ $wayland = 1 ] && echo "-device virtio-vga") \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
   -virtfs "local,path=$run,mount_tag=results,security_model=none,multidevs=remap" \
   -kernel "$guest/vmlinuz" -initrd "$guest/initramfs.gz" \
-  -append "console=ttyS0 quiet panic=-1 vostrel.stage2=$guest_files/stage2.sh vostrel.build=$build vostrel.results=$run vostrel.wayland=$wayland vostrel.bench=$bench vostrel.tests=$tests" ||
-  status=$?
+  -append "console=ttyS0 quiet panic=-1 vostrel.stage2=$guest_files/stage2.sh vostrel.build=$build vostrel.results=$run vostrel.wayland=$wayland vostrel.bench=$bench vostrel.tests=$tests${only:+ vostrel.only=$only}" &
+qemu_pid=$!
+# The guest's progress lines as they come.
+tail -n +1 -f --pid=$qemu_pid "$run/console.log" | sed -u -n 's/\r$//; s/^guest: /vm-test: /p'
+wait $qemu_pid || status=$?
 wall=$(( ($(date +%s%N) - start) / 100000000 ))
 if [ $status = 124 ] || [ $status = 137 ]; then
   echo "vm-test: the guest did not finish within $timeout s; its console:"

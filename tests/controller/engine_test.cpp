@@ -26,7 +26,7 @@
 #include "app/controller/controller.hpp"
 #include "app/controller/mouse_link_hosts.hpp"
 #include "app/controller/termination.hpp"
-#include "fakes.hpp"
+#include "fake_ports.hpp"
 #include "model/json.hpp"
 #include "model/store.hpp"
 #include "pipe_flood.hpp"
@@ -37,6 +37,7 @@
 #include "platform/runtime/uuid.hpp"
 #include "pointer_buttons.hpp"
 #include "process_usage.hpp"
+#include "real_engine.hpp"
 #include "refusing_folder.hpp"
 #include "test_window.hpp"
 #include "x11_session.hpp"
@@ -46,16 +47,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using S = Controller::AccessState;
-
-// Runs the event loop until `done` holds; these are real events from another process.
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000) {
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The real launcher, remembering the engine processes it started.
 class RecordingLauncher final : public EngineLauncher {
@@ -73,19 +64,6 @@ private:
     SpawnEngineLauncher spawn_;
 };
 
-// This program's application folder: its executable sits in <folder>/Contents/MacOS.
-fs::path ownBundle() {
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path();
-}
-
-// Waits for an engine process to end and reaps it; false if it still runs.
-bool ended(int pid) {
-    return waitUntil([pid] {
-        const pid_t result = ::waitpid(pid, nullptr, WNOHANG);
-        return result == pid || (result < 0 && errno == ECHILD);
-    });
-}
-
 // Where the server has the pointer now.
 std::pair<int, int> pointer(xcb_connection_t* connection, xcb_window_t root) {
     auto* reply = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
@@ -95,20 +73,14 @@ std::pair<int, int> pointer(xcb_connection_t* connection, xcb_window_t root) {
     return at;
 }
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public ::testing::Test, protected RealEnginePorts<RecordingLauncher> {
 protected:
     static void SetUpTestSuite() {
         session_ = new X11Session;
         ASSERT_TRUE(session_->start()) << session_->error();
         session_->exportDisplay();
-        std::string pattern = (fs::temp_directory_path() / "controller-engine-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = new fs::path(pattern);
-        // Both programs derive their folders from these, so the test keeps its own.
-        fs::create_directory(*root_ / "runtime");
-        fs::permissions(*root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-        ::setenv("XDG_RUNTIME_DIR", (*root_ / "runtime").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (*root_ / "config").c_str(), 1);
+        root_ = new fs::path(privateFolders("controller-engine"));
+        ASSERT_FALSE(root_->empty());
     }
     static void TearDownTestSuite() {
         delete session_;
@@ -120,14 +92,7 @@ protected:
 
     void SetUp() override {
         ASSERT_NE(session_, nullptr);
-        Config stored;
-        stored.setup = true;
-        ASSERT_TRUE(preferences.set(Store::settingsKey, encode(stored).value()).ok());
-        controller = std::make_unique<Controller>(
-            ControllerPorts{scheduler, preferences, links, launcher, processes, devices, workspace,
-                            power, loginItem, dock, accessibility, dialogs, fileManager,
-                            ownBundle().string(), static_cast<int>(::getpid())},
-            Store::load(preferences).config);
+        ASSERT_TRUE(makeController());
     }
 
     void TearDown() override {
@@ -153,23 +118,6 @@ protected:
 
     static X11Session* session_;
     static fs::path* root_;
-
-    QtScheduler scheduler;
-    Journal journal;
-    FilePreferences preferences{FilePreferences::defaultFolder(),
-                                FilePreferences::defaultSessionFolder()};
-    MouseLinkHosts links{scheduler};
-    RecordingLauncher launcher;
-    PidfdProcessWatch processes;
-    FakeDevices devices{journal};
-    FakeWorkspace workspace{journal};
-    FakeSleepWake power{journal};
-    FakeLoginItem loginItem{journal};
-    FakeDock dock{journal};
-    FakeAccessibility accessibility{journal};
-    FakeDialogs dialogs{journal};
-    FakeFileManager fileManager{journal};
-    std::unique_ptr<Controller> controller;
 };
 
 X11Session* EngineTest::session_ = nullptr;

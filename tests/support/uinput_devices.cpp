@@ -1,16 +1,22 @@
 #include "uinput_devices.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
+#include <libudev.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 namespace vostrel::testing {
@@ -21,6 +27,70 @@ std::string codeName(std::uint16_t type, std::uint16_t code) {
     const char* name = libevdev_event_code_get_name(type, code);
     return name != nullptr ? name : std::to_string(type) + ":" + std::to_string(code);
 }
+
+// Owner, group and mode of a node, for messages: "root:input 0660".
+std::string ownership(const std::string& node) {
+    struct stat info {};
+    if (::stat(node.c_str(), &info) != 0) return std::string("gone (") + std::strerror(errno) + ")";
+    const passwd* user = ::getpwuid(info.st_uid);
+    const group* team = ::getgrgid(info.st_gid);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", info.st_mode & 07777);
+    return (user != nullptr ? user->pw_name : std::to_string(info.st_uid)) + ":" +
+           (team != nullptr ? team->gr_name : std::to_string(info.st_gid)) + " " + mode;
+}
+
+// Listens from before a device is made, so that udev's word on its event node cannot be missed:
+// once udev has handled the node its rules ran, and the group and mode they give are in place.
+class UdevHandled {
+public:
+    UdevHandled()
+        : udev_(udev_new(), udev_unref),
+          monitor_(udev_ ? udev_monitor_new_from_netlink(udev_.get(), "udev") : nullptr,
+                   udev_monitor_unref) {
+        if (!monitor_) return;
+        udev_monitor_filter_add_match_subsystem_devtype(monitor_.get(), "input", nullptr);
+        if (udev_monitor_enable_receiving(monitor_.get()) < 0) monitor_.reset();
+    }
+
+    // Waits until the node at `syspath` (/sys/devices/.../eventN) can be read. Not on a clock:
+    // it ends when the node is readable, when udev has handled it and it is not (or no udev
+    // runs), or when udev's queue has stood empty for a long while without word of it. "" or
+    // why not.
+    std::string await(const std::string& syspath, const std::string& node) {
+        using Clock = std::chrono::steady_clock;
+        // The time udev may sit idle with the node's event still unread in its socket.
+        constexpr auto idleLimit = std::chrono::seconds(10);
+        std::unique_ptr<udev_queue, decltype(&udev_queue_unref)> queue(
+            udev_ ? udev_queue_new(udev_.get()) : nullptr, udev_queue_unref);
+        auto idleSince = Clock::now();
+        bool handled = false;
+        for (;;) {
+            if (::access(node.c_str(), R_OK) == 0) return {};
+            if (!monitor_ || !queue || udev_queue_get_udev_is_active(queue.get()) == 0)
+                return node + " is " + ownership(node) + " and no udev runs to change that";
+            if (handled) return "udev handled " + node + ", and it is " + ownership(node);
+            if (udev_queue_get_queue_is_empty(queue.get()) == 0) idleSince = Clock::now();
+            if (Clock::now() - idleSince > idleLimit)
+                return "udev sat idle for 10 s without handling " + node + ", which is " +
+                       ownership(node);
+            pollfd ready{.fd = udev_monitor_get_fd(monitor_.get()), .events = POLLIN, .revents = 0};
+            ::poll(&ready, 1, 100);
+            while (udev_device* device = udev_monitor_receive_device(monitor_.get())) {
+                const char* path = udev_device_get_syspath(device);
+                const char* action = udev_device_get_action(device);
+                if (path != nullptr && syspath == path && action != nullptr &&
+                    std::strcmp(action, "remove") != 0)
+                    handled = true;
+                udev_device_unref(device);
+            }
+        }
+    }
+
+private:
+    std::unique_ptr<udev, decltype(&udev_unref)> udev_;
+    std::unique_ptr<udev_monitor, decltype(&udev_monitor_unref)> monitor_;
+};
 
 }  // namespace
 
@@ -52,6 +122,7 @@ std::string eventNode(const std::string& name, const std::string& phys,
         std::getline(std::ifstream(file), text);
         return text;
     };
+    UdevHandled udev;
     auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         std::error_code ignored;
@@ -60,8 +131,10 @@ std::string eventNode(const std::string& name, const std::string& phys,
             if (!event.starts_with("event")) continue;
             if (line(entry.path() / "device/name") != name) continue;
             if (line(entry.path() / "device/phys") != phys) continue;
+            // There: from now on udev, not the limit, says how long its node takes.
             const std::string node = "/dev/input/" + event;
-            if (::access(node.c_str(), R_OK) == 0) return node;
+            const auto syspath = std::filesystem::canonical(entry.path(), ignored);
+            return udev.await(syspath.string(), node).empty() ? node : std::string();
         }
         if (std::chrono::steady_clock::now() > deadline) return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -102,6 +175,7 @@ bool VirtualDevice::create(const Description& wanted) {
     libevdev_set_id_product(description, wanted.product);
     for (auto [type, code] : wanted.codes)
         libevdev_enable_event_code(description, type, code, nullptr);
+    UdevHandled udev;
     int rc =
         libevdev_uinput_create_from_device(description, LIBEVDEV_UINPUT_OPEN_MANAGED, &device_);
     libevdev_free(description);
@@ -110,20 +184,21 @@ bool VirtualDevice::create(const Description& wanted) {
         error_ = "uinput device " + wanted.name + ": " + std::strerror(-rc);
         return false;
     }
-    // The node exists at once; udev gives it its group a moment later.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (;;) {
-        const char* node = libevdev_uinput_get_devnode(device_);
-        if (node != nullptr && ::access(node, R_OK) == 0) {
-            node_ = node;
-            return true;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            error_ = "uinput device " + wanted.name + ": no readable event node after 2 s";
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The node exists at once; udev gives it its group and mode when its rules have run.
+    const char* node = libevdev_uinput_get_devnode(device_);
+    const char* syspath = libevdev_uinput_get_syspath(device_);
+    if (node == nullptr || syspath == nullptr) {
+        error_ = "uinput device " + wanted.name + ": no event node";
+        return false;
     }
+    const std::string eventSyspath =
+        std::string(syspath) + "/" + std::filesystem::path(node).filename().string();
+    if (std::string why = udev.await(eventSyspath, node); !why.empty()) {
+        error_ = "uinput device " + wanted.name + ": " + why;
+        return false;
+    }
+    node_ = node;
+    return true;
 }
 
 void VirtualDevice::destroy() {

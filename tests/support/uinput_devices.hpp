@@ -57,7 +57,8 @@ public:
     VirtualDevice& operator=(const VirtualDevice&) = delete;
     ~VirtualDevice();
 
-    // Creates the device and waits (up to 2 s) until udev has made its event node readable.
+    // Creates the device and waits until udev has made its event node readable: as long as
+    // udev takes, failing at once when it has handled the node and left it unreadable.
     [[nodiscard]] bool create(const Description& wanted);
     // Unplugs the device. Safe to call twice.
     void destroy();
@@ -76,8 +77,8 @@ private:
 };
 
 // The event node of an input device made by someone else (the engine's clone of a mouse, its
-// keyboard), by name and physical path, once udev has made it readable; empty when none is
-// within `limit`.
+// keyboard), by name and physical path, once udev has made it readable; empty when none appears
+// within `limit` or udev leaves it unreadable.
 std::string eventNode(const std::string& name, const std::string& phys,
                       std::chrono::milliseconds limit);
 

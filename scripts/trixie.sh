@@ -11,7 +11,7 @@
 #   scripts/trixie.sh --shell CMD  only run CMD in the prepared root, the checkout in /build/src
 #   scripts/trixie.sh --package OUT  only build the Debian 13 package there (scripts/package.sh)
 #                                  and copy it to the folder OUT
-#   VOSTREL_JOBS  build jobs (default 6)
+#   VOSTREL_JOBS  build jobs (default: the cores this may use, at most 6)
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] ||
   exec sudo --preserve-env=VOSTREL_TRIXIE_ROOT_CACHE,VOSTREL_JOBS "$0" "$@"
@@ -21,7 +21,8 @@ repo=$(cd "$here/.." && pwd)
 suite=trixie
 cache=${VOSTREL_TRIXIE_ROOT_CACHE:-/var/cache/vostrel-trixie-root}
 root=$cache/root
-jobs=${VOSTREL_JOBS:-6}
+cores=$(nproc)
+jobs=${VOSTREL_JOBS:-$((cores < 6 ? cores : 6))}
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
 source "$here/debian-root.sh"
 
@@ -77,7 +78,8 @@ case ${1:-} in
   --shell) in_root "$2"; exit ;;
   --package)
     rm -rf "$root/build/package"
-    in_root "VOSTREL_JOBS=$jobs bash scripts/package.sh /build/package"
+    # The compiler cache serves the package's own flags from the second run on.
+    in_root "VOSTREL_JOBS=$jobs CMAKE_CXX_COMPILER_LAUNCHER=ccache bash scripts/package.sh /build/package"
     mkdir -p "$2"
     find "$root/build/package" -maxdepth 1 -type f -exec cp {} "$2/" \;
     exit ;;

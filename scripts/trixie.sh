@@ -52,11 +52,15 @@ vm_only='^(qemu-system-x86|busybox-static|cpio|kmod|debootstrap)$'
 mapfile -t packages < <(grep -v '^\s*\(#\|$\)' "$here/packages.txt" | grep -Ev "$vm_only")
 packages+=(git ccache dbus kwin-wayland gnome-shell mutter labwc wlrctl)
 wanted=$(printf '%s\n' "${packages[@]}" | sort -u)
-if [ "$(cat "$cache/packages" 2>/dev/null)" != "$wanted" ]; then
+# Installed again when the list changed, and brought up to date once a week.
+if [ "$(cat "$cache/packages" 2>/dev/null)" != "$wanted" ] ||
+  [ -z "$(find "$cache/packages" -mtime -7 2>/dev/null)" ]; then
   echo "== Installing the build and test packages and the desktops in the root"
   if ! { chroot "$root" apt-get -q update &&
     chroot "$root" apt-get -q -y --no-install-recommends -o Dpkg::Use-Pty=0 install \
-      $wanted; } >"$log/apt.log" 2>&1; then
+      $wanted &&
+    chroot "$root" apt-get -q -y --no-install-recommends -o Dpkg::Use-Pty=0 upgrade; } \
+    >"$log/apt.log" 2>&1; then
     tail -n 40 "$log/apt.log"
     exit 1
   fi

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that work in a Debian root made with debootstrap: the archive apt
 # reaches, making a root once into a cache folder, and mounts that are undone on every exit.
 # Needs root. Expects `suite` and `cache` set; `root` is the folder the mounts go under.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fresh machine to a full test run: packages, the logic suites under AddressSanitizer and UBSan,
 # every fuzz target for a bounded time, the whole build with warnings as errors and every test,
-# then the input tests and benchmarks in a virtual machine, and the Debian package built from a
-# fresh clone and tried in a clean Debian root.
+# then the input tests and benchmarks in a virtual machine; the build and every test again on
+# Debian 13 in a root of its own, with GNOME Shell, KWin, sway and labwc; and the Debian 12 and
+# Debian 13 packages, each built from a fresh clone and tried in a clean root of its release.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/deps.sh
@@ -21,5 +22,11 @@ cmake --workflow --preset ci
 echo "== Input devices in a virtual machine"
 bash scripts/vm-test.sh --bench build/ci
 
-echo "== Debian package: built from a fresh clone, installed, started, upgraded and removed"
-bash tests/package/install_test.sh
+echo "== Debian 13: everything, warnings as errors, with GNOME Shell, KWin, sway and labwc"
+bash scripts/trixie.sh
+
+echo "== Debian 12 package: built from a fresh clone, installed, started, upgraded and removed"
+bash tests/package/install_test.sh bookworm
+
+echo "== Debian 13 package: built from a fresh clone, installed, started, upgraded and removed"
+bash tests/package/install_test.sh trixie

@@ -31,4 +31,14 @@ public:
     virtual void perform(DesktopAction action, Done done) = 0;
 };
 
+// KWin answers the shortcut of an overview effect that is not loaded as if it showed it, so
+// both ways to KWin ask for the effect first: its name, and the failure when it is off.
+inline const char* kwinOverviewEffect(DesktopAction overview) {
+    return overview == DesktopAction::missionControl ? "overview" : "windowview";
+}
+inline std::string kwinEffectOff(const std::string& effect) {
+    return "KWin's " + effect +
+           " effect is not loaded: switch it on in System Settings, Desktop Effects.";
+}
+
 }  // namespace vostrel

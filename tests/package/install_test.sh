@@ -1,53 +1,47 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it: built from a fresh clone, then tried in a clean Debian 12
-# root made with debootstrap. There apt resolves its dependencies; the commands, the desktop
-# entry and the program under Xvfb (its window and its engine from /usr/lib/vostrel) are tried;
-# an older version is upgraded; removal and purge leave nothing of it behind.
+# The Debian package as a user gets it: built from a fresh clone for a Debian release, then tried
+# in a clean root of that release made with debootstrap. There apt resolves its dependencies;
+# the commands, the desktop entry and the program under Xvfb (its window and its engine from
+# /usr/lib/vostrel) are tried; an older version is upgraded; removal and purge leave nothing of
+# it behind.
+#   tests/package/install_test.sh [bookworm | trixie]     default bookworm (Debian 12)
 #
-# The clean root is kept in VOSTREL_TEST_ROOT_CACHE (default /var/cache/vostrel-test-root) with the
-# packages apt fetched, and made again when missing. Needs root (it re-runs itself with sudo).
+# The clean root is kept in VOSTREL_TEST_ROOT_CACHE (default /var/cache/vostrel-test-root for
+# Debian 12, /var/cache/vostrel-test-root-SUITE for others) with the packages apt fetched, and
+# made again when missing. Needs root (it re-runs itself with sudo).
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || exec sudo --preserve-env=VOSTREL_TEST_ROOT_CACHE,VOSTREL_JOBS "$0" "$@"
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-cache=${VOSTREL_TEST_ROOT_CACHE:-/var/cache/vostrel-test-root}
-suite=bookworm
+suite=${1:-bookworm}
+case $suite in
+  bookworm) default_cache=/var/cache/vostrel-test-root ;;
+  trixie) default_cache=/var/cache/vostrel-test-root-$suite ;;
+  *) echo "install test: no package is built for $suite" >&2; exit 2 ;;
+esac
+cache=${VOSTREL_TEST_ROOT_CACHE:-$default_cache}
 arch=$(dpkg --print-architecture)
 app=/usr/lib/vostrel/Vostrel.app
 engine_exe="$app/Contents/Helpers/Vostrel Mouse.app/Contents/MacOS/Vostrel Mouse"
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
+source "$repo/scripts/debian-root.sh"
 
 # What a run that was killed outright left behind: its mounts, then its folder.
-for stale in /tmp/vostrel-package-test.*; do
-  [ -f "$stale/pid" ] && ! kill -0 "$(cat "$stale/pid")" 2>/dev/null || continue
-  awk -v under="$stale/" 'index($5, under) == 1 { print $5 }' /proc/self/mountinfo | sort -r |
-    while read -r target; do umount -l "$target" || true; done
-  grep -q " $stale/" /proc/self/mountinfo || rm -rf "$stale"
-done
+root_clear_stale "/tmp/vostrel-package-test.*" remove
 
 work=$(mktemp -d /tmp/vostrel-package-test.XXXXXX)
 echo $$ >"$work/pid"
 root=$work/root
-mounts=()
 failures=0
 passes=0
 
 # Every exit path: end what still runs in the root, undo the mounts, and remove the work folder
 # only when nothing is mounted under it any more.
 cleanup() {
-  local status=$? pid target
-  if [ -d "$root" ]; then
-    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-      target=$(readlink "/proc/$pid/root" 2>/dev/null) || continue
-      [ "$target" = "$root" ] && kill -KILL "$pid" 2>/dev/null || true
-    done
-  fi
-  local i
-  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
-    umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}" 2>/dev/null || true
-  done
-  if grep -q " $work" /proc/self/mountinfo; then
+  local status=$?
+  root_unmount
+  if root_mounted_under "$work"; then
     echo "install test: something is still mounted under $work; left in place" >&2
   else
     rm -rf "$work"
@@ -81,45 +75,18 @@ apt_step() {
     return 1
   fi
 }
-mount_in() {
-  local target=$root/$1
-  shift
-  mount "$@" "$target"
-  mounts+=("$target")
-}
-
-# The archive this machine's apt reaches for the suite, its updates and security suites.
-sources() {
-  apt-get indextargets --format '$(SITE) $(RELEASE)' 'Created-By: Packages' 'Component: main' |
-    sort -u | awk -v suite="$suite" '$2 == suite || index($2, suite "-") == 1 { print "deb " $1 " " $2 " main" }'
-}
-
 # --- The clean root, made once -------------------------------------------------------------------
-make_root() {
-  local mirror
-  mirror=$(sources | awk -v suite="$suite" '$3 == suite { print $2; exit }')
-  [ -n "$mirror" ] || { echo "install test: apt reaches no archive for $suite" >&2; return 1; }
-  echo "== Making a clean Debian $suite root from $mirror (kept in $cache)"
-  rm -rf "$cache/root.new"
-  mkdir -p "$cache/debootstrap"
-  timeout 900 debootstrap --variant=minbase --cache-dir="$cache/debootstrap" "$suite" \
-    "$cache/root.new" "$mirror" >"$work/debootstrap.log" 2>&1 ||
-    { tail -n 30 "$work/debootstrap.log"; return 1; }
-  rm -rf "$cache/root"
-  mv "$cache/root.new" "$cache/root"
-  touch "$cache/root.complete"
-}
-# Package lists tell which archive apt reaches; a machine that never fetched them does so first.
-sources | grep -q . || apt-get update -q >/dev/null
-command -v debootstrap >/dev/null || apt-get install -y -q --no-install-recommends debootstrap
-[ -f "$cache/root.complete" ] && [ -d "$cache/root" ] || make_root
+root_prepare_host
+root_ready || root_make "$work/debootstrap.log"
 
 # --- The package, from a fresh clone ------------------------------------------------------------
-echo "== Building the package from a fresh clone"
+echo "== Building the package for Debian $suite from a fresh clone"
 git clone -q "$repo" "$work/src"
-version=$(dpkg-parsechangelog -l "$work/src/debian/changelog" -S Version)
+upstream=$(dpkg-parsechangelog -l "$work/src/debian/changelog" -S Version)
+version=$(bash "$work/src/scripts/package.sh" --version "$suite")
 started=$SECONDS
-if ! timeout 3600 bash "$work/src/scripts/package.sh" "$work/out" >"$work/package.log" 2>&1; then
+if ! timeout 3600 bash "$work/src/scripts/package.sh" --suite "$suite" "$work/out" \
+  >"$work/package.log" 2>&1; then
   tail -n 60 "$work/package.log"
   echo "install test: the package did not build or check cleanly"
   exit 1
@@ -165,14 +132,7 @@ dpkg-deb -b --root-owner-group "$work/old" "$work/vostrel_0.0.1_${arch}.deb" >/d
 # --- A copy of the clean root to try it in -------------------------------------------------------
 echo "== Installing in a clean Debian $suite root"
 cp -a "$cache/root" "$root"
-mkdir -p "$cache/archives/partial"
-mount_in proc -t proc proc
-mount_in sys -t sysfs -o ro sysfs
-mount_in dev/pts -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts
-mount_in dev/shm -t tmpfs -o mode=1777 tmpfs
-mount_in var/cache/apt/archives --bind "$cache/archives"
-cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-sources >"$root/etc/apt/sources.list"
+root_mount_system
 in_root useradd -m -U -s /bin/sh tester
 mkdir -p "$root/tmp/debs" "$root/tmp/files"
 cp "$deb" "$work/vostrel_0.0.1_${arch}.deb" "$root/tmp/debs/"
@@ -205,8 +165,8 @@ check "the upgrade removes the file the new version dropped" \
 
 # --- The installed commands ----------------------------------------------------------------------
 echo "== The installed package"
-check "vostrel --version prints Vostrel $version, without a display" \
-  test "$(as_tester vostrel --version)" = "Vostrel $version"
+check "vostrel --version prints Vostrel $upstream, without a display" \
+  test "$(as_tester vostrel --version)" = "Vostrel $upstream"
 check "vostrel-config check accepts a valid file" \
   test "$(as_tester vostrel-config check /tmp/files/valid.json)" = OK
 status=0

@@ -1,4 +1,4 @@
-// The KWin tracker against KWin 5.27, headless (--virtual), on a private session bus.
+// The KWin tracker against KWin 5.27 and 6, headless (--virtual), on a private session bus.
 
 #include "platform/wayland/kwin_tracker.hpp"
 
@@ -103,22 +103,29 @@ protected:
         return connection_->call(start).type() == QDBusMessage::ReplyMessage;
     }
 
+    // The windows KWin manages, as `all`: KWin 6 names windows where KWin 5 named clients.
+    static inline const std::string allWindows =
+        "var all = workspace.windowList ? workspace.windowList() : workspace.clientList();\n";
+
     // Makes KWin activate the window of that class.
     bool activate(const std::string& resourceClass) {
         return run(
-            "var all = workspace.clientList();\n"
+            allWindows +
             "for (var i = 0; i < all.length; ++i)\n"
             "    if (all[i].resourceClass == \"" +
-            resourceClass + "\") workspace.activeClient = all[i];\n");
+            resourceClass +
+            "\") {\n"
+            "        if (workspace.activeWindow !== undefined) workspace.activeWindow = all[i];\n"
+            "        else workspace.activeClient = all[i];\n"
+            "    }\n");
     }
 
     // Whether KWin manages a window of that class now (its script prints to KWin's log).
     bool manages(const std::string& resourceClass) {
-        return printed(
-            "var all = workspace.clientList();\n"
-            "for (var i = 0; i < all.length; ++i)\n"
-            "    print(\"managed:\" + all[i].resourceClass);\n",
-            "managed:" + resourceClass);
+        return printed(allWindows +
+                           "for (var i = 0; i < all.length; ++i)\n"
+                           "    print(\"managed:\" + all[i].resourceClass);\n",
+                       "managed:" + resourceClass);
     }
 
     // Whether a one-shot script printed `line` (with a mark of its own) to KWin's log.
@@ -142,10 +149,26 @@ protected:
 
     bool fullScreen(const std::string& resourceClass) {
         return printed(
-            "var all = workspace.clientList();\n"
-            "for (var i = 0; i < all.length; ++i)\n"
-            "    print(\"full:\" + all[i].resourceClass + \"=\" + all[i].fullScreen);\n",
+            allWindows +
+                "for (var i = 0; i < all.length; ++i)\n"
+                "    print(\"full:\" + all[i].resourceClass + \"=\" + all[i].fullScreen);\n",
             "full:" + resourceClass + "=true");
+    }
+
+    // A call on KWin's effects, by name.
+    QDBusMessage onEffects(const char* method, const char* effect) {
+        auto message = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/Effects"),
+            QStringLiteral("org.kde.kwin.Effects"), QString::fromLatin1(method));
+        message.setArguments({QString::fromLatin1(effect)});
+        return connection_->call(message);
+    }
+    bool effects(const char* method, const char* effect) {
+        return onEffects(method, effect).type() == QDBusMessage::ReplyMessage;
+    }
+    bool loaded(const char* effect) {
+        QDBusReply<bool> reply = onEffects("isEffectLoaded", effect);
+        return reply.isValid() && reply.value();
     }
 
     int currentDesktop() {
@@ -227,7 +250,10 @@ TEST_F(KWinTest, PresetsSwitchKWinsDesktopsAndActOnTheActiveWindow) {
     ASSERT_TRUE(activate(terminal));
     ASSERT_TRUE(spinUntil([&] { return rig.seen.size() >= 4; }));
     ASSERT_EQ(rig.seen, (std::vector<std::string>{flower, terminal, flower, terminal}));
-    ASSERT_TRUE(run("workspace.desktops = 2;"));
+    // KWin 5 counts its desktops, KWin 6 lists them and adds one on request.
+    ASSERT_TRUE(
+        run("if (typeof workspace.desktops == 'number') workspace.desktops = 2;\n"
+            "else if (workspace.desktops.length < 2) workspace.createDesktop(1, 'Two');\n"));
     ASSERT_EQ(currentDesktop(), 1);
     int changes = 0;
     rig.tracker().desktopChanged = [&] { ++changes; };
@@ -256,11 +282,25 @@ TEST_F(KWinTest, PresetsSwitchKWinsDesktopsAndActOnTheActiveWindow) {
     }));
     EXPECT_EQ(rig.refusal("Close window"), Executor::noCloseButton);
     EXPECT_TRUE(a.running());
+    // The overviews through KWin's own shortcuts, which KWin answers as done even without the
+    // effect behind them: with the effects unloaded both fail, the one whose preset has no
+    // message of its own saying why.
+    for (const char* effect : {"overview", "windowview"})
+        ASSERT_TRUE(effects("unloadEffect", effect));
+    ASSERT_FALSE(loaded("overview"));
+    EXPECT_EQ(rig.refusal("Mission Control"), Executor::noMissionControl);
+    EXPECT_EQ(rig.refusal("Application windows"), kwinEffectOff("windowview"));
+    // Loaded again, as far as this KWin can headless: Vostrel's answer follows KWin's own.
+    ASSERT_TRUE(effects("loadEffect", "overview"));
     rig.errors.clear();
-    // The overview through KWin's own shortcut, which KWin serves itself.
     rig.run("Mission Control");
     spinFor(500ms);
-    EXPECT_EQ(rig.errors, std::vector<std::string>{});
+    if (loaded("overview")) {
+        EXPECT_EQ(rig.errors, std::vector<std::string>{});
+    } else {
+        std::cout << "KWin does not load its overview effect here\n";
+        EXPECT_EQ(rig.errors, std::vector<std::string>{std::string(Executor::noMissionControl)});
+    }
     EXPECT_EQ(rig.elsewhere(), 0);
 }
 

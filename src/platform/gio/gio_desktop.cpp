@@ -7,6 +7,8 @@
 #include <cctype>
 #include <memory>
 
+#include "platform/desktop_actions.hpp"
+
 namespace vostrel::gio {
 namespace {
 
@@ -56,25 +58,40 @@ std::optional<std::string> call(const char* service, const char* path, const cha
     return std::nullopt;
 }
 
-bool hasOwner(const char* service) {
+// Calls one method on the session bus that answers a boolean; nothing when the call failed.
+std::optional<bool> ask(const char* service, const char* path, const char* interface,
+                        const char* method, GVariant* parameters, GDBusCallFlags flags) {
     GError* error = nullptr;
     Ref<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
     if (!bus) {
         if (error) g_error_free(error);
-        return false;
+        if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
+        return std::nullopt;
     }
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", service), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus.get(), service, path, interface, method, parameters,
+                                    G_VARIANT_TYPE("(b)"), flags, 1000, nullptr, &error);
     if (!reply) {
         if (error) g_error_free(error);
-        return false;
+        return std::nullopt;
     }
-    gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
+    gboolean answer = FALSE;
+    g_variant_get(reply, "(b)", &answer);
     g_variant_unref(reply);
-    return owned;
+    return answer != FALSE;
+}
+
+bool hasOwner(const char* service) {
+    return ask("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+               "NameHasOwner", g_variant_new("(s)", service), G_DBUS_CALL_FLAGS_NONE)
+        .value_or(false);
+}
+
+// Whether KWin says the effect is not loaded; false where it cannot tell.
+bool kwinLacks(const char* effect) {
+    return !ask("org.kde.KWin", "/Effects", "org.kde.kwin.Effects", "isEffectLoaded",
+                g_variant_new("(s)", effect), G_DBUS_CALL_FLAGS_NO_AUTO_START)
+                .value_or(true);
 }
 
 }  // namespace
@@ -117,6 +134,11 @@ std::optional<std::string> showOverview(WindowOverview overview) {
                     G_DBUS_CALL_FLAGS_NONE, "GNOME Shell did not show its overview.");
     }
     if (hasOwner("org.kde.kglobalaccel")) {
+        const auto action = overview == WindowOverview::missionControl
+                                ? DesktopAction::missionControl
+                                : DesktopAction::applicationWindows;
+        if (const char* effect = kwinOverviewEffect(action); kwinLacks(effect))
+            return kwinEffectOff(effect);
         const char* shortcut =
             overview == WindowOverview::missionControl ? "Overview" : "ExposeClass";
         return call("org.kde.kglobalaccel", "/component/kwin", "org.kde.kglobalaccel.Component",

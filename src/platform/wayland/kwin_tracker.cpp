@@ -105,26 +105,7 @@ QString KWinTracker::actionScript(DesktopAction action, const QString& service,
 
 void KWinTracker::perform(DesktopAction action, Done done) {
     if (action == DesktopAction::missionControl || action == DesktopAction::applicationWindows) {
-        // KWin's own shortcuts for its overview effects, as on X11.
-        auto invoke = QDBusMessage::createMethodCall(
-            QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/kwin"),
-            QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("invokeShortcut"));
-        invoke.setArguments({action == DesktopAction::missionControl
-                                 ? QStringLiteral("Overview")
-                                 : QStringLiteral("ExposeClass")});
-        // Started with KWin or not at all: activating a stray daemon would take seconds.
-        invoke.setAutoStartService(false);
-        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(invoke, 3000), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                [done = std::move(done)](QDBusPendingCallWatcher* call) {
-                    call->deleteLater();
-                    QDBusPendingReply<> reply = *call;
-                    if (reply.isError())
-                        done("KWin did not show its overview (" +
-                             reply.error().message().toStdString() + ").");
-                    else
-                        done(std::nullopt);
-                });
+        showOverview(action, std::move(done));
         return;
     }
     if (!running_) {
@@ -155,6 +136,58 @@ void KWinTracker::perform(DesktopAction action, Done done) {
             });
     // A script KWin never runs (or that never calls back) is a failure after a while.
     QTimer::singleShot(3000, this, [this, token] { finish(token, "KWin did not answer."); });
+}
+
+void KWinTracker::showOverview(DesktopAction overview, Done done) {
+    // Off in the settings, or a session without compositing.
+    const QString effect = QString::fromLatin1(kwinOverviewEffect(overview));
+    auto loaded = QDBusMessage::createMethodCall(kwin, QStringLiteral("/Effects"),
+                                                 QStringLiteral("org.kde.kwin.Effects"),
+                                                 QStringLiteral("isEffectLoaded"));
+    loaded.setArguments({effect});
+    loaded.setAutoStartService(false);
+    auto* asking = new QDBusPendingCallWatcher(bus_.asyncCall(loaded, 3000), this);
+    connect(
+        asking, &QDBusPendingCallWatcher::finished, this,
+        [this, overview, effect, done = std::move(done)](QDBusPendingCallWatcher* call) mutable {
+            call->deleteLater();
+            QDBusPendingReply<bool> reply = *call;
+            if (reply.isError() && reply.error().type() != QDBusError::UnknownMethod &&
+                reply.error().type() != QDBusError::UnknownObject) {
+                done("KWin did not say whether its " + effect.toStdString() +
+                     " effect is loaded (" + reply.error().message().toStdString() + ").");
+                return;
+            }
+            if (!reply.isError() && !reply.value()) {
+                done(kwinEffectOff(effect.toStdString()));
+                return;
+            }
+            invokeShortcut(overview == DesktopAction::missionControl
+                               ? QStringLiteral("Overview")
+                               : QStringLiteral("ExposeClass"),
+                           std::move(done));
+        });
+}
+
+void KWinTracker::invokeShortcut(const QString& name, Done done) {
+    // KWin's own shortcuts for its overview effects, as on X11.
+    auto invoke = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/kwin"),
+        QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("invokeShortcut"));
+    invoke.setArguments({name});
+    // Started with KWin or not at all: activating a stray daemon would take seconds.
+    invoke.setAutoStartService(false);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(invoke, 3000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [done = std::move(done)](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                QDBusPendingReply<> reply = *call;
+                if (reply.isError())
+                    done("KWin did not show its overview (" +
+                         reply.error().message().toStdString() + ").");
+                else
+                    done(std::nullopt);
+            });
 }
 
 void KWinTracker::Performed(const QString& token, bool done) {

@@ -48,6 +48,9 @@ public slots:
 
 private:
     void load();
+    // The overview or the active application's windows, when KWin has the effect loaded.
+    void showOverview(DesktopAction overview, Done done);
+    void invokeShortcut(const QString& name, Done done);
     void loaded(bool ok, const QString& why);
     void finish(const QString& token, std::optional<std::string> failure);
 

@@ -55,7 +55,7 @@ struct Fixture {
     Fixture() {
         // The engine runs more than one thread, so its shared pointers count atomically; a
         // thread started once makes the bench's do too.
-        static const bool threaded = [] {
+        static bool threaded = [] {
             std::thread([] {}).join();
             return true;
         }();

@@ -66,6 +66,16 @@ public:
         values[std::string(key)] = std::string(bytes);
         return {};
     }
+    [[nodiscard]] Result<void> keep(std::string_view from, std::string_view to) override {
+        journal_.add("keep " + std::string(from) + " as " + std::string(to));
+        auto found = values.find(std::string(from));
+        if (failWrites || found == values.end()) return Error{"The disk is full.", ""};
+        values[std::string(to)] = found->second;
+        return {};
+    }
+    [[nodiscard]] std::string location(std::string_view key) const override {
+        return "/prefs/" + std::string(key);
+    }
     [[nodiscard]] Result<void> remove(std::string_view key) override {
         journal_.add("remove " + std::string(key));
         values.erase(std::string(key));

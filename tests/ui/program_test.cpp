@@ -210,7 +210,9 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(
+            &actions, 2, errorOutput.empty() ? "/dev/null" : errorOutput.c_str(),
+            O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (posix_spawn(&pid, copies[0].c_str(), &actions, nullptr, argv.data(), env.data()) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -319,6 +321,8 @@ protected:
     std::vector<pid_t> others;
     // Added to the environment of every launch.
     std::vector<std::string> extraEnvironment;
+    // Where launches write their standard error; nowhere when empty.
+    std::string errorOutput;
 };
 
 // A new user who starts Vostrel meets its window on the walkthrough, whether the desktop has a
@@ -348,6 +352,32 @@ TEST_F(ProgramTest, WithoutATrayTheWindowOpensAndSigtermStopsTheEngine) {
     EXPECT_EQ(size[0], 16u);
     EXPECT_EQ(size[1], 16u);
     expectCleanEndOnSigterm();
+}
+
+// The X server going away under both programs ends them as SIGTERM does: the engine stopped,
+// its link folder and the instance socket removed, status 0, and one line on standard error.
+// The lock file stays, as after SIGTERM: removing it
+// could let a launch that opened it meanwhile hold a lock nobody else sees.
+TEST_F(ProgramTest, LosingTheDisplayEndsAsSigtermDoes) {
+    errorOutput = (root / "errors").string();
+    ASSERT_NO_FATAL_FAILURE(startWithoutTray());
+    const pid_t engine = engines(program).front();
+    const fs::path runtime = root / "runtime";
+    ASSERT_TRUE(fs::is_socket(runtime / "local.vostrel.Vostrel.instance"));
+    session.stop();
+    std::optional<int> status;
+    ASSERT_TRUE(eventually([&] { return (status = exited()).has_value(); }))
+        << "the program outlived its display";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(eventually([&] { return ::kill(engine, 0) != 0; }))
+        << "the engine outlived the program";
+    EXPECT_TRUE(linkFolders(runtime).empty()) << "a link folder was left behind";
+    EXPECT_FALSE(fs::exists(runtime / "local.vostrel.Vostrel.instance"));
+    std::ifstream errors(errorOutput);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(errors, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines.back());
+    EXPECT_EQ(lines.front(), "Vostrel lost its X display and quit.");
 }
 
 // A stored entry that is no file to read (a FIFO, a link to a device) neither holds the start

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fresh machine to a full test run: packages, the logic suites under AddressSanitizer and UBSan,
 # every fuzz target for a bounded time, the whole build with warnings as errors and every test,
-# then the input tests and benchmarks in a virtual machine, and the Debian package built from a
-# fresh clone and tried in a clean Debian root.
+# every benchmark briefly (bench/brief.sh), then the input tests and benchmarks in a virtual
+# machine, and the Debian package built from a fresh clone and tried in a clean Debian root.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/deps.sh
@@ -17,6 +17,9 @@ bash scripts/fuzz.sh "${VOSTREL_FUZZ_SECONDS:-30}"
 
 echo "== Everything, warnings as errors"
 cmake --workflow --preset ci
+
+echo "== Every benchmark, briefly, held to its own checks"
+bash bench/brief.sh build/ci
 
 echo "== Input devices in a virtual machine"
 bash scripts/vm-test.sh --bench build/ci

@@ -1045,8 +1045,7 @@ TEST_F(ProgramTest, DISABLED_CpuPerClickWithTheWindowOpen) {
         variants.push_back({"before", before});
         variants.push_back({"before, General", before, true});
     }
-    const double tick = 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    std::printf("%-18s %8s %12s %12s %14s\n", "", "clicks", "idle ticks", "click ticks",
+    std::printf("%-18s %8s %12s %12s %14s\n", "", "clicks", "idle ms", "clicks ms",
                 "ms per click");
     for (const auto& [name, path, general] : variants) {
         SCOPED_TRACE(name);
@@ -1073,15 +1072,16 @@ TEST_F(ProgramTest, DISABLED_CpuPerClickWithTheWindowOpen) {
                 std::this_thread::sleep_for(half);
             }
         };
-        const long long start = static_cast<long long>(usage(program).first);
+        const auto ms = [](unsigned long long ns) { return static_cast<double>(ns) / 1e6; };
+        const double start = ms(cpuNanoseconds(program));
         pace(false);
-        const long long idle = static_cast<long long>(usage(program).first) - start;
-        const long long before = static_cast<long long>(usage(program).first);
+        const double idle = ms(cpuNanoseconds(program)) - start;
+        const double before = ms(cpuNanoseconds(program));
         pace(true);
         std::this_thread::sleep_for(half);
-        const long long clicked = static_cast<long long>(usage(program).first) - before;
-        const double perClick = static_cast<double>(clicked - idle) * tick / clicks;
-        std::printf("%-18s %8d %12lld %12lld %14.2f\n", name.c_str(), clicks, idle, clicked,
+        const double clicked = ms(cpuNanoseconds(program)) - before;
+        const double perClick = (clicked - idle) / clicks;
+        std::printf("%-18s %8d %12.2f %12.2f %14.3f\n", name.c_str(), clicks, idle, clicked,
                     perClick);
         RecordProperty(name + " us per click", static_cast<int>(perClick * 1000));
         // The presses reached the program: it did more than idle.

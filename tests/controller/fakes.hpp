@@ -163,6 +163,7 @@ public:
         ~FakeHandle() override { cancel(); }
         void cancel() override { owner_.watches_.erase(process_); }
         [[nodiscard]] bool stopped() const override { return owner_.stopped.contains(process_); }
+        void resume() override { owner_.resumed.push_back(process_); }
         void kill() override { owner_.killed.push_back(process_); }
 
     private:
@@ -191,6 +192,8 @@ public:
     // Processes that are stopped now, and every kill asked for, in order.
     std::set<int> stopped;
     std::vector<int> killed;
+    // Every resumption asked for, in order; a resumed process stays stopped unless told.
+    std::vector<int> resumed;
 
 private:
     std::map<int, std::function<void()>> watches_;

@@ -416,9 +416,9 @@ TEST(StoreLoad, WhatCannotBeKeptWholeIsSaid) {
         const auto loaded = Store::load(preferences);
         EXPECT_EQ(loaded.config, Config{}) << c.what;
         EXPECT_EQ(loaded.notice, c.notice) << c.what;
-        EXPECT_EQ(preferences.values.contains("unreadableBackup") ?
-                      preferences.values.at("unreadableBackup").size() :
-                      0,
+        EXPECT_EQ(preferences.values.contains("unreadableBackup")
+                      ? preferences.values.at("unreadableBackup").size()
+                      : 0,
                   c.kept)
             << c.what;
         EXPECT_EQ(preferences.values.at("settings").size(), c.size) << c.what;

@@ -210,9 +210,9 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(
-            &actions, 2, errorOutput.empty() ? "/dev/null" : errorOutput.c_str(),
-            O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2,
+                                         errorOutput.empty() ? "/dev/null" : errorOutput.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (posix_spawn(&pid, copies[0].c_str(), &actions, nullptr, argv.data(), env.data()) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -1045,8 +1045,7 @@ TEST_F(ProgramTest, DISABLED_CpuPerClickWithTheWindowOpen) {
         variants.push_back({"before", before});
         variants.push_back({"before, General", before, true});
     }
-    std::printf("%-18s %8s %12s %12s %14s\n", "", "clicks", "idle ms", "clicks ms",
-                "ms per click");
+    std::printf("%-18s %8s %12s %12s %14s\n", "", "clicks", "idle ms", "clicks ms", "ms per click");
     for (const auto& [name, path, general] : variants) {
         SCOPED_TRACE(name);
         program = spawn({path});

@@ -45,7 +45,8 @@ int onInputOutputError(Display*) {
 
 // Qt's own words for the broken connection give way to the one line above.
 void filterMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtWarningMsg && broken() && text.startsWith(QLatin1String("The X11 connection broke")))
+    if (type == QtWarningMsg && broken() &&
+        text.startsWith(QLatin1String("The X11 connection broke")))
         return;
     if (forward) forward(type, context, text);
 }

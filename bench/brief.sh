@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every benchmark once, briefly, so that one failing its own check is seen: the Google
-# Benchmark programs (a benchmark that skips with an error fails), the engine's latency, the
-# program's CPU per click with its window open, and its start-up. The figures are not worth
-# keeping at these counts; run each benchmark on its own for them. The benchmarks that need
+# Benchmark programs (a benchmark that skips with an error fails), the engine's latency and its
+# CPU per unmapped press, the program's CPU per click with its window open, and its start-up.
+# The figures are not worth keeping at these counts; run each benchmark on its own for them. The benchmarks that need
 # input devices run in the virtual machine (scripts/vm-test.sh --bench).
 # Usage: bench/brief.sh [build folder, default build/default]
 set -euo pipefail
@@ -37,6 +37,8 @@ run() {
   fi
 }
 run latency bash bench/e2e/latency.sh "$build" --brief
+run unmapped_cpu env VOSTREL_UNMAPPED_PRESSES=${VOSTREL_UNMAPPED_PRESSES:-100} \
+  bash bench/e2e/unmapped_cpu.sh "$build"
 run window_clicks env VOSTREL_CLICKS=${VOSTREL_CLICKS:-20} bash bench/e2e/window_clicks.sh "$build"
 run startup env VOSTREL_STARTUP_LAUNCHES=${VOSTREL_STARTUP_LAUNCHES:-2} \
   bash bench/ui/startup.sh "$build"

@@ -28,6 +28,7 @@
 #include "platform/runtime/link_folder.hpp"
 #include "platform/x11/ewmh.hpp"
 #include "pointer_buttons.hpp"
+#include "process_usage.hpp"
 #include "test_window.hpp"
 #include "window_test.hpp"
 
@@ -613,6 +614,69 @@ TEST_F(EngineTest, EngineEndsSoonAfterTheMainProgram) {
     RecordProperty("engine_exit_us", static_cast<int>(took.count()));
     std::printf("engine ended %.1f ms after the main program\n", took.count() / 1000.0);
     EXPECT_LT(took, 100ms);
+}
+
+// What an unmapped press costs the engine on X11, from the scheduler's count in /proc, with
+// nothing reported: VOSTREL_UNMAPPED_PRESSES presses (1,000) 20 ms apart, each meeting an idle
+// engine as a person's would, less the engine's time over as long idle (the bare run). With
+// nothing mapped no button is grabbed and the press must cost next to nothing; with a side
+// button mapped, the raw events that serve its grab wake the engine for every press, which
+// is measured too. A measurement with a check: run it with bench/e2e/unmapped_cpu.sh.
+TEST_F(EngineTest, DISABLED_CpuPerUnmappedPress) {
+    const char* text = std::getenv("VOSTREL_UNMAPPED_PRESSES");
+    const int presses = text && std::atoi(text) > 0 ? std::atoi(text) : 1000;
+    auto click = [&] {
+        window_.clear();
+        injector_.button(8, true);
+        const bool pressed = window_.waitFor(
+            [](const TestWindow::Event& e) { return e.kind == Kind::buttonPress && e.detail == 8; },
+            wait);
+        injector_.button(8, false);
+        const bool released = window_.waitFor(
+            [](const TestWindow::Event& e) {
+                return e.kind == Kind::buttonRelease && e.detail == 8;
+            },
+            wait);
+        return pressed && released;
+    };
+    // Microseconds of the engine's CPU per press.
+    auto measure = [&] {
+        const pid_t engine = host_.engine();
+        EXPECT_TRUE(click()) << "an unmapped press did not reach the window";
+        const auto before = cpuNanoseconds(engine);
+        const auto started = Clock::now();
+        for (int i = 0; i < presses; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!click()) {
+                ADD_FAILURE() << "press " << i << " did not reach the window";
+                break;
+            }
+        }
+        const auto took = Clock::now() - started;
+        const auto busy = cpuNanoseconds(engine) - before;
+        const auto idleFrom = cpuNanoseconds(engine);
+        std::this_thread::sleep_for(took);
+        const auto idle = cpuNanoseconds(engine) - idleFrom;
+        return (static_cast<double>(busy) - static_cast<double>(idle)) / 1000.0 / presses;
+    };
+    Config nothing;
+    nothing.setup = true;
+    start(nothing);
+    const double ungrabbed = measure();
+    Config side = mapped({{key(4, Trigger::click), Action::keys({chord(0x0B, Chord::control)})}});
+    host_.store(side);
+    host_.clearReceived();
+    host_.send(EngineMessage::settings());
+    host_.send(EngineMessage::check());
+    ASSERT_TRUE(host_.waitFor(EngineMessage::status(true, true)));
+    const double grabbedBeside = measure();
+    std::printf(
+        "engine CPU per unmapped press (us), %d presses 20 ms apart, less as long idle: %.1f "
+        "with nothing grabbed; %.1f with a side button mapped\n",
+        presses, ungrabbed, grabbedBeside);
+    RecordProperty("unmapped_press_cpu_ns", static_cast<int>(ungrabbed * 1000));
+    RecordProperty("unmapped_press_beside_grab_cpu_ns", static_cast<int>(grabbedBeside * 1000));
+    EXPECT_LT(ungrabbed, 20.0);
 }
 
 // What the engine adds to a press, in three measurements, each with a check of its own:

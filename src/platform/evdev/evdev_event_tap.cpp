@@ -112,6 +112,19 @@ std::unique_ptr<Mouse> openMouse(const InputNode& node) {
     return mouse;
 }
 
+// Notices of input devices from udev ("udev", after its rules) or the kernel ("kernel");
+// none when they cannot be had.
+udev_monitor* inputMonitor(udev* context, const char* source) {
+    udev_monitor* monitor = udev_monitor_new_from_netlink(context, source);
+    if (monitor &&
+        (udev_monitor_filter_add_match_subsystem_devtype(monitor, "input", nullptr) < 0 ||
+         udev_monitor_enable_receiving(monitor) < 0)) {
+        udev_monitor_unref(monitor);
+        return nullptr;
+    }
+    return monitor;
+}
+
 enum class Attach { grabbed, busy, failed };
 
 // The clone first, so the pointer never stops, then the grab.
@@ -338,20 +351,8 @@ bool EvdevEventTap::start(Handler handler) {
     session->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (!session->context || session->wake < 0) return fail("Vostrel Mouse can’t watch the mice.");
     // Watching before listing, so that no mouse arrives unseen in between.
-    session->monitor = udev_monitor_new_from_netlink(session->context, "udev");
-    if (session->monitor &&
-        (udev_monitor_filter_add_match_subsystem_devtype(session->monitor, "input", nullptr) < 0 ||
-         udev_monitor_enable_receiving(session->monitor) < 0)) {
-        udev_monitor_unref(session->monitor);
-        session->monitor = nullptr;
-    }
-    session->kernel = udev_monitor_new_from_netlink(session->context, "kernel");
-    if (session->kernel &&
-        (udev_monitor_filter_add_match_subsystem_devtype(session->kernel, "input", nullptr) < 0 ||
-         udev_monitor_enable_receiving(session->kernel) < 0)) {
-        udev_monitor_unref(session->kernel);
-        session->kernel = nullptr;
-    }
+    session->monitor = inputMonitor(session->context, "udev");
+    session->kernel = inputMonitor(session->context, "kernel");
     session->nodes = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (session->nodes >= 0 && inotify_add_watch(session->nodes, "/dev/input", IN_ATTRIB) < 0) {
         ::close(session->nodes);

@@ -74,38 +74,44 @@ Kinds classify(const Capabilities& capabilities) {
     return kinds;
 }
 
-std::optional<InputNode> announcedNode(udev_device* device) {
+namespace {
+
+// An event node with its name and physical path, which belong to the inputN device above it;
+// none for any other device. `parent` is that inputN device.
+std::optional<InputNode> eventNode(udev_device* device, udev_device*& parent) {
     const char* sysname = udev_device_get_sysname(device);
     const char* devnode = udev_device_get_devnode(device);
     if (!sysname || !devnode || std::strncmp(sysname, "event", 5) != 0) return std::nullopt;
-    udev_device* parent = udev_device_get_parent_with_subsystem_devtype(device, "input", nullptr);
-    if (!parent) return std::nullopt;
+    parent = udev_device_get_parent_with_subsystem_devtype(device, "input", nullptr);
     InputNode node;
     node.devnode = devnode;
     node.name = attribute(parent, "name");
     node.phys = attribute(parent, "phys");
+    return node;
+}
+
+}  // namespace
+
+std::optional<InputNode> announcedNode(udev_device* device) {
+    udev_device* parent = nullptr;
+    auto node = eventNode(device, parent);
+    if (!node || !parent) return std::nullopt;
     const Kinds kinds =
         classify({attribute(parent, "capabilities/ev"), attribute(parent, "capabilities/key"),
                   attribute(parent, "capabilities/rel"), attribute(parent, "capabilities/abs")});
-    node.mouse = kinds.mouse;
-    node.touchpad = kinds.touchpad;
-    node.keyboard = kinds.keyboard;
+    node->mouse = kinds.mouse;
+    node->touchpad = kinds.touchpad;
+    node->keyboard = kinds.keyboard;
     return node;
 }
 
 std::optional<InputNode> inputNode(udev_device* device) {
-    const char* sysname = udev_device_get_sysname(device);
-    const char* devnode = udev_device_get_devnode(device);
-    if (!sysname || !devnode || std::strncmp(sysname, "event", 5) != 0) return std::nullopt;
-    // Name and physical path belong to the inputN device above the node.
-    udev_device* parent = udev_device_get_parent_with_subsystem_devtype(device, "input", nullptr);
-    InputNode node;
-    node.devnode = devnode;
-    node.name = attribute(parent, "name");
-    node.phys = attribute(parent, "phys");
-    node.mouse = isSet(device, "ID_INPUT_MOUSE");
-    node.touchpad = isSet(device, "ID_INPUT_TOUCHPAD");
-    node.keyboard = isSet(device, "ID_INPUT_KEYBOARD");
+    udev_device* parent = nullptr;
+    auto node = eventNode(device, parent);
+    if (!node) return std::nullopt;
+    node->mouse = isSet(device, "ID_INPUT_MOUSE");
+    node->touchpad = isSet(device, "ID_INPUT_TOUCHPAD");
+    node->keyboard = isSet(device, "ID_INPUT_KEYBOARD");
     return node;
 }
 

@@ -26,6 +26,16 @@ protected:
         EngineOnEvdevTest::SetUp();
     }
 
+    // Onto the window through the clone, once sway has taken it.
+    void pointAtWindow() {
+        for (int i = 0; i < 100 && window.output().find("wl_pointer] enter") == std::string::npos;
+             ++i) {
+            ASSERT_TRUE(mouse.write({{EV_REL, REL_X, 4}, {EV_REL, REL_Y, 3}}));
+            window.printed("wl_pointer] enter", 100ms);
+        }
+        ASSERT_TRUE(window.printed("wl_pointer] enter", 0ms)) << window.output();
+    }
+
     SwayWindow window;
 };
 
@@ -33,13 +43,7 @@ TEST_F(EngineUnderSwayTest, AMappedClickReachesTheWindowAsItsChordAnUnmappedOneA
     // 0x0B is B's key code in stored chords.
     ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::keys({Chord{0x0B, Chord::control, "test"}}))));
     ASSERT_TRUE(swayHasInput(keyboardName, "keyboard", 10s));
-    // Onto the window through the clone, once sway has taken it.
-    for (int i = 0; i < 100 && window.output().find("wl_pointer] enter") == std::string::npos;
-         ++i) {
-        ASSERT_TRUE(mouse.write({{EV_REL, REL_X, 4}, {EV_REL, REL_Y, 3}}));
-        window.printed("wl_pointer] enter", 100ms);
-    }
-    ASSERT_TRUE(window.printed("wl_pointer] enter", 0ms)) << window.output();
+    ASSERT_NO_FATAL_FAILURE(pointAtWindow());
 
     click(BTN_SIDE);
     // xkb key codes are evdev's plus 8: B is 56, with Ctrl held.
@@ -60,12 +64,7 @@ TEST_F(EngineUnderSwayTest, AModifierTheUserHoldsIsInTheChordOnceAndAnotherJoins
     ASSERT_TRUE(swayHasInput("Vostrel Test User Keyboard", "keyboard", 10s));
     ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::keys({Chord{0x0B, Chord::control, "test"}}))));
     ASSERT_TRUE(swayHasInput(keyboardName, "keyboard", 10s));
-    for (int i = 0; i < 100 && window.output().find("wl_pointer] enter") == std::string::npos;
-         ++i) {
-        ASSERT_TRUE(mouse.write({{EV_REL, REL_X, 4}, {EV_REL, REL_Y, 3}}));
-        window.printed("wl_pointer] enter", 100ms);
-    }
-    ASSERT_TRUE(window.printed("wl_pointer] enter", 0ms)) << window.output();
+    ASSERT_NO_FATAL_FAILURE(pointAtWindow());
 
     // Where `text` stands in the window's output after `from`, once it has come.
     auto after = [&](const std::string& text, std::size_t from) {

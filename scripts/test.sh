@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fresh machine to a full test run: packages, the logic suites under AddressSanitizer and UBSan,
 # every fuzz target for a bounded time, the whole build with warnings as errors and every test,
-# then the input tests and benchmarks in a virtual machine; the build and every test again on
-# Debian 13 in a root of its own, with GNOME Shell, KWin, sway and labwc; and the Debian 12 and
-# Debian 13 packages, each built from a fresh clone and tried in a clean root of its release.
+# every benchmark briefly (bench/brief.sh), then the input tests and benchmarks in a virtual
+# machine; the build and every test again on Debian 13 in a root of its own, with GNOME Shell,
+# KWin, sway and labwc; and the Debian 12 and Debian 13 packages, each built from a fresh clone
+# and tried in a clean root of its release.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/deps.sh
@@ -18,6 +19,9 @@ bash scripts/fuzz.sh "${VOSTREL_FUZZ_SECONDS:-30}"
 
 echo "== Everything, warnings as errors"
 cmake --workflow --preset ci
+
+echo "== Every benchmark, briefly, held to its own checks"
+bash bench/brief.sh build/ci
 
 echo "== Input devices in a virtual machine"
 bash scripts/vm-test.sh --bench build/ci

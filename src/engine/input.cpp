@@ -240,8 +240,12 @@ void Input::stop() {
 }
 
 void Input::report(bool on) {
-    std::lock_guard guard(lock_);
-    reporting_ = on;
+    {
+        std::lock_guard guard(lock_);
+        reporting_ = on;
+    }
+    // Unreported, a press of a button no grab catches is not worth waking for.
+    tap_.reportAll(on);
 }
 
 void Input::update(Config config, std::string profile, bool detecting) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string>
 
 #include "model/json.hpp"
 
@@ -67,7 +69,48 @@ Result<Config> readMigrating(std::string_view bytes, std::int64_t& storedVersion
     return config;
 }
 
+// 2000001 as "2,000,001".
+std::string groupedDigits(std::size_t number) {
+    std::string digits = std::to_string(number);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+// Puts the stored bytes aside under "unreadableBackup", whole, and says so.
+std::string setAside(Preferences& preferences, const std::string& stored) {
+    const std::string kept = preferences.location(Store::unreadableBackupKey);
+    std::string notice;
+    if (stored.size() <= Store::maxBytes) {
+        // These are the whole entry.
+        if (preferences.set(Store::unreadableBackupKey, stored).ok())
+            notice = Store::keptNotice(kept);
+    } else if (preferences.keep(Store::settingsKey, Store::unreadableBackupKey).ok()) {
+        notice = Store::keptNotice(kept);
+    } else if (preferences.set(Store::unreadableBackupKey, stored).ok()) {
+        notice = Store::cutNotice(kept, stored.size());
+    }
+    if (notice.empty()) notice = Store::notKeptNotice(preferences.location(Store::settingsKey));
+    (void)preferences.flush();
+    return notice;
+}
+
 }  // namespace
+
+std::string Store::keptNotice(std::string_view where) {
+    return "The stored settings could not be used, so Vostrel starts fresh; they are kept in " +
+           std::string(where) + ".";
+}
+
+std::string Store::cutNotice(std::string_view where, std::size_t bytes) {
+    return "The stored settings could not be used, so Vostrel starts fresh; their first " +
+           groupedDigits(bytes) + " bytes are kept in " + std::string(where) + ".";
+}
+
+std::string Store::notKeptNotice(std::string_view where) {
+    return "The stored settings in " + std::string(where) +
+           " could not be used or kept aside, so Vostrel starts fresh.";
+}
 
 Error Store::error(Invalid invalid) {
     switch (invalid) {
@@ -98,21 +141,13 @@ Store::Loaded Store::load(Preferences& preferences) {
 
     std::int64_t storedVersion = 0;
     auto read = readMigrating(stored, storedVersion);
-    if (!read.ok()) {
-        (void)preferences.set(unreadableBackupKey, stored);
-        (void)preferences.flush();
-        return {};
-    }
+    if (!read.ok()) return {Config{}, setAside(preferences, stored)};
     Config config = std::move(read).value();
 
     if (storedVersion == config.version) return {std::move(config), {}};
 
     auto encoded = encode(config, JsonLayout::compact);
-    if (!encoded.ok()) {
-        (void)preferences.set(unreadableBackupKey, stored);
-        (void)preferences.flush();
-        return {};
-    }
+    if (!encoded.ok()) return {Config{}, setAside(preferences, stored)};
     // The stored bytes are only rewritten once their backup is safe.
     if (preferences.set(preMigrationBackupKey, stored).ok()) {
         (void)preferences.set(settingsKey, encoded.value());

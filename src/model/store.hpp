@@ -46,10 +46,17 @@ struct Store {
         std::string notice;
     };
 
+    // What the user is told when the stored entry could not be used: kept whole at `where`,
+    // only its first `bytes` kept there, or not kept aside at all (it stays at `where`).
+    [[nodiscard]] static std::string keptNotice(std::string_view where);
+    [[nodiscard]] static std::string cutNotice(std::string_view where, std::size_t bytes);
+    [[nodiscard]] static std::string notKeptNotice(std::string_view where);
+
     // The configuration to start with; never fails. Backs up unusable bytes under
-    // "unreadableBackup" and migrated ones under "preMigrationBackup" (rewriting "settings").
-    // An entry that cannot be read at all gives the defaults and a notice, and nothing is
-    // written.
+    // "unreadableBackup" (whole, however large) and migrated ones under "preMigrationBackup"
+    // (rewriting "settings"); an unusable entry gives the defaults and a notice saying where it
+    // was kept. An entry that cannot be read at all gives the defaults and a notice, and
+    // nothing is written.
     [[nodiscard]] static Loaded load(Preferences& preferences);
 };
 

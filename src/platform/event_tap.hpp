@@ -116,6 +116,10 @@ public:
     // Presses with all four emergency modifiers held are never held up. Kept across stop and
     // start; applied at once to a running tap. Main thread.
     virtual void grab(const ButtonSet& buttons, const ButtonSet& always) = 0;
+    // Whether every press and release is to reach the handler (true, the default), or only
+    // those that matter while buttons are grabbed, so that with nothing grabbed a press costs
+    // nothing. Applied soon to a running tap; kept across stop and start. Main thread.
+    virtual void reportAll(bool on) { (void)on; }
     // Ends the tap thread and removes the tap; no handler call happens after it returns.
     // Safe when nothing runs. Main thread; the caller never holds a lock the handler takes.
     virtual void stop() = 0;

@@ -27,10 +27,15 @@ public:
     // Replaces the entry whole; an entry that exists but cannot be read is left as it is and
     // the write fails.
     [[nodiscard]] virtual Result<void> set(std::string_view key, std::string_view bytes) = 0;
+    // Makes `to` hold the entry of `from` whole, however large, without reading it, and leaves
+    // `from` as it is; an error when that cannot be done, and then `to` is left as it was.
+    [[nodiscard]] virtual Result<void> keep(std::string_view from, std::string_view to) = 0;
     // Removes the entry; removing a missing entry succeeds.
     [[nodiscard]] virtual Result<void> remove(std::string_view key) = 0;
     // Makes every write so far durable and visible to the other program.
     [[nodiscard]] virtual Result<void> flush() = 0;
+    // Where the entry of a key is kept, as the user would look for it.
+    [[nodiscard]] virtual std::string location(std::string_view key) const = 0;
     // Drops anything cached so the next read sees what the other program flushed.
     virtual void refresh() = 0;
 };

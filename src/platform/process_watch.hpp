@@ -17,6 +17,8 @@ public:
         // True while the process is stopped (by a signal or a tracer): it can answer nothing.
         // Looks from outside; the process is not woken.
         [[nodiscard]] virtual bool stopped() const = 0;
+        // Lets a process stopped by a signal run again (SIGCONT); one held by a tracer stays.
+        virtual void resume() = 0;
         // Ends the process at once (SIGKILL), stopped or not. The exit is told as usual.
         virtual void kill() = 0;
     };

@@ -11,13 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -417,48 +420,109 @@ TEST_F(EngineTest, QuittingStopsTheEngineAndLeavesNoLinkFolder) {
     EXPECT_TRUE(ended(launcher.started.at(0)));
 }
 
-TEST_F(EngineTest, AStoppedEngineThatFreezesThePointerIsReplacedWithinTwoSeconds) {
+// A stopped engine freezes the pointer at a press of a button that only some profile maps,
+// since that press waits for its answer. Stopped by a signal, it is let run again and answers:
+// the window then gets both the press and its release (the profile in force leaves the button
+// alone), never a release alone. Held by a tracer, it cannot run and is replaced.
+class StoppedEngineTest : public EngineTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoppedEngineTest, FreesThePointerWithinTwoSecondsAndTheWindowGetsBothOrNeither) {
+    const bool traced = GetParam();
+    TestWindow window;
     Injector injector;
     std::string error;
+    ASSERT_TRUE(window.open(session_->display(), error)) << error;
     ASSERT_TRUE(injector.open(session_->display(), error)) << error;
+    ASSERT_TRUE(waitUntil([&] {
+        auto [x, y] = window.centre();
+        injector.move(x, y);
+        injector.sync();
+        return window.pointerInside();
+    }));
     launchToActive();
     const int first = launcher.started.at(0);
-    // Only mapped buttons are grabbed: map the right button and wait for its grab.
+    // Button 3 (X button 8) is mapped in one application's profile only: grabbed, and each
+    // press waits for the engine's answer.
     Config next = controller->config();
-    next.profiles.at("*").rules["1/Single click"] = Action::preset("Copy");
-    // Native in one application, so each press waits for the engine's answer.
-    next.profiles["org.example.Native"] = Profile{"Native", {{"1/Single click", Action::native()}}};
+    next.profiles["org.example.Other"] =
+        Profile{"Other", {{"3/Single click", Action::preset("Copy")}}};
     controller->setConfig(next);
     ASSERT_TRUE(waitUntil([&] {
-        return !buttonGrabbable(injector.connection(), injector.root(), 3);
-    })) << "the engine never grabbed the mapped right button";
+        return !buttonGrabbable(injector.connection(), injector.root(), 8);
+    })) << "the engine never grabbed the mapped button";
 
-    injector.move(100, 100);
-    injector.sync();
-    ASSERT_EQ(pointer(injector.connection(), injector.root()), std::make_pair(100, 100));
-    ASSERT_EQ(::kill(first, SIGSTOP), 0);
-    // A mapped right click: grabbed, so the server waits for the stopped engine.
-    injector.click(3);
+    const auto [x, y] = window.centre();
+    std::vector<pid_t> threads;
+    if (traced) {
+        // Every thread held, as a debugger holds them.
+        for (const auto& task :
+             fs::directory_iterator("/proc/" + std::to_string(first) + "/task")) {
+            const pid_t thread = std::stoi(task.path().filename().string());
+            threads.push_back(thread);
+            ASSERT_EQ(::ptrace(PTRACE_SEIZE, thread, nullptr, nullptr), 0) << std::strerror(errno);
+            ASSERT_EQ(::ptrace(PTRACE_INTERRUPT, thread, nullptr, nullptr), 0);
+            ASSERT_EQ(::waitpid(thread, nullptr, __WALL), thread);
+        }
+    } else {
+        ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    }
+    window.clear();
+    injector.click(8);
     const auto clicked = std::chrono::steady_clock::now();
-    injector.move(200, 200);
+    injector.move(x + 5, y + 5);
     injector.sync();
-    EXPECT_EQ(pointer(injector.connection(), injector.root()), std::make_pair(100, 100))
+    EXPECT_EQ(pointer(injector.connection(), injector.root()), std::make_pair(x, y))
         << "the pointer did not freeze";
 
     ASSERT_TRUE(waitUntil(
-        [&] { return pointer(injector.connection(), injector.root()) == std::make_pair(200, 200); },
+        [&] {
+            return pointer(injector.connection(), injector.root()) == std::make_pair(x + 5, y + 5);
+        },
         2000))
         << "the pointer stayed frozen";
     const auto freed = std::chrono::steady_clock::now() - clicked;
     RecordProperty(
         "pointer_frozen_ms",
         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(freed).count()));
-    EXPECT_TRUE(ended(first));
     ASSERT_TRUE(waitUntil([&] { return controller->access() == S::active; }));
-    EXPECT_EQ(launcher.started.size(), 2u);
     EXPECT_EQ(controller->message(), "");
     EXPECT_EQ(linkFolders(), std::vector<fs::path>{controller->linkFolder()});
+    if (traced) {
+        // The tracer reaps the held threads of the killed engine.
+        for (pid_t thread : threads)
+            if (thread != first) (void)::waitpid(thread, nullptr, __WALL);
+        EXPECT_TRUE(ended(first));
+        EXPECT_EQ(launcher.started.size(), 2u);
+    } else {
+        EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0) << "the engine ended";
+        EXPECT_EQ(launcher.started.size(), 1u);
+    }
+    // What a tracer holds cannot be let run: killed, it drops the press its grab held, and
+    // the release alone reaches the window. That the server gives no way around.
+    if (traced) return;
+    // Let run, the engine replayed the press: it reached the window with its release.
+    auto count = [&](TestWindow::Event::Kind kind) {
+        return std::count_if(
+            window.events().begin(), window.events().end(),
+            [&](const TestWindow::Event& e) { return e.kind == kind && e.detail == 8; });
+    };
+    EXPECT_TRUE(window.waitFor(
+        [](const TestWindow::Event& e) {
+            return e.kind == TestWindow::Event::Kind::buttonRelease && e.detail == 8;
+        },
+        std::chrono::seconds(2)));
+    injector.sync();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    (void)window.waitFor([](const TestWindow::Event&) { return false; },
+                         std::chrono::milliseconds(200));
+    const auto presses = count(TestWindow::Event::Kind::buttonPress);
+    const auto releases = count(TestWindow::Event::Kind::buttonRelease);
+    EXPECT_EQ(presses, releases) << "a release reached the window without its press";
+    EXPECT_EQ(presses, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, StoppedEngineTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ByATracer" : "ByASignal"; });
 
 TEST_F(EngineTest, ABusyOrIdleEngineIsLeftAlone) {
     TestWindow window;

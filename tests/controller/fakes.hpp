@@ -66,6 +66,16 @@ public:
         values[std::string(key)] = std::string(bytes);
         return {};
     }
+    [[nodiscard]] Result<void> keep(std::string_view from, std::string_view to) override {
+        journal_.add("keep " + std::string(from) + " as " + std::string(to));
+        auto found = values.find(std::string(from));
+        if (failWrites || found == values.end()) return Error{"The disk is full.", ""};
+        values[std::string(to)] = found->second;
+        return {};
+    }
+    [[nodiscard]] std::string location(std::string_view key) const override {
+        return "/prefs/" + std::string(key);
+    }
     [[nodiscard]] Result<void> remove(std::string_view key) override {
         journal_.add("remove " + std::string(key));
         values.erase(std::string(key));
@@ -153,6 +163,7 @@ public:
         ~FakeHandle() override { cancel(); }
         void cancel() override { owner_.watches_.erase(process_); }
         [[nodiscard]] bool stopped() const override { return owner_.stopped.contains(process_); }
+        void resume() override { owner_.resumed.push_back(process_); }
         void kill() override { owner_.killed.push_back(process_); }
 
     private:
@@ -181,6 +192,8 @@ public:
     // Processes that are stopped now, and every kill asked for, in order.
     std::set<int> stopped;
     std::vector<int> killed;
+    // Every resumption asked for, in order; a resumed process stays stopped unless told.
+    std::vector<int> resumed;
 
 private:
     std::map<int, std::function<void()>> watches_;

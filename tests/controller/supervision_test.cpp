@@ -401,6 +401,8 @@ TEST_F(ControllerTest, AStoppedEngineIsKilledAndReplacedLikeCheckAgain) {
     scheduler.advance(std::chrono::milliseconds(999));
     EXPECT_TRUE(processes.killed.empty());
     EXPECT_EQ(c.access(), S::active);
+    // Let run at the first look, in vain: a tracer holds it.
+    EXPECT_EQ(processes.resumed, std::vector<int>{engineProcess});
     scheduler.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(processes.killed, std::vector<int>{engineProcess});
     EXPECT_EQ(journal.take(), (Strings{"close /run/user/test/LINK-1", "open LINK-2",
@@ -415,6 +417,26 @@ TEST_F(ControllerTest, AStoppedEngineIsKilledAndReplacedLikeCheckAgain) {
     deliver(EngineMessage::status(true, true));
     EXPECT_EQ(c.access(), S::active);
     EXPECT_EQ(c.message(), "");
+}
+
+// Let run, a stopped engine answers what its grab holds; only one still stopped at the next
+// look is killed.
+TEST_F(ControllerTest, AStoppedEngineIsLetRunFirst) {
+    Controller& c = running();
+    deliver(EngineMessage::status(true, true));
+    processes.stopped = {engineProcess};
+    scheduler.advance(std::chrono::milliseconds(499));
+    EXPECT_TRUE(processes.resumed.empty());
+    scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(processes.resumed, std::vector<int>{engineProcess});
+    // It runs again.
+    processes.stopped.clear();
+    scheduler.advance(std::chrono::seconds(5));
+    EXPECT_EQ(processes.resumed, std::vector<int>{engineProcess});
+    EXPECT_TRUE(processes.killed.empty());
+    EXPECT_TRUE(c.monitored());
+    EXPECT_EQ(c.access(), S::active);
+    EXPECT_EQ(links.opened, 1);
 }
 
 TEST_F(ControllerTest, OnlyAStopSeenTwiceInARowCounts) {

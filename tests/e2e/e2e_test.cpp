@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -27,6 +28,7 @@
 #include "platform/runtime/link_folder.hpp"
 #include "platform/x11/ewmh.hpp"
 #include "pointer_buttons.hpp"
+#include "process_usage.hpp"
 #include "test_window.hpp"
 #include "window_test.hpp"
 
@@ -614,20 +616,98 @@ TEST_F(EngineTest, EngineEndsSoonAfterTheMainProgram) {
     EXPECT_LT(took, 100ms);
 }
 
-// Injection to the window's press, without the engine and with it (button passed), and
-// injection to the first key of a mapped press's action (a recorded shortcut and a preset).
-// Back to back by default; with VOSTREL_LATENCY_SPACED_MS set, presses that far apart, as a
-// person clicks, after which every part of the path has gone idle.
-// A measurement rather than a check: run it with bench/e2e/latency.sh.
-TEST_F(EngineTest, DISABLED_LatencyOfTheTap) {
-    const char* spacedText = std::getenv("VOSTREL_LATENCY_SPACED_MS");
-    const auto spaced = std::chrono::milliseconds(spacedText ? std::atoi(spacedText) : 0);
-    const int presses = spaced.count() > 0 ? 300 : 2000;
-    auto measure = [&](std::uint8_t button, bool keyEvent, std::uint32_t keycode) {
-        std::vector<double> us;
-        us.reserve(static_cast<std::size_t>(presses));
+// What an unmapped press costs the engine on X11, from the scheduler's count in /proc, with
+// nothing reported: VOSTREL_UNMAPPED_PRESSES presses (1,000) 20 ms apart, each meeting an idle
+// engine as a person's would, less the engine's time over as long idle (the bare run). With
+// nothing mapped no button is grabbed and the press must cost next to nothing; with a side
+// button mapped, the raw events that serve its grab wake the engine for every press, which
+// is measured too. A measurement with a check: run it with bench/e2e/unmapped_cpu.sh.
+TEST_F(EngineTest, DISABLED_CpuPerUnmappedPress) {
+    const char* text = std::getenv("VOSTREL_UNMAPPED_PRESSES");
+    const int presses = text && std::atoi(text) > 0 ? std::atoi(text) : 1000;
+    auto click = [&] {
+        window_.clear();
+        injector_.button(8, true);
+        const bool pressed = window_.waitFor(
+            [](const TestWindow::Event& e) { return e.kind == Kind::buttonPress && e.detail == 8; },
+            wait);
+        injector_.button(8, false);
+        const bool released = window_.waitFor(
+            [](const TestWindow::Event& e) {
+                return e.kind == Kind::buttonRelease && e.detail == 8;
+            },
+            wait);
+        return pressed && released;
+    };
+    // Microseconds of the engine's CPU per press.
+    auto measure = [&] {
+        const pid_t engine = host_.engine();
+        EXPECT_TRUE(click()) << "an unmapped press did not reach the window";
+        const auto before = cpuNanoseconds(engine);
+        const auto started = Clock::now();
         for (int i = 0; i < presses; ++i) {
-            if (spaced.count() > 0) std::this_thread::sleep_for(spaced);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!click()) {
+                ADD_FAILURE() << "press " << i << " did not reach the window";
+                break;
+            }
+        }
+        const auto took = Clock::now() - started;
+        const auto busy = cpuNanoseconds(engine) - before;
+        const auto idleFrom = cpuNanoseconds(engine);
+        std::this_thread::sleep_for(took);
+        const auto idle = cpuNanoseconds(engine) - idleFrom;
+        return (static_cast<double>(busy) - static_cast<double>(idle)) / 1000.0 / presses;
+    };
+    Config nothing;
+    nothing.setup = true;
+    start(nothing);
+    const double ungrabbed = measure();
+    Config side = mapped({{key(4, Trigger::click), Action::keys({chord(0x0B, Chord::control)})}});
+    host_.store(side);
+    host_.clearReceived();
+    host_.send(EngineMessage::settings());
+    host_.send(EngineMessage::check());
+    ASSERT_TRUE(host_.waitFor(EngineMessage::status(true, true)));
+    const double grabbedBeside = measure();
+    std::printf(
+        "engine CPU per unmapped press (us), %d presses 20 ms apart, less as long idle: %.1f "
+        "with nothing grabbed; %.1f with a side button mapped\n",
+        presses, ungrabbed, grabbedBeside);
+    RecordProperty("unmapped_press_cpu_ns", static_cast<int>(ungrabbed * 1000));
+    RecordProperty("unmapped_press_beside_grab_cpu_ns", static_cast<int>(grabbedBeside * 1000));
+    EXPECT_LT(ungrabbed, 20.0);
+}
+
+// What the engine adds to a press, in three measurements, each with a check of its own:
+// - passing on: an unmapped press to the window's press, without the engine and through it,
+//   presses back to back (nothing paces them);
+// - a mapped press's path: the press to its action's first key (a recorded shortcut and a
+//   preset), presses VOSTREL_LATENCY_SPACED_MS apart (150 ms, no less), as a person clicks,
+//   so that the 100 ms pacing after the chord before has run out;
+// - the pacing on its own: mapped presses back to back, whose chords come 100 ms apart.
+// VOSTREL_LATENCY_PRESSES and VOSTREL_LATENCY_MAPPED set the counts (2,000 and 300).
+// A measurement rather than a test of behaviour: run it with bench/e2e/latency.sh.
+TEST_F(EngineTest, DISABLED_LatencyOfTheTap) {
+    auto number = [](const char* name, int fallback) {
+        const char* text = std::getenv(name);
+        return text && std::atoi(text) > 0 ? std::atoi(text) : fallback;
+    };
+    const auto spaced =
+        std::chrono::milliseconds(std::max(150, number("VOSTREL_LATENCY_SPACED_MS", 150)));
+    const int presses = number("VOSTREL_LATENCY_PRESSES", 2000);
+    const int mappedPresses = number("VOSTREL_LATENCY_MAPPED", 300);
+    // Press-to-effect times, and the gaps between successive effects.
+    struct Run {
+        std::vector<double> us;
+        std::vector<double> gapsUs;
+    };
+    auto measure = [&](std::uint8_t button, bool keyEvent, std::uint32_t keycode, int count,
+                       std::chrono::milliseconds apart) {
+        Run run;
+        std::optional<Clock::time_point> previous;
+        for (int i = 0; i < count; ++i) {
+            if (apart.count() > 0) std::this_thread::sleep_for(apart);
             window_.clear();
             const auto sent = Clock::now();
             injector_.button(button, true);
@@ -642,48 +722,48 @@ TEST_F(EngineTest, DISABLED_LatencyOfTheTap) {
                               << " brought nothing to the window";
                 break;
             }
-            us.push_back(
-                std::chrono::duration<double, std::micro>(window_.events().back().received - sent)
-                    .count());
+            const auto received = window_.events().back().received;
+            run.us.push_back(std::chrono::duration<double, std::micro>(received - sent).count());
+            if (previous)
+                run.gapsUs.push_back(
+                    std::chrono::duration<double, std::micro>(received - *previous).count());
+            previous = received;
             injector_.button(button, false);
-            if (keyEvent)
-                (void)window_.waitFor(
-                    [&](const TestWindow::Event& e) {
-                        return e.kind == Kind::keyRelease && e.detail == keycode;
-                    },
-                    wait);
-            else
-                (void)window_.waitFor(
-                    [&](const TestWindow::Event& e) {
-                        return e.kind == Kind::buttonRelease && e.detail == button;
-                    },
-                    wait);
+            (void)window_.waitFor(
+                [&](const TestWindow::Event& e) {
+                    return keyEvent ? e.kind == Kind::keyRelease && e.detail == keycode
+                                    : e.kind == Kind::buttonRelease && e.detail == button;
+                },
+                wait);
         }
-        return us;
+        return run;
     };
-    const auto size = static_cast<std::size_t>(presses);
-    auto bare = measure(8, false, 0);
-    ASSERT_EQ(bare.size(), size);
+    const std::uint32_t control = xKeyCode(KEY_LEFTCTRL);
+    const auto none = std::chrono::milliseconds(0);
+    const auto bare = measure(8, false, 0, presses, none);
+    ASSERT_EQ(bare.us.size(), static_cast<std::size_t>(presses));
     start(mapped({{key(4, Trigger::click), Action::keys({chord(0x0B, Chord::control)})},
                   {key(5, Trigger::click), Action::preset("Copy")}}));
-    auto passed = measure(8, false, 0);
-    ASSERT_EQ(passed.size(), size);
-    auto kept = measure(9, true, xKeyCode(KEY_LEFTCTRL));
-    ASSERT_EQ(kept.size(), size);
-    auto preset = measure(10, true, xKeyCode(KEY_LEFTCTRL));
-    ASSERT_EQ(preset.size(), size);
-    const auto b = percentiles(bare), p = percentiles(passed), k = percentiles(kept),
-               e = percentiles(preset);
+    const auto passed = measure(8, false, 0, presses, none);
+    ASSERT_EQ(passed.us.size(), static_cast<std::size_t>(presses));
+    const auto kept = measure(9, true, control, mappedPresses, spaced);
+    ASSERT_EQ(kept.us.size(), static_cast<std::size_t>(mappedPresses));
+    const auto preset = measure(10, true, control, mappedPresses, spaced);
+    ASSERT_EQ(preset.us.size(), static_cast<std::size_t>(mappedPresses));
+    const auto paced = measure(9, true, control, mappedPresses, none);
+    ASSERT_EQ(paced.gapsUs.size(), static_cast<std::size_t>(mappedPresses - 1));
+    const auto b = percentiles(bare.us), p = percentiles(passed.us), k = percentiles(kept.us),
+               e = percentiles(preset.us), g = percentiles(paced.gapsUs);
+    const double fewest = *std::min_element(paced.gapsUs.begin(), paced.gapsUs.end());
     std::printf(
-        "inject to window, %d presses %s (us): without engine p50 %.0f p99 %.0f; "
-        "unmapped through the engine p50 %.0f p99 %.0f (added p50 %.0f p99 %.0f); "
-        "mapped press to first key p50 %.0f p99 %.0f (a recorded shortcut waits out the 100 ms "
-        "pacing after the one before when presses come faster); preset's effect p50 %.0f "
-        "p99 %.0f\n",
-        presses,
-        spaced.count() > 0 ? ("spaced " + std::to_string(spaced.count()) + " ms").c_str()
-                           : "back to back",
-        b.p50, b.p99, p.p50, p.p99, p.p50 - b.p50, p.p99 - b.p99, k.p50, k.p99, e.p50, e.p99);
+        "inject to window (us), %d presses back to back: without engine p50 %.0f p99 %.0f; "
+        "unmapped through the engine p50 %.0f p99 %.0f (added p50 %.0f p99 %.0f)\n"
+        "mapped press to first key, %d presses %lld ms apart: shortcut p50 %.0f p99 %.0f; "
+        "preset p50 %.0f p99 %.0f\n"
+        "pacing, %d mapped presses back to back: chord to chord p50 %.0f p99 %.0f min %.0f\n",
+        presses, b.p50, b.p99, p.p50, p.p99, p.p50 - b.p50, p.p99 - b.p99, mappedPresses,
+        static_cast<long long>(spaced.count()), k.p50, k.p99, e.p50, e.p99, mappedPresses, g.p50,
+        g.p99, fewest);
     RecordProperty("bare_p50_us", static_cast<int>(b.p50));
     RecordProperty("bare_p99_us", static_cast<int>(b.p99));
     RecordProperty("passed_p50_us", static_cast<int>(p.p50));
@@ -692,9 +772,16 @@ TEST_F(EngineTest, DISABLED_LatencyOfTheTap) {
     RecordProperty("kept_p99_us", static_cast<int>(k.p99));
     RecordProperty("preset_p50_us", static_cast<int>(e.p50));
     RecordProperty("preset_p99_us", static_cast<int>(e.p99));
+    RecordProperty("paced_p50_us", static_cast<int>(g.p50));
     // Generous bounds for a loaded two-core machine; the figures above are the measurement.
     EXPECT_LT(p.p50 - b.p50, 5000.0);
     EXPECT_LT(k.p50, 20000.0);
+    EXPECT_LT(e.p50, 20000.0);
+    // Chords of separate presses keep the 100 ms between them, and wait no longer than that;
+    // one delivered late makes the next gap look shorter by as much.
+    EXPECT_GE(g.p50, 99000.0);
+    EXPECT_GE(fewest, 90000.0);
+    EXPECT_LT(g.p50, 125000.0);
 }
 
 }  // namespace

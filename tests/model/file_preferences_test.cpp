@@ -226,10 +226,18 @@ TEST_F(FilePreferencesTest, AHugeSparseEntryIsReadNoFurtherThanTheLimit) {
     EXPECT_LT(peakMemory() - before, 64L << 20);
     EXPECT_LT(took, std::chrono::seconds(2));
 
-    // Loading refuses it by its size and keeps no more than was read aside.
-    EXPECT_EQ(Store::load(preferences).config, Config{});
-    EXPECT_EQ(fs::file_size(folder() / "unreadableBackup"), Store::maxBytes + 1);
+    // Loading refuses it by its size and keeps it aside whole, without reading it, and says
+    // where.
+    const auto loaded = Store::load(preferences);
+    EXPECT_EQ(loaded.config, Config{});
+    EXPECT_EQ(loaded.notice, Store::keptNotice((folder() / "unreadableBackup").string()));
+    EXPECT_EQ(fs::file_size(folder() / "unreadableBackup"), std::uintmax_t{1} << 30);
+    EXPECT_EQ(fs::file_size(folder() / "settings"), std::uintmax_t{1} << 30);
     EXPECT_LT(peakMemory() - before, 64L << 20);
+    // The next save replaces "settings" and leaves what was kept aside as it was.
+    ASSERT_TRUE(preferences.set("settings", "{}").ok());
+    EXPECT_EQ(fs::file_size(folder() / "unreadableBackup"), std::uintmax_t{1} << 30);
+    EXPECT_EQ(fileText(folder() / "settings"), "{}");
 }
 
 // Runs `body` where `entry` (mode 0600) cannot be read: as this user with the entry's mode

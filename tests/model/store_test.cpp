@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -379,8 +380,49 @@ TEST(StoreLoad, ReadsNoFurtherThanTheSizeRuleNeeds) {
     FakePreferences preferences;
     preferences.values["settings"] = std::string(3 * Store::maxBytes, ' ');
     EXPECT_EQ(Store::load(preferences).config, Config{});
-    EXPECT_EQ(preferences.values.at("unreadableBackup").size(), Store::maxBytes + 1);
+    // Kept aside whole, without being read.
+    EXPECT_EQ(preferences.values.at("unreadableBackup").size(), 3 * Store::maxBytes);
     EXPECT_EQ(Store::stored(preferences).value()->size(), Store::maxBytes + 1);
+}
+
+// How an unusable entry is put aside when the whole of it cannot be kept, and what the user
+// is told then.
+TEST(StoreLoad, WhatCannotBeKeptWholeIsSaid) {
+    struct Case {
+        const char* what;
+        std::size_t size;
+        bool keepRefused;
+        std::optional<std::string> refusedKey;
+        std::size_t kept;  // 0: nothing under "unreadableBackup"
+        std::string notice;
+    };
+    const std::size_t large = 3 * Store::maxBytes;
+    const Case cases[] = {
+        {"large, no second name", large, true, std::nullopt, Store::maxBytes + 1,
+         "The stored settings could not be used, so Vostrel starts fresh; their first "
+         "2,000,001 bytes are kept in /prefs/unreadableBackup."},
+        {"large, nothing written", large, true, "unreadableBackup", 0,
+         "The stored settings in /prefs/settings could not be used or kept aside, so Vostrel "
+         "starts fresh."},
+        {"small, nothing written", 10, false, "unreadableBackup", 0,
+         "The stored settings in /prefs/settings could not be used or kept aside, so Vostrel "
+         "starts fresh."},
+    };
+    for (const Case& c : cases) {
+        FakePreferences preferences;
+        preferences.values["settings"] = std::string(c.size, '{');
+        preferences.keepRefused = c.keepRefused;
+        preferences.refusedKey = c.refusedKey;
+        const auto loaded = Store::load(preferences);
+        EXPECT_EQ(loaded.config, Config{}) << c.what;
+        EXPECT_EQ(loaded.notice, c.notice) << c.what;
+        EXPECT_EQ(preferences.values.contains("unreadableBackup")
+                      ? preferences.values.at("unreadableBackup").size()
+                      : 0,
+                  c.kept)
+            << c.what;
+        EXPECT_EQ(preferences.values.at("settings").size(), c.size) << c.what;
+    }
 }
 
 struct UnreadableCase {
@@ -388,12 +430,41 @@ struct UnreadableCase {
     std::string bytes;
 };
 
+// A valid entry cut off half way, as a full disk or a crash leaves it.
+std::string cutShort() {
+    Config config;
+    config.setup = true;
+    const std::string whole = bytes(config);
+    return whole.substr(0, whole.size() / 2);
+}
+
+// A valid entry with one raw NUL byte among its members.
+std::string withNul() {
+    std::string text = bytes(Config{});
+    text.insert(text.find(",\"profiles\"") + 1, 1, '\0');
+    return text;
+}
+
+std::string withProfiles(int count) {
+    json document = json::parse(bytes(Config{}));
+    for (int i = 0; i < count; ++i)
+        document["profiles"]["app.number" + std::to_string(i)] = {{"name", "App"},
+                                                                  {"rules", json::object()}};
+    return document.dump();
+}
+
 class StoreLoadUnreadable : public ::testing::TestWithParam<UnreadableCase> {};
 
 TEST_P(StoreLoadUnreadable, KeepsTheBytesAsideAndStartsFromDefaults) {
     FakePreferences preferences;
     preferences.values["settings"] = GetParam().bytes;
-    EXPECT_EQ(Store::load(preferences).config, Config{}) << GetParam().what;
+    const auto loaded = Store::load(preferences);
+    EXPECT_EQ(loaded.config, Config{}) << GetParam().what;
+    // The user learns that the settings were not used, where they are, and that Vostrel
+    // starts fresh.
+    EXPECT_EQ(loaded.notice,
+              "The stored settings could not be used, so Vostrel starts fresh; they are kept "
+              "in /prefs/unreadableBackup.");
     EXPECT_EQ(preferences.values.at("unreadableBackup"), GetParam().bytes);
     // The stored entry itself is left for the next save to replace.
     EXPECT_EQ(preferences.values.at("settings"), GetParam().bytes);
@@ -408,7 +479,12 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadableCase{"version 4", stored(4, {})},
                       UnreadableCase{"invalid after migration",
                                      stored(1, {{"0/Single click", back}})},
-                      UnreadableCase{"too large", std::string(Store::maxBytes + 1, ' ')}));
+                      UnreadableCase{"too large", std::string(Store::maxBytes + 1, ' ')},
+                      UnreadableCase{"far too large", std::string(3 * Store::maxBytes, '{')},
+                      UnreadableCase{"cut short", cutShort()},
+                      UnreadableCase{"a NUL among the members", withNul()},
+                      UnreadableCase{"zeros, as a crash leaves", std::string(4096, '\0')},
+                      UnreadableCase{"2,048 profiles", withProfiles(2048)}));
 
 TEST(StoreLoad, OlderVersionIsBackedUpAndRewritten) {
     const std::string old = stored(1, {{"4/Move left", back}, {"4/Single click", back}});

@@ -17,6 +17,7 @@ public:
     std::map<std::string, std::string, std::less<>> values;
     std::vector<std::string> writes;  // keys, in order
     std::optional<std::string> refusedKey;
+    bool keepRefused = false;
     int flushes = 0;
     int refreshes = 0;
 
@@ -37,6 +38,17 @@ public:
         if (unreadable.contains(key)) return Error{"Left as it is.", std::string(key)};
         values[std::string(key)] = std::string(bytes);
         return {};
+    }
+    // Whole, however large; refused when `keepRefused` (a folder without hard links).
+    Result<void> keep(std::string_view from, std::string_view to) override {
+        writes.emplace_back(to);
+        auto found = values.find(from);
+        if (keepRefused || found == values.end()) return Error{"Cannot keep.", std::string(to)};
+        values[std::string(to)] = found->second;
+        return {};
+    }
+    std::string location(std::string_view key) const override {
+        return "/prefs/" + std::string(key);
     }
     Result<void> remove(std::string_view key) override {
         writes.emplace_back(key);

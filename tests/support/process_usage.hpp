@@ -27,6 +27,20 @@ inline std::pair<unsigned long long, long> usage(pid_t pid) {
     return {std::stoull(w.at(11)) + std::stoull(w.at(12)), rssKb};
 }
 
+// CPU time a process's threads have run so far, in nanoseconds: the scheduler's own count,
+// which ticks of 10 ms are too coarse to replace for a few presses.
+inline unsigned long long cpuNanoseconds(pid_t pid) {
+    unsigned long long total = 0;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long ran = 0;
+        if (schedstat >> ran) total += ran;
+    }
+    return total;
+}
+
 // Processes whose command line starts with the engine's arguments for `parent`.
 inline std::vector<pid_t> engines(pid_t parent) {
     std::vector<pid_t> found;

@@ -232,7 +232,9 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2,
+                                         errorOutput.empty() ? "/dev/null" : errorOutput.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (posix_spawn(&pid, copies[0].c_str(), &actions, nullptr, argv.data(), env.data()) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -341,6 +343,8 @@ protected:
     std::vector<pid_t> others;
     // Added to the environment of every launch.
     std::vector<std::string> extraEnvironment;
+    // Where launches write their standard error; nowhere when empty.
+    std::string errorOutput;
 };
 
 // A new user who starts Vostrel meets its window on the walkthrough, whether the desktop has a
@@ -370,6 +374,32 @@ TEST_F(ProgramTest, WithoutATrayTheWindowOpensAndSigtermStopsTheEngine) {
     EXPECT_EQ(size[0], 16u);
     EXPECT_EQ(size[1], 16u);
     expectCleanEndOnSigterm();
+}
+
+// The X server going away under both programs ends them as SIGTERM does: the engine stopped,
+// its link folder and the instance socket removed, status 0, and one line on standard error.
+// The lock file stays, as after SIGTERM: removing it
+// could let a launch that opened it meanwhile hold a lock nobody else sees.
+TEST_F(ProgramTest, LosingTheDisplayEndsAsSigtermDoes) {
+    errorOutput = (root / "errors").string();
+    ASSERT_NO_FATAL_FAILURE(startWithoutTray());
+    const pid_t engine = engines(program).front();
+    const fs::path runtime = root / "runtime";
+    ASSERT_TRUE(fs::is_socket(runtime / "local.vostrel.Vostrel.instance"));
+    session.stop();
+    std::optional<int> status;
+    ASSERT_TRUE(eventually([&] { return (status = exited()).has_value(); }))
+        << "the program outlived its display";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(eventually([&] { return ::kill(engine, 0) != 0; }))
+        << "the engine outlived the program";
+    EXPECT_TRUE(linkFolders(runtime).empty()) << "a link folder was left behind";
+    EXPECT_FALSE(fs::exists(runtime / "local.vostrel.Vostrel.instance"));
+    std::ifstream errors(errorOutput);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(errors, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines.back());
+    EXPECT_EQ(lines.front(), "Vostrel lost its X display and quit.");
 }
 
 // A stored entry that is no file to read (a FIFO, a link to a device) neither holds the start
@@ -1044,9 +1074,7 @@ TEST_F(ProgramTest, DISABLED_CpuPerClickWithTheWindowOpen) {
         variants.push_back({"before", before});
         variants.push_back({"before, General", before, true});
     }
-    const double tick = 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    std::printf("%-18s %8s %12s %12s %14s\n", "", "clicks", "idle ticks", "click ticks",
-                "ms per click");
+    std::printf("%-18s %8s %12s %12s %14s\n", "", "clicks", "idle ms", "clicks ms", "ms per click");
     for (const auto& [name, path, general] : variants) {
         SCOPED_TRACE(name);
         program = spawn({path});
@@ -1072,16 +1100,17 @@ TEST_F(ProgramTest, DISABLED_CpuPerClickWithTheWindowOpen) {
                 std::this_thread::sleep_for(half);
             }
         };
-        const long long start = static_cast<long long>(usage(program).first);
+        const auto ms = [](unsigned long long ns) { return static_cast<double>(ns) / 1e6; };
+        const double start = ms(cpuNanoseconds(program));
         pace(false);
-        const long long idle = static_cast<long long>(usage(program).first) - start;
-        const long long before = static_cast<long long>(usage(program).first);
+        const double idle = ms(cpuNanoseconds(program)) - start;
+        const double before = ms(cpuNanoseconds(program));
         pace(true);
         // Until the last release has been drawn.
         ASSERT_TRUE(eventually(quietFor(program, 300ms)));
-        const long long clicked = static_cast<long long>(usage(program).first) - before;
-        const double perClick = static_cast<double>(clicked - idle) * tick / clicks;
-        std::printf("%-18s %8d %12lld %12lld %14.2f\n", name.c_str(), clicks, idle, clicked,
+        const double clicked = ms(cpuNanoseconds(program)) - before;
+        const double perClick = (clicked - idle) / clicks;
+        std::printf("%-18s %8d %12.2f %12.2f %14.3f\n", name.c_str(), clicks, idle, clicked,
                     perClick);
         RecordProperty(name + " us per click", static_cast<int>(perClick * 1000));
         // The presses reached the program: it did more than idle.

@@ -26,6 +26,16 @@ protected:
         EngineOnEvdevTest::SetUp();
     }
 
+    // Onto the window through the clone, once sway has taken it.
+    void pointAtWindow() {
+        for (int i = 0; i < 100 && window.output().find("wl_pointer] enter") == std::string::npos;
+             ++i) {
+            ASSERT_TRUE(mouse.write({{EV_REL, REL_X, 4}, {EV_REL, REL_Y, 3}}));
+            window.printed("wl_pointer] enter", 100ms);
+        }
+        ASSERT_TRUE(window.printed("wl_pointer] enter", 0ms)) << window.output();
+    }
+
     SwayWindow window;
 };
 
@@ -33,13 +43,7 @@ TEST_F(EngineUnderSwayTest, AMappedClickReachesTheWindowAsItsChordAnUnmappedOneA
     // 0x0B is B's key code in stored chords.
     ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::keys({Chord{0x0B, Chord::control, "test"}}))));
     ASSERT_TRUE(swayHasInput(keyboardName, "keyboard", 10s));
-    // Onto the window through the clone, once sway has taken it.
-    for (int i = 0; i < 100 && window.output().find("wl_pointer] enter") == std::string::npos;
-         ++i) {
-        ASSERT_TRUE(mouse.write({{EV_REL, REL_X, 4}, {EV_REL, REL_Y, 3}}));
-        window.printed("wl_pointer] enter", 100ms);
-    }
-    ASSERT_TRUE(window.printed("wl_pointer] enter", 0ms)) << window.output();
+    ASSERT_NO_FATAL_FAILURE(pointAtWindow());
 
     click(BTN_SIDE);
     // xkb key codes are evdev's plus 8: B is 56, with Ctrl held.
@@ -48,6 +52,54 @@ TEST_F(EngineUnderSwayTest, AMappedClickReachesTheWindowAsItsChordAnUnmappedOneA
     click(BTN_EXTRA);
     EXPECT_TRUE(window.printed("button: 276 (extra), state: 0", 5s)) << window.output();
     EXPECT_EQ(window.output().find("button: 275"), std::string::npos) << window.output();
+}
+
+// A modifier the user holds on their own keyboard: one the chord wants is not pressed again
+// and the window still gets the chord with it; one the chord does not want joins it, since
+// sway merges the keyboards' modifiers and a virtual keyboard cannot release another device's
+// keys. This test shows both, the second as what remains.
+TEST_F(EngineUnderSwayTest, AModifierTheUserHoldsIsInTheChordOnceAndAnotherJoinsIt) {
+    VirtualDevice user;
+    ASSERT_TRUE(user.create(VirtualDevice::keyboard("Vostrel Test User Keyboard"))) << user.error();
+    ASSERT_TRUE(swayHasInput("Vostrel Test User Keyboard", "keyboard", 10s));
+    ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::keys({Chord{0x0B, Chord::control, "test"}}))));
+    ASSERT_TRUE(swayHasInput(keyboardName, "keyboard", 10s));
+    ASSERT_NO_FATAL_FAILURE(pointAtWindow());
+
+    // Where `text` stands in the window's output after `from`, once it has come.
+    auto after = [&](const std::string& text, std::size_t from) {
+        for (int i = 0; i < 50; ++i) {
+            if (const auto at = window.output().find(text, from); at != std::string::npos)
+                return at;
+            (void)window.printed(std::string(1, '\x01'), 100ms);
+        }
+        return std::string::npos;
+    };
+    struct Row {
+        std::uint16_t key;
+        const char* pressed;    // the user's key as the window gets it
+        const char* depressed;  // the modifiers in force at B: Ctrl; Shift and Ctrl
+    };
+    for (const Row& row : {Row{KEY_LEFTCTRL, "key: 37; state: 1", "depressed: 00000004"},
+                           Row{KEY_LEFTSHIFT, "key: 50; state: 1", "depressed: 00000005"}}) {
+        SCOPED_TRACE(row.pressed);
+        std::size_t from = window.output().size();
+        ASSERT_TRUE(user.write({{EV_KEY, row.key, 1}}));
+        ASSERT_NE(after(row.pressed, from), std::string::npos) << window.output();
+        from = window.output().size();
+        click(BTN_SIDE);
+        const auto b = after("key: 56; state: 1", from);
+        ASSERT_NE(b, std::string::npos) << window.output();
+        // The last modifiers the window was told before B.
+        const auto modifiers = window.output().rfind("depressed: ", b);
+        ASSERT_NE(modifiers, std::string::npos) << window.output();
+        EXPECT_EQ(window.output().substr(modifiers, 19), row.depressed)
+            << window.output().substr(from);
+        from = after("key: 56; state: 0", b);
+        ASSERT_NE(from, std::string::npos) << window.output();
+        ASSERT_TRUE(user.write({{EV_KEY, row.key, 0}}));
+        ASSERT_NE(after("depressed: 00000000", from), std::string::npos) << window.output();
+    }
 }
 
 TEST_F(EngineWithProfileUnderSwayTest, TheProfilesChordWhileItsClientIsInFrontTheGlobalOneElse) {

@@ -75,6 +75,40 @@ TEST_F(EventTapTest, PassedPressReachesTheWindowAndIsReportedOnce) {
                                                          {MouseEventType::leftMouseUp, 0}}));
 }
 
+// Unreported and with nothing grabbed, the tap does not even wake for a press; with a grab,
+// or reporting again, every press is heard.
+TEST_F(EventTapTest, UnreportedWithNothingGrabbedAPressIsNotHeard) {
+    TapRecorder recorder;
+    X11EventTap tap(session_->display());
+    tap.grab(recorder.grabs());
+    ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
+    tap.reportAll(false);
+    injector_.click(8);
+    // Reporting again, or a grab, and the next press is heard: the first never was, as the
+    // tap hears presses in order.
+    for (const bool grab : {false, true}) {
+        SCOPED_TRACE(grab);
+        recorder.clear();
+        if (grab) {
+            recorder.keep({4});
+            tap.grab(recorder.grabs());
+        } else {
+            tap.reportAll(true);
+        }
+        injector_.click(10);
+        ASSERT_TRUE(recorder.waitFor(2));
+        EXPECT_EQ(reported(recorder), (std::vector<Reported>{{down, 5}, {up, 5}}));
+        // Back to nothing heard.
+        recorder.keep({});
+        tap.grab(recorder.grabs());
+        tap.reportAll(false);
+        injector_.click(8);
+    }
+    marker();
+    EXPECT_EQ(received(Kind::buttonPress, 8), 3u);
+    EXPECT_EQ(received(Kind::buttonRelease, 8), 3u);
+}
+
 TEST_F(EventTapTest, KeptPressAndReleaseNeverReachTheWindow) {
     TapRecorder recorder({3});
     X11EventTap tap(session_->display());

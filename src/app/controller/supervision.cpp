@@ -22,8 +22,9 @@ constexpr const char* stopped = "Vostrel Mouse stopped. Click Check Again to res
 constexpr int retryRounds = 30;
 
 // An engine that can answer nothing freezes the pointer at its next grabbed press. A stopped
-// process is seen from outside without waking it (an idle engine costs nothing), and only one
-// stopped at two looks in a row counts, so a tracer's brief stop does not.
+// process is seen from outside without waking it (an idle engine costs nothing) and let run
+// again; only one still stopped at the next look (a tracer holds it) is replaced, so a
+// tracer's brief stop does not count.
 constexpr auto probeInterval = std::chrono::milliseconds(500);
 constexpr int stoppedLooksToEnd = 2;
 // A running engine answers every check, wake and request with a status. Opening a location
@@ -167,6 +168,9 @@ void Controller::probe() {
     if (!engineMonitor_) return;
     stoppedLooks_ = engineMonitor_->stopped() ? stoppedLooks_ + 1 : 0;
     if (stoppedLooks_ >= stoppedLooksToEnd) return engineHung();
+    // Killed, an engine holding a press at its grab would drop it there and its release would
+    // reach the window alone; let run, it answers the server, and both or neither arrive.
+    if (stoppedLooks_ > 0) engineMonitor_->resume();
     scheduleProbe();
 }
 

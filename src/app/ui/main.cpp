@@ -6,8 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/controller/controller.hpp"
 #include "app/controller/termination.hpp"
 #include "app/ui/command_line.hpp"
+#include "app/ui/lost_display.hpp"
 #include "app/ui/single_instance.hpp"
 #include "app/ui/ui_setup.hpp"
 #include "app/ui/vostrel_app.hpp"
@@ -65,6 +67,11 @@ int main(int argc, char* argv[]) {
     // Signals, the quit command and the session's end all leave the event loop, and leaving
     // it runs the controller's shut-down.
     const auto termination = vostrel::installTermination(application, app.controller());
+    // Losing the X server ends the program the same way, with status 0.
+    const vostrel::LostDisplay lost([&app, &instance] {
+        app.controller().applicationWillTerminate();
+        instance.close();
+    });
     app.launch();
     return QApplication::exec();
 }

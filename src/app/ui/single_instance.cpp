@@ -24,6 +24,10 @@ SingleInstance::SingleInstance(QString socket, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
+void SingleInstance::close() {
+    server_.reset();
+}
+
 QString SingleInstance::defaultSocket() {
     const auto folder = temporaryDirectory();
     if (!folder) return {};

@@ -41,6 +41,8 @@ public:
     // Takes the requests of later launches; `show` runs on the main thread for each. Only the
     // holder of the lock may call it: it replaces a socket that a dead holder left.
     bool listen(std::function<void()> show);
+    // Stops taking requests and removes the socket; the lock is the kernel's to release.
+    void close();
 
 private:
     QString socket_;

@@ -53,6 +53,7 @@ public:
         return stoppedState(line);
     }
 
+    void resume() override { (void)sendSignal(fd_, SIGCONT); }
     void kill() override { (void)sendSignal(fd_, SIGKILL); }
 
 private:

@@ -6,6 +6,7 @@
 #include <linux/input.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -111,6 +112,19 @@ std::unique_ptr<Mouse> openMouse(const InputNode& node) {
     return mouse;
 }
 
+// Notices of input devices from udev ("udev", after its rules) or the kernel ("kernel");
+// none when they cannot be had.
+udev_monitor* inputMonitor(udev* context, const char* source) {
+    udev_monitor* monitor = udev_monitor_new_from_netlink(context, source);
+    if (monitor &&
+        (udev_monitor_filter_add_match_subsystem_devtype(monitor, "input", nullptr) < 0 ||
+         udev_monitor_enable_receiving(monitor) < 0)) {
+        udev_monitor_unref(monitor);
+        return nullptr;
+    }
+    return monitor;
+}
+
 enum class Attach { grabbed, busy, failed };
 
 // The clone first, so the pointer never stops, then the grab.
@@ -132,6 +146,17 @@ struct EvdevEventTap::Session {
     Handler handler;
     udev* context = nullptr;
     udev_monitor* monitor = nullptr;
+    // The kernel's own notices, which come before udev has run any rule: another package's
+    // slow rule for every new device then does not hold a new mouse up.
+    udev_monitor* kernel = nullptr;
+    // Mice the kernel announced that could not be opened yet, as udev had not given the node
+    // its owner and mode: tried again when a node's attributes change, for a while.
+    struct Announced {
+        InputNode node;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::vector<Announced> announcedNodes;
+    int nodes = -1;  // inotify on /dev/input
     int wake = -1;
     std::atomic<bool> stopping{false};
     std::vector<std::unique_ptr<Mouse>> mice;     // grabbed
@@ -148,6 +173,8 @@ struct EvdevEventTap::Session {
         waiting.clear();
         if (grabbed) *grabbed = 0;
         if (monitor) udev_monitor_unref(monitor);
+        if (kernel) udev_monitor_unref(kernel);
+        if (nodes >= 0) ::close(nodes);
         if (context) udev_unref(context);
         if (wake >= 0) ::close(wake);
     }
@@ -231,8 +258,47 @@ struct EvdevEventTap::Session {
         const std::string_view action =
             udev_device_get_action(device) ? udev_device_get_action(device) : "";
         if (node->keyboard) keyboards.refresh(inputNodes(context));
-        if (action != "add" || !isUserMouse(node->marks()) || known(node->devnode)) return;
+        if (action != "add") return;
+        // udev's word, its hardware database's included, wins over the capabilities.
+        if (!isUserMouse(node->marks())) return forget(node->devnode);
+        if (known(node->devnode)) return;
         if (auto mouse = openMouse(*node)) (void)add(std::move(mouse));
+    }
+
+    // A node the kernel has just made: served at once when its capabilities make it a mouse
+    // and it can be opened yet; else udev's notice, after its rules, brings it.
+    void announced(udev_device* device) {
+        const char* action = udev_device_get_action(device);
+        if (!action || std::string_view(action) != "add") return;
+        auto node = announcedNode(device);
+        if (!node || !isUserMouse(node->marks()) || known(node->devnode)) return;
+        if (auto mouse = openMouse(*node)) return (void)add(std::move(mouse));
+        // udev's notice brings it in the end; a slow rule of another package holds that up.
+        constexpr auto patience = std::chrono::seconds(10);
+        if (nodes >= 0)
+            announcedNodes.push_back(
+                {std::move(*node), std::chrono::steady_clock::now() + patience});
+    }
+
+    // A node's owner, mode or access list changed: the announced mice are tried again.
+    void nodesChanged() {
+        char buffer[4096];
+        while (::read(nodes, buffer, sizeof buffer) > 0) {
+        }
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(announcedNodes, [&](const Announced& announced) {
+            if (known(announced.node.devnode) || now > announced.until) return true;
+            auto mouse = openMouse(announced.node);
+            if (!mouse) return false;
+            (void)add(std::move(mouse));
+            return true;
+        });
+    }
+
+    void forget(const std::string& devnode) {
+        auto same = [&](const std::unique_ptr<Mouse>& mouse) { return mouse->devnode == devnode; };
+        std::erase_if(waiting, same);
+        if (std::erase_if(mice, same) > 0) count();
     }
 
     void admitWaiting() {
@@ -285,12 +351,12 @@ bool EvdevEventTap::start(Handler handler) {
     session->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (!session->context || session->wake < 0) return fail("Vostrel Mouse can’t watch the mice.");
     // Watching before listing, so that no mouse arrives unseen in between.
-    session->monitor = udev_monitor_new_from_netlink(session->context, "udev");
-    if (session->monitor &&
-        (udev_monitor_filter_add_match_subsystem_devtype(session->monitor, "input", nullptr) < 0 ||
-         udev_monitor_enable_receiving(session->monitor) < 0)) {
-        udev_monitor_unref(session->monitor);
-        session->monitor = nullptr;
+    session->monitor = inputMonitor(session->context, "udev");
+    session->kernel = inputMonitor(session->context, "kernel");
+    session->nodes = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (session->nodes >= 0 && inotify_add_watch(session->nodes, "/dev/input", IN_ATTRIB) < 0) {
+        ::close(session->nodes);
+        session->nodes = -1;
     }
     const auto nodes = inputNodes(session->context);
     session->keyboards.refresh(nodes);
@@ -324,27 +390,38 @@ void EvdevEventTap::run(Session& session) {
         std::vector<pollfd> fds;
         fds.push_back({session.wake, POLLIN, 0});
         fds.push_back({session.monitor ? udev_monitor_get_fd(session.monitor) : -1, POLLIN, 0});
+        fds.push_back({session.kernel ? udev_monitor_get_fd(session.kernel) : -1, POLLIN, 0});
+        fds.push_back({session.nodes, POLLIN, 0});
         for (const auto& mouse : session.mice) fds.push_back({mouse->fd, POLLIN, 0});
         // Mice that hold a button are looked at again until they hold none.
         const int timeout = session.waiting.empty() ? -1 : 10;
         if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
         if (session.stopping) break;
-        if (fds[1].revents & POLLIN) {
-            while (udev_device* device = udev_monitor_receive_device(session.monitor)) {
-                session.arrived(device);
-                udev_device_unref(device);
-            }
-        }
-        // The mice that are gone, found in this round; fds follow the order of mice.
+        // The mice that are gone, found in this round; fds follow the order of mice, which the
+        // notices below may change, so they come after.
         std::vector<Mouse*> gone;
-        for (std::size_t i = 0; i + 2 < fds.size() && i < session.mice.size(); ++i)
-            if (fds[i + 2].revents != 0 && !session.read(*session.mice[i]))
+        constexpr std::size_t first = 4;
+        for (std::size_t i = 0; i + first < fds.size() && i < session.mice.size(); ++i)
+            if (fds[i + first].revents != 0 && !session.read(*session.mice[i]))
                 gone.push_back(session.mice[i].get());
         if (!gone.empty()) {
             std::erase_if(session.mice, [&](const std::unique_ptr<Mouse>& mouse) {
                 return std::find(gone.begin(), gone.end(), mouse.get()) != gone.end();
             });
             session.count();
+        }
+        if (fds[2].revents & POLLIN) {
+            while (udev_device* device = udev_monitor_receive_device(session.kernel)) {
+                session.announced(device);
+                udev_device_unref(device);
+            }
+        }
+        if (fds[3].revents & POLLIN) session.nodesChanged();
+        if (fds[1].revents & POLLIN) {
+            while (udev_device* device = udev_monitor_receive_device(session.monitor)) {
+                session.arrived(device);
+                udev_device_unref(device);
+            }
         }
         session.admitWaiting();
     }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace vostrel::evdev {
 namespace {
@@ -26,21 +27,91 @@ std::string attribute(udev_device* device, const char* name) {
     return text;
 }
 
+// Bit `bit` of a sysfs bitmap: space-separated hexadecimal words of the machine's long, the
+// last word holding bits 0 and up.
+bool testBit(std::string_view bitmap, unsigned bit) {
+    constexpr unsigned wordBits = sizeof(unsigned long) * 8;
+    std::vector<std::string_view> words;
+    while (!bitmap.empty()) {
+        const auto space = bitmap.find(' ');
+        const auto word = bitmap.substr(0, space);
+        if (!word.empty()) words.push_back(word);
+        if (space == std::string_view::npos) break;
+        bitmap.remove_prefix(space + 1);
+    }
+    const std::size_t index = bit / wordBits;
+    if (index >= words.size()) return false;
+    const std::string_view word = words[words.size() - 1 - index];
+    unsigned long value = 0;
+    for (const char c : word) {
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) return false;
+        value = value << 4 | static_cast<unsigned long>(digit);
+    }
+    return (value >> (bit % wordBits) & 1ul) != 0;
+}
+
 }  // namespace
 
-std::optional<InputNode> inputNode(udev_device* device) {
+Kinds classify(const Capabilities& capabilities) {
+    const auto key = [&](unsigned code) { return testBit(capabilities.key, code); };
+    Kinds kinds;
+    const bool relative = testBit(capabilities.ev, EV_REL) && testBit(capabilities.rel, REL_X) &&
+                          testBit(capabilities.rel, REL_Y);
+    const bool absolute = testBit(capabilities.ev, EV_ABS) && testBit(capabilities.abs, ABS_X) &&
+                          testBit(capabilities.abs, ABS_Y);
+    const bool finger = key(BTN_TOOL_FINGER);
+    const bool stylus = key(BTN_STYLUS) || key(BTN_TOOL_PEN);
+    kinds.mouse = relative && key(BTN_MOUSE);
+    kinds.touchpad = absolute && finger && !stylus;
+    // udev's test for a full keyboard: every key from Escape to D (codes 1 to 31).
+    bool keys = testBit(capabilities.ev, EV_KEY);
+    for (unsigned code = KEY_ESC; keys && code <= KEY_D; ++code) keys = key(code);
+    kinds.keyboard = keys;
+    return kinds;
+}
+
+namespace {
+
+// An event node with its name and physical path, which belong to the inputN device above it;
+// none for any other device. `parent` is that inputN device.
+std::optional<InputNode> eventNode(udev_device* device, udev_device*& parent) {
     const char* sysname = udev_device_get_sysname(device);
     const char* devnode = udev_device_get_devnode(device);
     if (!sysname || !devnode || std::strncmp(sysname, "event", 5) != 0) return std::nullopt;
-    // Name and physical path belong to the inputN device above the node.
-    udev_device* parent = udev_device_get_parent_with_subsystem_devtype(device, "input", nullptr);
+    parent = udev_device_get_parent_with_subsystem_devtype(device, "input", nullptr);
     InputNode node;
     node.devnode = devnode;
     node.name = attribute(parent, "name");
     node.phys = attribute(parent, "phys");
-    node.mouse = isSet(device, "ID_INPUT_MOUSE");
-    node.touchpad = isSet(device, "ID_INPUT_TOUCHPAD");
-    node.keyboard = isSet(device, "ID_INPUT_KEYBOARD");
+    return node;
+}
+
+}  // namespace
+
+std::optional<InputNode> announcedNode(udev_device* device) {
+    udev_device* parent = nullptr;
+    auto node = eventNode(device, parent);
+    if (!node || !parent) return std::nullopt;
+    const Kinds kinds =
+        classify({attribute(parent, "capabilities/ev"), attribute(parent, "capabilities/key"),
+                  attribute(parent, "capabilities/rel"), attribute(parent, "capabilities/abs")});
+    node->mouse = kinds.mouse;
+    node->touchpad = kinds.touchpad;
+    node->keyboard = kinds.keyboard;
+    return node;
+}
+
+std::optional<InputNode> inputNode(udev_device* device) {
+    udev_device* parent = nullptr;
+    auto node = eventNode(device, parent);
+    if (!node) return std::nullopt;
+    node->mouse = isSet(device, "ID_INPUT_MOUSE");
+    node->touchpad = isSet(device, "ID_INPUT_TOUCHPAD");
+    node->keyboard = isSet(device, "ID_INPUT_KEYBOARD");
     return node;
 }
 

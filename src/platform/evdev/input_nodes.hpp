@@ -28,6 +28,25 @@ struct InputNode {
 // The event node of a udev device, none for any other device (the inputN parent, a mouseN
 // node).
 [[nodiscard]] std::optional<InputNode> inputNode(udev_device* device);
+
+// What a device's capability bitmaps say it is, as its sysfs entries under the inputN device
+// write them ("capabilities/ev", "capabilities/key", "capabilities/rel", "capabilities/abs":
+// hexadecimal words, the most significant first). The same tests udev's input_id makes, so a
+// device the kernel has just announced can be told before udev has run any rule.
+struct Capabilities {
+    std::string ev, key, rel, abs;
+};
+struct Kinds {
+    bool mouse = false;
+    bool touchpad = false;
+    bool keyboard = false;
+    bool operator==(const Kinds&) const = default;
+};
+[[nodiscard]] Kinds classify(const Capabilities& capabilities);
+
+// The event node of a device the kernel announced (a uevent, before udev's rules), told from
+// its capabilities; none for any other device.
+[[nodiscard]] std::optional<InputNode> announcedNode(udev_device* device);
 // Every input event node udev knows.
 [[nodiscard]] std::vector<InputNode> inputNodes(udev* context);
 

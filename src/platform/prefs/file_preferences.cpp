@@ -217,21 +217,25 @@ std::optional<fs::path> FilePreferences::defaultSessionFolder() {
 FilePreferences::FilePreferences(fs::path folder, std::optional<fs::path> session)
     : folder_(std::move(folder)), session_(std::move(session)) {}
 
+std::optional<std::string> FilePreferences::sessionCopy(std::string_view key,
+                                                        std::size_t limit) const {
+    if (!session_) return std::nullopt;
+    // A session copy counts while the entry it was written over is still there unchanged.
+    const auto copy = readEntry(*session_ / std::string(key), limit + identityRoom);
+    if (!copy.ok() || !copy.value()) return std::nullopt;
+    const std::string& record = *copy.value();
+    const auto end = record.find('\n');
+    if (end == std::string::npos ||
+        record.compare(0, end, identity(folder_ / std::string(key))) != 0)
+        return std::nullopt;
+    return record.substr(end + 1, limit);
+}
+
 Result<std::optional<std::string>> FilePreferences::data(std::string_view key,
                                                          std::size_t limit) const {
     if (!validKey(key)) return std::optional<std::string>();
-    const fs::path target = folder_ / std::string(key);
-    if (session_) {
-        // A session copy counts while the entry it was written over is still there unchanged.
-        const auto copy = readEntry(*session_ / std::string(key), limit + identityRoom);
-        if (copy.ok() && copy.value()) {
-            const std::string& record = *copy.value();
-            const auto end = record.find('\n');
-            if (end != std::string::npos && record.compare(0, end, identity(target)) == 0)
-                return std::optional<std::string>(record.substr(end + 1, limit));
-        }
-    }
-    return readEntry(target, limit);
+    if (auto copy = sessionCopy(key, limit)) return copy;
+    return readEntry(folder_ / std::string(key), limit);
 }
 
 Result<void> FilePreferences::set(std::string_view key, std::string_view bytes) {
@@ -249,6 +253,41 @@ Result<void> FilePreferences::set(std::string_view key, std::string_view bytes) 
         }
     }
     return written;
+}
+
+Result<void> FilePreferences::keep(std::string_view from, std::string_view to) {
+    if (!validKey(from)) return invalidKey(from);
+    if (!validKey(to)) return invalidKey(to);
+    const fs::path source = folder_ / std::string(from);
+    const fs::path target = folder_ / std::string(to);
+    // What counts for `from` is then not the file in the folder.
+    if (sessionCopy(from, 0))
+        return Error{"The entry " + source.string() + " is held for this session only.",
+                     source.string()};
+    struct stat status {};
+    if (::lstat(source.c_str(), &status) != 0) return systemError("Cannot keep", source, errno);
+    if (!S_ISREG(status.st_mode))
+        return Error{"Cannot keep " + source.string() + ": it is not a regular file.",
+                     source.string()};
+    if (auto free = replaceable(target); !free.ok()) return free;
+    const Descriptor lock = lockFolder(folder_, LOCK_EX);
+    // A fresh temporary name, then the link under it, then the rename over the target: the
+    // target is either as it was or the whole entry.
+    std::string temporary =
+        (folder_ / ("." + std::string(to) + std::string(temporarySuffix))).string();
+    Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (file.get() < 0) return systemError("Cannot keep", target, errno);
+    (void)file.close();
+    ::unlink(temporary.c_str());
+    if (::link(source.c_str(), temporary.c_str()) != 0)
+        return systemError("Cannot keep", target, errno);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        return systemError("Cannot keep", target, code);
+    }
+    if (session_) ::unlink((*session_ / std::string(to)).c_str());
+    return {};
 }
 
 Result<void> FilePreferences::remove(std::string_view key) {
@@ -270,6 +309,10 @@ Result<void> FilePreferences::flush() {
     }
     if (::fsync(folder.get()) != 0) return systemError("Cannot flush", folder_, errno);
     return {};
+}
+
+std::string FilePreferences::location(std::string_view key) const {
+    return (folder_ / std::string(key)).string();
 }
 
 void FilePreferences::refresh() {

@@ -38,9 +38,12 @@ public:
                                                           std::size_t limit) const override;
     // Never replaces an entry that exists but cannot be read.
     [[nodiscard]] Result<void> set(std::string_view key, std::string_view bytes) override;
+    // A second name for the file (a hard link), so even a huge entry costs nothing to keep.
+    [[nodiscard]] Result<void> keep(std::string_view from, std::string_view to) override;
     [[nodiscard]] Result<void> remove(std::string_view key) override;
     // Each write already synced its file; this syncs the folder so the renames last too.
     [[nodiscard]] Result<void> flush() override;
+    [[nodiscard]] std::string location(std::string_view key) const override;
     void refresh() override;
 
     // Removes the temporary files that writes cut short by a crash or a kill left behind.
@@ -49,6 +52,10 @@ public:
     void removeStaleTemporaryFiles();
 
 private:
+    // The session copy of the key's value while it counts, no longer than `limit`.
+    [[nodiscard]] std::optional<std::string> sessionCopy(std::string_view key,
+                                                         std::size_t limit) const;
+
     std::filesystem::path folder_;
     std::optional<std::filesystem::path> session_;
 };

@@ -140,6 +140,11 @@ struct X11EventTap::Session {
     // Buttons whose press had no raw twin and was reported from its core event: the core
     // release reports the release too.
     XButtons coreReported;
+    // Whether the raw button events are selected. Without them, while nothing is grabbed and
+    // nothing is to be reported, a press wakes nobody.
+    bool raw = true;
+    // Whether they are wanted: to report every press, or for our grabs.
+    bool wantRaw = true;
     // The keyboard's modifier state as XKB last reported it, in order with the raw events.
     std::uint8_t mods = 0;
     std::vector<std::uint8_t> map;  // physical button → logical, index = physical − 1
@@ -249,6 +254,30 @@ struct X11EventTap::Session {
         refused = wanted & ~grabbed;
         for (std::uint32_t wheel = 4; wheel <= 7; ++wheel) refused.reset(wheel);
         xcb_flush(c());
+    }
+
+    // Selects the raw button events or lets them go. Whatever was counted from them starts
+    // again: a change is made while no button of ours is held.
+    void hear(bool on) {
+        if (on == raw) return;
+        struct {
+            xcb_input_event_mask_t head;
+            std::uint32_t bits;
+        } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                    on ? static_cast<std::uint32_t>(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                                                    XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE)
+                       : 0u};
+        xcb_input_xi_select_events(rc(), rawDisplay->root(), 1, &selection.head);
+        roundTrip(rc());
+        // Raw button events read before the change belong to the other way of counting.
+        std::erase_if(raws, [&](const Event& event) {
+            return (event->response_type & 0x7f) == XCB_GE_GENERIC;
+        });
+        raw = on;
+        down.fill(0);
+        own.fill(0);
+        inGrab = false;
+        early.clear();
     }
 
     xcb_void_cookie_t grabButton(std::uint8_t detail, std::uint8_t mode, std::uint16_t mods) {
@@ -489,7 +518,7 @@ struct X11EventTap::Session {
             xcb_test_fake_input(c(), XCB_BUTTON_RELEASE, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
                                 0);
             // Our clicks come back as raw events from the XTest pointer.
-            if (xtestPointer != 0 && !isWheel(button) && own[button] < 254) own[button] += 2;
+            if (raw && xtestPointer != 0 && !isWheel(button) && own[button] < 254) own[button] += 2;
         }
         deferred.clear();
         if (ungrabbed) regrab(lastWanted, lastAlways);
@@ -718,12 +747,16 @@ void X11EventTap::grab(const ButtonSet& buttons, const ButtonSet& always) {
     if (wanted_ == buttons && always_ == always) return;
     wanted_ = buttons;
     always_ = always;
+    applyAndWait(lock);
+}
+
+void X11EventTap::applyAndWait(std::unique_lock<std::mutex>& lock) {
     if (!session_ || !running_) return;
     const std::uint64_t asked = ++asked_;
     const std::uint64_t one = 1;
     (void)!write(session_->wake, &one, sizeof one);
-    // Whatever comes after this call (a status, the next press) finds the grabs changed. The
-    // tap thread never waits for this one, so the wait is short; it is bounded all the same.
+    // Whatever comes after the change (a status, the next press) finds it applied. The tap
+    // thread never waits for this one, so the wait is short; it is bounded all the same.
     applied_.wait_for(lock, std::chrono::milliseconds(200),
                       [&] { return appliedCount_ >= asked || !running_; });
 }
@@ -760,13 +793,20 @@ std::string X11EventTap::error() const {
 void X11EventTap::applyWanted(Session& session) {
     XButtons wanted, always;
     std::uint64_t asked = 0;
+    bool all = true;
     {
         std::lock_guard lock(mutex_);
         wanted = xButtons(wanted_);
         always = xButtons(always_);
         asked = asked_;
+        all = reportAll_;
     }
     session.regrab(wanted, always);
+    // With nothing grabbed nothing can be remapped, so an emergency press has nothing to
+    // pause either: unreported, the raw events are not needed.
+    session.wantRaw = all || wanted.any();
+    // Changed only between grabs, so no press is counted one way and released the other.
+    if (session.held.none()) session.hear(session.wantRaw);
     const ButtonSet held = systemButtons(session.grabbed);
     {
         std::lock_guard lock(mutex_);
@@ -774,6 +814,13 @@ void X11EventTap::applyWanted(Session& session) {
         appliedCount_ = asked;
     }
     applied_.notify_all();
+}
+
+void X11EventTap::reportAll(bool on) {
+    std::unique_lock lock(mutex_);
+    if (reportAll_ == on) return;
+    reportAll_ = on;
+    applyAndWait(lock);
 }
 
 ButtonSet X11EventTap::grabbed() const {
@@ -788,6 +835,7 @@ void X11EventTap::run(Session& session) {
     for (;;) {
         session.fill();
         session.dispatchAll();
+        if (session.wantRaw != session.raw && session.held.none()) session.hear(session.wantRaw);
         if (xcb_connection_has_error(session.c()) || xcb_connection_has_error(session.rc())) break;
         int timeout = -1;
         if (session.unanswered) {

@@ -30,6 +30,9 @@ public:
     // The grabs never switch themselves off: nothing to turn on again.
     void enable() override {}
     void grab(const ButtonSet& buttons, const ButtonSet& always = {}) override;
+    // Off while no button is grabbed, the raw button events are not selected and a press
+    // wakes nobody; with grabs, the raw events serve them and every press is still heard.
+    void reportAll(bool on) override;
     // Ends the thread and its connection, which releases every grab. Safe when stopped.
     void stop() override;
     // The buttons the tap holds grabs on now; a change asked for is applied by the tap thread.
@@ -41,12 +44,15 @@ private:
     struct Session;
     void run(Session& session);
     void applyWanted(Session& session);
+    // Has the tap thread apply what was changed under `lock` and waits for it, briefly.
+    void applyAndWait(std::unique_lock<std::mutex>& lock);
 
     std::string display_;
     mutable std::mutex mutex_;
     std::unique_ptr<Session> session_;
-    ButtonSet wanted_;  // guarded by mutex_
-    ButtonSet always_;  // guarded by mutex_
+    ButtonSet wanted_;       // guarded by mutex_
+    ButtonSet always_;       // guarded by mutex_
+    bool reportAll_ = true;  // guarded by mutex_
     // Grab changes asked for and applied by the tap thread, guarded by mutex_.
     std::uint64_t asked_ = 0;
     std::uint64_t appliedCount_ = 0;

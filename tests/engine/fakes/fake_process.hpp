@@ -70,6 +70,7 @@ private:
         ~FakeHandle() override { entry_->cancelled = true; }
         void cancel() override { entry_->cancelled = true; }
         [[nodiscard]] bool stopped() const override { return false; }
+        void resume() override {}
         void kill() override {}
 
     private:

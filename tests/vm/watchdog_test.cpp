@@ -121,9 +121,10 @@ protected:
 fs::path* WatchdogOnEvdevTest::root_ = nullptr;
 
 // A stopped engine keeps its grab of the mouse, and the kernel gives everything the mouse does
-// to that grab alone: the desktop sees nothing until the engine is ended. The main program sees
-// it stopped, ends it (the kernel then drops the grab) and starts another.
-TEST_F(WatchdogOnEvdevTest, AStoppedEngineIsReplacedAndTheMouseIsFreeWithinTwoSeconds) {
+// to that grab alone: the desktop sees nothing until the engine runs again or is ended. The main
+// program sees it stopped and lets it run again; one that does not answer it ends (the kernel
+// then drops the grab) and replaces.
+TEST_F(WatchdogOnEvdevTest, AStoppedEngineIsWokenOrReplacedAndTheMouseIsFreeWithinTwoSeconds) {
     controller->applicationDidFinishLaunching();
     ASSERT_TRUE(
         waitUntil([&] { return controller->access() == Controller::AccessState::active; }, 20000))
@@ -148,13 +149,14 @@ TEST_F(WatchdogOnEvdevTest, AStoppedEngineIsReplacedAndTheMouseIsFreeWithinTwoSe
     EXPECT_EQ(describe(bystander.drain(50ms)), "{}") << "the mouse did not freeze";
     EXPECT_EQ(describe(clone.drain(0ms)), "{}");
 
-    // Free once motion reaches the desktop again: on the mouse itself, or through a new clone.
+    // Free once motion reaches the desktop again: through the woken engine's clone, on the mouse
+    // itself, or through a new clone.
     EventReader next;
     bool freed = false;
     while (!freed && Clock::now() - stopped < 2s) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_TRUE(mouse.write({{EV_REL, REL_X, 1}}));
-        freed = !bystander.drain(10ms).empty();
+        freed = !bystander.drain(10ms).empty() || !clone.drain(0ms).empty();
         if (!freed && next.fd() < 0 && reaped(first)) {
             const std::string node = eventNode(mouseName, clonePhys, 0ms);
             if (!node.empty()) (void)next.open(node);
@@ -167,17 +169,14 @@ TEST_F(WatchdogOnEvdevTest, AStoppedEngineIsReplacedAndTheMouseIsFreeWithinTwoSe
     std::printf("the mouse was held for %lld ms after the engine stopped\n",
                 static_cast<long long>(frozen.count()));
     ASSERT_TRUE(freed) << "the mouse was still held 2 s after the engine stopped";
-    EXPECT_TRUE(waitUntil([&] { return reaped(first); }, 1000))
-        << "the stopped engine was not ended";
 
-    // Another engine holds the mouse again, and the main program is back to active.
-    EventReader replaced;
-    ASSERT_NO_FATAL_FAILURE(expectHeld(replaced));
+    // One engine holds the mouse again, and the main program is back to active.
+    EventReader holder;
+    ASSERT_NO_FATAL_FAILURE(expectHeld(holder));
     EXPECT_TRUE(
         waitUntil([&] { return controller->access() == Controller::AccessState::active; }, 10000));
     EXPECT_EQ(controller->message(), "");
     EXPECT_EQ(children().size(), 1u);
-    EXPECT_FALSE(children().contains(first));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "model/json.hpp"
 #include "process_usage.hpp"
 #include "spin.hpp"
+#include "stored_config.hpp"
 #include "x11_session.hpp"
 
 namespace vostrel::testing {
@@ -114,11 +115,7 @@ protected:
     void storeSetUp() {
         Config config;
         config.setup = true;
-        const auto bytes = encode(config, JsonLayout::compact);
-        ASSERT_TRUE(bytes);
-        const auto folder = home_.path() / "config" / "local.vostrel.Vostrel";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "settings", std::ios::binary) << bytes.value();
+        ASSERT_TRUE(storeConfig(home_.path() / "config", config));
     }
     // Clicks the item the watcher last saw register, as a host does; whether the item answered.
     bool activateItem() {

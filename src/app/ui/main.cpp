@@ -50,6 +50,8 @@ int main(int argc, char* argv[]) {
     // program's window forward, or ends when it does not answer.
     vostrel::SingleInstance instance(vostrel::SingleInstance::defaultSocket());
     if (!instance.acquire()) {
+        // The login item starts a Vostrel that already runs: nothing to bring forward.
+        if (line.atLogin) return 0;
         QCoreApplication forwarding(argc, argv);
         return instance.forward() ? 0 : 1;
     }
@@ -65,6 +67,6 @@ int main(int argc, char* argv[]) {
     // Signals, the quit command and the session's end all leave the event loop, and leaving
     // it runs the controller's shut-down.
     const auto termination = vostrel::installTermination(application, app.controller());
-    app.launch();
+    app.launch(line.atLogin);
     return QApplication::exec();
 }

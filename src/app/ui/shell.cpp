@@ -10,6 +10,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "app/controller/controller.hpp"
 #include "app/ui/app_bridge.hpp"
 #include "app/ui/desktop_notices.hpp"
@@ -48,10 +51,10 @@ bool trayAvailable() {
 
 }  // namespace
 
-void Shell::start() {
+void Shell::start(std::optional<AtLogin> atLogin) {
     connect(&views_, &Views::settingsClosed, this, [this] {
         // Without a tray the user must learn how to come back.
-        if (!tray_ && notices_) notices_->keptRunning();
+        if (!tray_ && !indicator_ && notices_) notices_->keptRunning();
     });
     // The window is made from the event loop, once the caller has started the engine too: it
     // takes longer to make than all the rest of the start.
@@ -63,15 +66,38 @@ void Shell::start() {
         if (!controller_.config().setup) showLater();
         return;
     }
-    // Without a tray the window is the only way in, until a tray host comes.
-    views_.app().setTrayShown(false);
-    showLater();
+    views_.app().setTrayShown(indicator_);
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    views_.app().setNoTrayText(AppBridge::noTrayText(desktop ? desktop : ""));
+    if (!atLogin) {
+        // Without a tray the window is the only way in, until a tray host comes.
+        showLater();
+    } else if (indicator_) {
+        if (!controller_.config().setup) showLater();
+    } else {
+        // At login the panel and the shell's extensions may come up after the login items.
+        wait_ = atLogin->scheduler->after(atLogin->wait, [this] { showSettings(); });
+    }
     trayWatch_ = std::make_unique<TrayWatch>();
     connect(trayWatch_.get(), &TrayWatch::hostAnnounced, this, [this] {
         if (tray_ || !trayAvailable()) return;
         showTray();
+        waitOver();
         trayWatch_.release()->deleteLater();  // it is the sender
     });
+}
+
+void Shell::waitOver() {
+    if (!wait_.pending()) return;
+    wait_.cancel();
+    // A new user meets the walkthrough, as with a tray at the start.
+    if (!controller_.config().setup) showSettings();
+}
+
+void Shell::setIndicator(bool shown) {
+    indicator_ = shown;
+    views_.app().setTrayShown(tray_ || shown);
+    if (shown) waitOver();
 }
 
 void Shell::showTray() {
@@ -81,12 +107,7 @@ void Shell::showTray() {
     // Every click opens the panel (there is no other menu) or closes it again.
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this] {
         recolour();
-        auto* panel = trayPanel();
-        if (!panel) return;
-        if (panel->isVisible())
-            panel->hide();
-        else if (!hidden_.isValid() || hidden_.elapsed() > 300)
-            showPanel();
+        togglePanel(tray_->geometry());
     });
     qApp->installEventFilter(this);
     connect(&controller_, &Controller::configChanged, this, [this] {
@@ -96,6 +117,17 @@ void Shell::showTray() {
     // The item's place in the panel is known once the panel has embedded it.
     for (const int delay : {300, 1500, 5000}) QTimer::singleShot(delay, this, &Shell::recolour);
     views_.app().setTrayShown(true);
+    emit trayShown();
+}
+
+void Shell::togglePanel(QRect anchor) {
+    auto* panel = trayPanel();
+    if (!panel) return;
+    anchor_ = anchor;
+    if (panel->isVisible())
+        panel->hide();
+    else if (!hidden_.isValid() || hidden_.elapsed() > 300)
+        showPanel();
 }
 
 void Shell::showSettings() {
@@ -125,7 +157,7 @@ void Shell::showPanel() {
     controller_.refresh();
     // Below the tray item when it sits at the top of the screen, above it otherwise, kept
     // inside the screen.
-    const QRect item = tray_ ? tray_->geometry() : QRect();
+    const QRect item = tray_ ? tray_->geometry() : anchor_;
     QScreen* screen = item.isValid() ? QGuiApplication::screenAt(item.center()) : nullptr;
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);

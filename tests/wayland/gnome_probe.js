@@ -10,6 +10,11 @@ const PROBE_XML = `<node>
     </method>
     <method name="Windows"><arg type="as" direction="out"/></method>
     <method name="Click"><arg type="i" direction="in"/><arg type="i" direction="in"/></method>
+    <method name="Shot">
+      <arg type="i" direction="in"/><arg type="i" direction="in"/>
+      <arg type="i" direction="in"/><arg type="i" direction="in"/>
+      <arg type="s" direction="in"/>
+    </method>
   </interface>
 </node>`;
 
@@ -44,6 +49,16 @@ class VostrelProbe {
                 const id = w.get_gtk_application_id() || w.get_wm_class() || '';
                 return `${id}|${w.get_title()}|${r.x}|${r.y}|${r.width}|${r.height}`;
             });
+    }
+
+    // A PNG of that part of the screen, written to `path` once it is whole.
+    Shot(x, y, width, height, path) {
+        const partial = Gio.File.new_for_path(`${path}.part`);
+        const stream = partial.replace(null, false, Gio.FileCreateFlags.NONE, null);
+        new Shell.Screenshot().screenshot_area(x, y, width, height, stream).then(() => {
+            stream.close(null);
+            partial.move(Gio.File.new_for_path(path), Gio.FileCopyFlags.OVERWRITE, null, null);
+        }).catch(logError);
     }
 
     Click(x, y) {

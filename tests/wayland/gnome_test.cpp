@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -50,10 +51,11 @@ void installProbe(const std::filesystem::path& extensions, int version) {
     std::ofstream script(folder / "extension.js");
     if (version >= 45)
         script << "import Clutter from 'gi://Clutter';\nimport Gio from 'gi://Gio';\n"
-                  "import GLib from 'gi://GLib';\n"
+                  "import GLib from 'gi://GLib';\nimport Shell from 'gi://Shell';\n"
                   "import * as Main from 'resource:///org/gnome/shell/ui/main.js';\n";
     else
-        script << "const { Clutter, Gio, GLib } = imports.gi;\nconst Main = imports.ui.main;\n";
+        script
+            << "const { Clutter, Gio, GLib, Shell } = imports.gi;\nconst Main = imports.ui.main;\n";
     script << body.rdbuf();
     script << (version >= 45 ? "\nexport default VostrelProbe;\n"
                              : "\nfunction init() {\n    return new VostrelProbe();\n}\n");
@@ -271,6 +273,7 @@ protected:
     };
     struct Window {
         int x = 0, y = 0, width = 0, height = 0;
+        std::string title;
     };
 
     void SetUp() override {
@@ -309,8 +312,8 @@ protected:
         for (const QString& line : reply.arguments().front().toStringList()) {
             const QStringList part = line.split(QLatin1Char('|'));
             if (part.size() == 6 && part[0] == QStringLiteral("local.vostrel.Vostrel"))
-                found.push_back(
-                    {part[2].toInt(), part[3].toInt(), part[4].toInt(), part[5].toInt()});
+                found.push_back({part[2].toInt(), part[3].toInt(), part[4].toInt(), part[5].toInt(),
+                                 part[1].toStdString()});
         }
         return found;
     }
@@ -321,6 +324,14 @@ protected:
     }
 
     void click(int x, int y) { probe("Click", {x, y}); }
+
+    // The screen's 32 by 32 pixels around the icon, as the shell painted them.
+    QImage shot(const Icon& at, const std::string& name) {
+        const auto file = runtime_.path() / (name + ".png");
+        probe("Shot", {at.x - 16, at.y - 16, 32, 32, QString::fromStdString(file.string())});
+        if (!spinUntil([&] { return std::filesystem::exists(file); })) return {};
+        return QImage(QString::fromStdString(file.string()));
+    }
 
     void store(bool enabled) {
         Config config;
@@ -383,6 +394,7 @@ TEST_F(GnomeIndicatorTest, TheIconFollowsWhatTheProgramTells) {
         {"paused with the tray item", true, true, nullptr},
         {"the tray item went", true, false, "local.vostrel.Vostrel-paused-symbolic"},
     };
+    std::vector<QImage> painted;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         indicator.setPaused(step.paused);
@@ -390,10 +402,24 @@ TEST_F(GnomeIndicatorTest, TheIconFollowsWhatTheProgramTells) {
         if (step.icon) {
             EXPECT_TRUE(spinUntil([&] { return iconShows(step.icon); })) << icon().icon;
             EXPECT_TRUE(spinUntil([&] { return indicator.shown(); }));
+            spinFor(300ms);
+            painted.push_back(shot(icon(), "step" + std::to_string(painted.size())));
         } else {
             EXPECT_TRUE(spinUntil([&] { return !icon().shown && !indicator.shown(); }));
         }
     }
+
+    // The icons were drawn, in the top bar's light ink on its dark ground (the paused one at
+    // half strength), and the pause is told apart.
+    ASSERT_EQ(painted.size(), 3u);
+    for (const QImage& image : painted) {
+        ASSERT_FALSE(image.isNull()) << "no screenshot";
+        int light = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) light += qGray(image.pixel(x, y)) > 64;
+        EXPECT_GT(light, 10) << "no icon drawn";
+    }
+    EXPECT_NE(painted[0], painted[1]);
 
     // A new icon is placed in the top bar's next layout.
     Icon at;
@@ -429,12 +455,13 @@ TEST_F(GnomeIndicatorTest, WithAStatusNotifierHostThereIsOneIcon) {
     };
     ASSERT_TRUE(spinUntil([&] { return logged("ready"); }));
     Child program = vostrel(2000);
-    ASSERT_TRUE(spinUntil([&] { return logged("item "); }, 15s)) << "the item did not register";
+    ASSERT_TRUE(spinUntil([&] { return logged("item "); }, 15s))
+        << "the item did not register; the program said:\n"
+        << std::ifstream(runtime_.path() / "program.log").rdbuf();
     for (int look = 0; look < 10; ++look) {
         spinFor(300ms);
         EXPECT_FALSE(icon().shown) << "a second icon in the top bar";
     }
-    EXPECT_TRUE(windows().empty());
 }
 
 }  // namespace

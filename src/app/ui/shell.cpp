@@ -1,8 +1,6 @@
 #include "app/ui/shell.hpp"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQuickWindow>
@@ -33,19 +31,11 @@ Shell::~Shell() = default;
 
 namespace {
 
-// Qt shows the item through a StatusNotifierItem host when one watches the session bus; the
-// host then draws a themed symbolic icon in the panel's colour itself.
-bool notifierHost() {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface() &&
-           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
-}
-
 // Qt 6.4 settles at its first look, for the whole run, whether it shows tray items through a
-// StatusNotifierItem host: it must not look before a tray is there, one of those or, on X11,
-// an embedding tray (which Qt looks for anew each time).
+// StatusNotifierItem host: it must not look before a tray is there, a registered host or, on
+// X11, an embedding tray (which Qt looks for anew each time).
 bool trayAvailable() {
-    if (!notifierHost() && !TrayWatch::embeddingTray()) return false;
+    if (!TrayWatch::notifierHost() && !TrayWatch::embeddingTray()) return false;
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
@@ -183,7 +173,8 @@ void Shell::recolour() {
     if (!tray_) return;
     const bool paused = !controller_.config().enabled;
     paused_ = paused;
-    if (notifierHost()) {
+    // A StatusNotifierItem host draws a themed symbolic icon in the panel's colour itself.
+    if (TrayWatch::notifierHost()) {
         const QIcon themed =
             QIcon::fromTheme(paused ? QStringLiteral("local.vostrel.Vostrel-paused-symbolic")
                                     : QStringLiteral("local.vostrel.Vostrel-symbolic"));

@@ -354,12 +354,15 @@ protected:
 TEST_F(GnomeIndicatorTest, TheProgramsIconOpensItsPanel) {
     if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(store(false));
-    Child program = vostrel(2000);
+    // A wait that a loaded machine's start of the program and the shell fits in.
+    const auto started = std::chrono::steady_clock::now();
+    Child program = vostrel(6000);
     ASSERT_TRUE(spinUntil([&] { return icon().shown; }, 15s)) << "no icon in the top bar";
     // Remapping was left paused.
     EXPECT_TRUE(iconShows("local.vostrel.Vostrel-paused-symbolic")) << icon().icon;
-    // The start at login found a way back: no window, also after its wait.
-    spinFor(3000ms);
+    // The start at login found a way back: no window, also after its wait (and the time a
+    // window takes to map).
+    spinUntil([&] { return std::chrono::steady_clock::now() - started > 8s; }, 10s);
     EXPECT_TRUE(windows().empty());
 
     const Icon at = icon();

@@ -106,9 +106,14 @@ TEST_F(ShellTest, TheWindowSaysHowToComeBackInTheDesktopsWords) {
         {"GNOME-Flashback", "Start Vostrel again"},
         {"", "Start Vostrel again"},
     };
-    for (const auto& [desktop, words] : cases)
+    for (const auto& [desktop, words] : cases) {
         EXPECT_NE(AppBridge::noTrayText(desktop).toStdString().find(words), std::string::npos)
             << desktop;
+        // And the notice when the window closes.
+        EXPECT_NE(DesktopNotices::keptRunningText(desktop).toStdString().find(words),
+                  std::string::npos)
+            << desktop;
+    }
 
     qputenv("XDG_CURRENT_DESKTOP", "GNOME");
     start();

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/controller/controller.hpp"
+#include "app/ui/desktop_notices.hpp"
 #include "app/ui/tray_status.hpp"
 #include "model/names.hpp"
 
@@ -50,17 +51,13 @@ AppBridge::AppBridge(Controller& controller, QObject* parent)
 AppBridge::~AppBridge() = default;
 
 QString AppBridge::noTrayText(std::string_view currentDesktop) {
-    for (std::size_t from = 0; from <= currentDesktop.size();) {
-        const std::size_t to = std::min(currentDesktop.find(':', from), currentDesktop.size());
-        if (currentDesktop.substr(from, to - from) == "GNOME")
-            return QCoreApplication::translate(
-                "SettingsWindow",
-                "GNOME Shell shows no tray: closing this window keeps Vostrel running. For "
-                "Vostrel's icon in the top bar, run “gnome-extensions enable "
-                "vostrel-focus@local.vostrel”, then log out and in again; until then, start "
-                "Vostrel again to open this window.");
-        from = to + 1;
-    }
+    if (DesktopNotices::gnome(currentDesktop))
+        return QCoreApplication::translate(
+            "SettingsWindow",
+            "GNOME Shell shows no tray: closing this window keeps Vostrel running. For "
+            "Vostrel's icon in the top bar, run “gnome-extensions enable "
+            "vostrel-focus@local.vostrel”, then log out and in again; until then, start "
+            "Vostrel again to open this window.");
     return QCoreApplication::translate("SettingsWindow",
                                        "No tray on this panel: closing this window keeps Vostrel "
                                        "running. Start Vostrel again to open it.");

@@ -44,7 +44,8 @@ bool trayAvailable() {
 void Shell::start(std::optional<AtLogin> atLogin) {
     connect(&views_, &Views::settingsClosed, this, [this] {
         // Without a tray the user must learn how to come back.
-        if (!tray_ && !indicator_ && notices_) notices_->keptRunning();
+        const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+        if (!tray_ && !indicator_ && notices_) notices_->keptRunning(desktop ? desktop : "");
     });
     // The window is made from the event loop, once the caller has started the engine too: it
     // takes longer to make than all the rest of the start.

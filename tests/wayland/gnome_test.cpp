@@ -262,6 +262,29 @@ TEST_F(GnomeTest, WithoutTheExtensionTheCommandsGoTheOtherWay) {
     EXPECT_EQ(rig.elsewhere(), 2);
 }
 
+// The extension as the running shell asks for it (what the program writes on GNOME under X11,
+// where it has no tracker): its form and the icons beside it.
+TEST_F(GnomeTest, TheExtensionIsWrittenForTheRunningShellWithItsIcons) {
+    startShell(false);
+    if (IsSkipped()) return;
+    const auto folder = runtime_.path() / "elsewhere";
+    bool done = false;
+    QObject context;
+    GnomeTracker::installForShell(*connection_, QString::fromStdString(folder.string()), &context,
+                                  [&] { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    const auto extension = folder / GnomeTracker::uuid;
+    for (const char* icon :
+         {"local.vostrel.Vostrel-symbolic.svg", "local.vostrel.Vostrel-paused-symbolic.svg"})
+        EXPECT_GT(std::filesystem::file_size(extension / "icons" / icon), 100u) << icon;
+    std::ifstream in(extension / "extension.js");
+    const std::string script{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(script.find("addToStatusArea('vostrel'"), std::string::npos);
+    // Modules from 45 on, the imports object before.
+    EXPECT_EQ(script.find("import * as PanelMenu") != std::string::npos, shellVersion() >= 45);
+    EXPECT_EQ(script.find("imports.ui.panelMenu") != std::string::npos, shellVersion() < 45);
+}
+
 // Vostrel's icon in the top bar, drawn by the same extension, for the program Vostrel running
 // as a Wayland client of the shell.
 class GnomeIndicatorTest : public GnomeTest {

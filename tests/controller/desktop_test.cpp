@@ -175,11 +175,53 @@ TEST(AutostartLoginItem, EnablesWritesAndDisablesTheEntry) {
     std::ifstream in(item.entry());
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos);
-    EXPECT_NE(text.find("Exec=\"/opt/Vostrel.app/Contents/MacOS/Vostrel\"\n"), std::string::npos);
+    EXPECT_NE(text.find("Exec=\"/opt/Vostrel.app/Contents/MacOS/Vostrel\" --at-login\n"),
+              std::string::npos);
     EXPECT_EQ(item.disable(), std::nullopt);
     EXPECT_FALSE(fs::exists(item.entry()));
     EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
     EXPECT_EQ(item.disable(), std::nullopt);
+}
+
+// An entry that older versions wrote is brought to today's command line when the program
+// starts; what the user switched off or never switched on stays as it is.
+TEST(AutostartLoginItem, AnOlderEntryIsRewrittenAtStart) {
+    const std::string today = "Exec=\"/usr/bin/vostrel\" --at-login";
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;  // nothing: no entry
+        bool rewritten;
+        std::optional<std::string> after;
+    };
+    const std::vector<Case> cases{
+        {"old form", "[Desktop Entry]\nType=Application\nExec=\"/usr/bin/vostrel\"\n", true, today},
+        {"moved program", "[Desktop Entry]\nExec=\"/opt/old/Vostrel\" --at-login\n", true, today},
+        {"today's form", "[Desktop Entry]\nName=Mine\n" + today + "\n", false,
+         "[Desktop Entry]\nName=Mine\n" + today + "\n"},
+        {"switched off", "[Desktop Entry]\nExec=\"/usr/bin/vostrel\"\nHidden=true\n", false,
+         "[Desktop Entry]\nExec=\"/usr/bin/vostrel\"\nHidden=true\n"},
+        {"no entry", std::nullopt, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder home;
+        AutostartLoginItem item("/usr/bin/vostrel", home.path());
+        if (c.before) {
+            fs::create_directories(item.entry().parent_path());
+            std::ofstream(item.entry()) << *c.before;
+        }
+        EXPECT_EQ(item.update(), c.rewritten);
+        if (!c.after) {
+            EXPECT_FALSE(fs::exists(item.entry()));
+            continue;
+        }
+        std::ifstream in(item.entry());
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        if (c.rewritten)
+            EXPECT_NE(text.find("\n" + *c.after + "\n"), std::string::npos) << text;
+        else
+            EXPECT_EQ(text, *c.after);
+    }
 }
 
 TEST(AutostartLoginItem, AHiddenEntryIsNotEnabled) {

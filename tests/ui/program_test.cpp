@@ -432,6 +432,65 @@ TEST_F(ProgramTest, ATrayThatAppearsLaterGetsTheItem) {
     expectCleanEndOnSigterm();
 }
 
+// The login item's start: with the panel's tray coming 3 s after the program, the item joins
+// it and no window is shown.
+TEST_F(ProgramTest, AStartAtLoginWaitsForATrayThatComesLater) {
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
+    extraEnvironment.push_back("VOSTREL_LOGIN_WAIT_MS=6000");
+    program = spawn({VOSTREL_PROGRAM, "--at-login"});
+    ASSERT_GT(program, 0);
+    expectEngineRunning();
+    // Until the tray comes, nothing is shown.
+    EXPECT_FALSE(eventually([&] { return findVostrel(screen, settingsWindow).has_value(); }, 3s));
+    ASSERT_NO_FATAL_FAILURE(startTrayHost());
+    EXPECT_TRUE(eventually([&] { return findVostrel(screen, trayItem).has_value(); }))
+        << "the item did not join the tray";
+    // Past the end of the wait, still no window.
+    EXPECT_FALSE(eventually([&] { return findVostrel(screen, settingsWindow).has_value(); }, 5s));
+    expectCleanEndOnSigterm();
+}
+
+// With no tray coming the window shows once the wait is over; a start by the user shows it at
+// once, whatever the wait is set to.
+TEST_F(ProgramTest, WithoutATrayTheWindowShowsAfterTheLoginWaitOrAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
+    extraEnvironment.push_back("VOSTREL_LOGIN_WAIT_MS=4000");
+    for (const bool atLogin : {true, false}) {
+        SCOPED_TRACE(atLogin ? "at login" : "by the user");
+        std::vector<std::string> command{VOSTREL_PROGRAM};
+        if (atLogin) command.push_back("--at-login");
+        const auto started = std::chrono::steady_clock::now();
+        program = spawn(command);
+        ASSERT_GT(program, 0);
+        ASSERT_TRUE(eventually([&] { return findVostrel(screen, settingsWindow).has_value(); }))
+            << "the window did not open";
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (atLogin)
+            EXPECT_GE(took, 4s);
+        else
+            EXPECT_LT(took, 3s);
+        EXPECT_FALSE(findVostrel(screen, trayItem).has_value());
+        expectEngineRunning();
+        expectCleanEndOnSigterm();
+    }
+}
+
+// An autostart entry written by an older version, without --at-login, is rewritten when the
+// program starts.
+TEST_F(ProgramTest, AnOldAutostartEntryGetsTheLoginFlagAtStart) {
+    const fs::path entry = root / "config/autostart/local.vostrel.Vostrel.desktop";
+    fs::create_directories(entry.parent_path());
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Vostrel\nExec=\""
+                         << VOSTREL_PROGRAM << "\"\nX-GNOME-Autostart-enabled=true\n";
+    ASSERT_NO_FATAL_FAILURE(startWithoutTray());
+    std::ifstream in(entry);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(text.find(std::string("\nExec=\"") + VOSTREL_PROGRAM + "\" --at-login\n"),
+              std::string::npos)
+        << text;
+    expectCleanEndOnSigterm();
+}
+
 TEST_F(ProgramTest, WithATrayTheItemOpensThePanelAndCtrlQQuits) {
     ASSERT_NO_FATAL_FAILURE(startTrayHost());
     ASSERT_NO_FATAL_FAILURE(storeSetUp());

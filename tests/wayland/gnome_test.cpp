@@ -1,5 +1,5 @@
-// The GNOME Shell tracker and its extension against GNOME Shell 43, headless, with a private
-// session bus and a private system bus (the shell ends at start without one).
+// The GNOME Shell tracker, its extension and the top-bar icon against GNOME Shell 43, headless,
+// with a private session bus and a private system bus (the shell ends at start without one).
 
 #include "platform/wayland/gnome_tracker.hpp"
 
@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,9 @@
 
 #include "compositor.hpp"
 #include "desktop_rig.hpp"
+#include "platform/wayland/gnome_indicator.hpp"
 #include "spin.hpp"
+#include "stored_config.hpp"
 
 namespace vostrel::wayland {
 namespace {
@@ -36,9 +39,31 @@ int shellVersion() {
     return std::stoi(match[1]);
 }
 
+// The test probe (gnome_probe.js) as an extension of the running shell's form.
+void installProbe(const std::filesystem::path& extensions, int version) {
+    const auto folder = extensions / "vostrel-probe@local.vostrel";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "metadata.json")
+        << R"({"uuid": "vostrel-probe@local.vostrel", "name": "Vostrel test probe", )"
+        << R"("description": "Tells the tests what the top bar shows.", "shell-version": [")"
+        << version << "\"]}\n";
+    std::ifstream body(VOSTREL_GNOME_PROBE);
+    std::ofstream script(folder / "extension.js");
+    if (version >= 45)
+        script << "import Clutter from 'gi://Clutter';\nimport Gio from 'gi://Gio';\n"
+                  "import GLib from 'gi://GLib';\nimport Shell from 'gi://Shell';\n"
+                  "import * as Main from 'resource:///org/gnome/shell/ui/main.js';\n";
+    else
+        script
+            << "const { Clutter, Gio, GLib, Shell } = imports.gi;\nconst Main = imports.ui.main;\n";
+    script << body.rdbuf();
+    script << (version >= 45 ? "\nexport default VostrelProbe;\n"
+                             : "\nfunction init() {\n    return new VostrelProbe();\n}\n");
+}
+
 class GnomeTest : public ::testing::Test {
 protected:
-    void startShell(bool enableExtension) {
+    void startShell(bool enableExtension, bool probe = false) {
         for (const char* program : {"gnome-shell", "dbus-daemon", "weston-flower"})
             if (!testing::installed(program)) GTEST_SKIP() << program << " is not installed";
         const auto folder = runtime_.path();
@@ -64,9 +89,15 @@ protected:
             GnomeTracker::install(QString::fromStdString(extensions_.string()), shellVersion()));
         std::filesystem::create_directories(folder / "config" / "glib-2.0" / "settings");
         std::filesystem::create_directories(folder / "home");
+        if (probe) installProbe(extensions_, shellVersion());
+        std::vector<std::string> enabled;
+        if (enableExtension) enabled.push_back("'vostrel-focus@local.vostrel'");
+        if (probe) enabled.push_back("'vostrel-probe@local.vostrel'");
+        std::string list = enabled.empty() ? "@as []" : "[";
+        for (const auto& uuid : enabled) list += (list.size() > 1 ? ", " : "") + uuid;
+        if (!enabled.empty()) list += "]";
         std::ofstream(folder / "config" / "glib-2.0" / "settings" / "keyfile")
-            << "[org/gnome/shell]\nenabled-extensions="
-            << (enableExtension ? "['vostrel-focus@local.vostrel']" : "@as []")
+            << "[org/gnome/shell]\nenabled-extensions=" << list
             << "\ndisable-user-extensions=false\n";
         environment_ = {{"XDG_RUNTIME_DIR", folder},
                         {"HOME", folder / "home"},
@@ -229,6 +260,235 @@ TEST_F(GnomeTest, WithoutTheExtensionTheCommandsGoTheOtherWay) {
     rig.run("Close window");
     rig.run("Mission Control");
     EXPECT_EQ(rig.elsewhere(), 2);
+}
+
+// The extension as the running shell asks for it (what the program writes on GNOME under X11,
+// where it has no tracker): its form and the icons beside it.
+TEST_F(GnomeTest, TheExtensionIsWrittenForTheRunningShellWithItsIcons) {
+    startShell(false);
+    if (IsSkipped()) return;
+    const auto folder = runtime_.path() / "elsewhere";
+    bool done = false;
+    QObject context;
+    GnomeTracker::installForShell(*connection_, QString::fromStdString(folder.string()), &context,
+                                  [&] { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    const auto extension = folder / GnomeTracker::uuid;
+    for (const char* icon :
+         {"local.vostrel.Vostrel-symbolic.svg", "local.vostrel.Vostrel-paused-symbolic.svg"})
+        EXPECT_GT(std::filesystem::file_size(extension / "icons" / icon), 100u) << icon;
+    std::ifstream in(extension / "extension.js");
+    const std::string script{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(script.find("addToStatusArea('vostrel'"), std::string::npos);
+    // Modules from 45 on, the imports object before.
+    EXPECT_EQ(script.find("import * as PanelMenu") != std::string::npos, shellVersion() >= 45);
+    EXPECT_EQ(script.find("imports.ui.panelMenu") != std::string::npos, shellVersion() < 45);
+}
+
+// Vostrel's icon in the top bar, drawn by the same extension, for the program Vostrel running
+// as a Wayland client of the shell.
+class GnomeIndicatorTest : public GnomeTest {
+protected:
+    struct Icon {
+        bool shown = false;
+        std::string icon;
+        int x = 0, y = 0;
+    };
+    struct Window {
+        int x = 0, y = 0, width = 0, height = 0;
+        std::string title;
+    };
+
+    void SetUp() override {
+        if (!std::filesystem::exists(
+                "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so") &&
+            !std::filesystem::exists("/usr/lib/qt6/plugins/platforms/libqwayland-generic.so"))
+            GTEST_SKIP() << "Qt's Wayland platform (qt6-wayland) is not installed";
+        startShell(true, true);
+    }
+
+    QDBusMessage probe(const char* method, const QVariantList& arguments = {}) {
+        auto call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Shell"), QStringLiteral("/local/vostrel/Probe"),
+            QStringLiteral("local.vostrel.Probe"), QString::fromLatin1(method));
+        call.setArguments(arguments);
+        return connection_->call(call, QDBus::Block, 3000);
+    }
+
+    // What the top bar shows of Vostrel.
+    Icon icon() {
+        const auto reply = probe("Indicator");
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 4) return {};
+        const auto a = reply.arguments();
+        return {a[0].toBool(), a[1].toString().toStdString(), a[2].toInt(), a[3].toInt()};
+    }
+    // The icon once the top bar has placed it: a new one moves in the bar's next layouts.
+    Icon placedIcon() {
+        Icon at;
+        spinUntil([&] {
+            const Icon before = icon();
+            spinFor(300ms);
+            at = icon();
+            return at.shown && at.x > 0 && at.x == before.x && at.y == before.y;
+        });
+        return at;
+    }
+    bool iconShows(const char* name) {
+        const Icon now = icon();
+        return now.shown && now.icon.ends_with(std::string("/icons/") + name + ".svg");
+    }
+
+    // Vostrel's windows on screen.
+    std::vector<Window> windows() {
+        std::vector<Window> found;
+        const auto reply = probe("Windows");
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().empty()) return found;
+        for (const QString& line : reply.arguments().front().toStringList()) {
+            const QStringList part = line.split(QLatin1Char('|'));
+            if (part.size() == 6 && part[0] == QStringLiteral("local.vostrel.Vostrel"))
+                found.push_back({part[2].toInt(), part[3].toInt(), part[4].toInt(), part[5].toInt(),
+                                 part[1].toStdString()});
+        }
+        return found;
+    }
+    std::optional<Window> windowOfWidth(int width) {
+        for (const Window& w : windows())
+            if (w.width == width) return w;
+        return std::nullopt;
+    }
+
+    void click(int x, int y) { probe("Click", {x, y}); }
+
+    // The screen's 32 by 32 pixels around the icon, as the shell painted them.
+    QImage shot(const Icon& at, const std::string& name) {
+        const auto file = runtime_.path() / (name + ".png");
+        probe("Shot", {at.x - 16, at.y - 16, 32, 32, QString::fromStdString(file.string())});
+        if (!spinUntil([&] { return std::filesystem::exists(file); })) return {};
+        return QImage(QString::fromStdString(file.string()));
+    }
+
+    void store(bool enabled) {
+        Config config;
+        config.setup = true;
+        config.enabled = enabled;
+        ASSERT_TRUE(testing::storeConfig(runtime_.path() / "config", config));
+    }
+
+    // Vostrel as the login item starts it, with a wait of `wait` ms for a way back.
+    Child vostrel(int wait) {
+        auto environment = environment_;
+        environment["VOSTREL_LOGIN_WAIT_MS"] = std::to_string(wait);
+        Child child;
+        EXPECT_TRUE(child.start({VOSTREL_PROGRAM, "--at-login"}, environment, false,
+                                (runtime_.path() / "program.log").string()));
+        return child;
+    }
+};
+
+TEST_F(GnomeIndicatorTest, TheProgramsIconOpensItsPanel) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(store(false));
+    // Whether the start shows a window is checked under X11: here, in loaded runs, a second,
+    // plain start of Vostrel of unknown origin sometimes asks the running one for its window.
+    Child program = vostrel(6000);
+    ASSERT_TRUE(spinUntil([&] { return icon().shown; }, 15s)) << "no icon in the top bar";
+    // Remapping was left paused.
+    EXPECT_TRUE(iconShows("local.vostrel.Vostrel-paused-symbolic")) << icon().icon;
+    const Icon at = placedIcon();
+    ASSERT_TRUE(at.shown);
+    click(at.x, at.y);
+    EXPECT_TRUE(spinUntil([&] { return windowOfWidth(266).has_value(); }, 10s))
+        << "the panel did not open";
+
+    // Vostrel gone, the icon goes too.
+    program.stop();
+    EXPECT_TRUE(spinUntil([&] { return !icon().shown; }, 10s));
+}
+
+// The program's side of the icon against the real extension: the pause and the tray item as
+// the program tells them, and a click as the shell delivers it.
+TEST_F(GnomeIndicatorTest, TheIconFollowsWhatTheProgramTells) {
+    if (IsSkipped()) return;
+    GnomeIndicator indicator(*connection_);
+    std::vector<QPoint> clicks;
+    indicator.activated = [&](QPoint at) { clicks.push_back(at); };
+    ASSERT_TRUE(indicator.start());
+    ASSERT_TRUE(spinUntil([&] { return icon().shown && indicator.shown(); }, 10s));
+
+    struct Step {
+        const char* name;
+        bool paused, tray;
+        const char* icon;  // nothing: no icon
+    };
+    const std::vector<Step> steps{
+        {"paused", true, false, "local.vostrel.Vostrel-paused-symbolic"},
+        {"remapping again", false, false, "local.vostrel.Vostrel-symbolic"},
+        {"a tray item came", false, true, nullptr},
+        {"paused with the tray item", true, true, nullptr},
+        {"the tray item went", true, false, "local.vostrel.Vostrel-paused-symbolic"},
+    };
+    std::vector<QImage> painted;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        indicator.setPaused(step.paused);
+        indicator.setTray(step.tray);
+        if (step.icon) {
+            EXPECT_TRUE(spinUntil([&] { return iconShows(step.icon); })) << icon().icon;
+            EXPECT_TRUE(spinUntil([&] { return indicator.shown(); }));
+            spinFor(300ms);
+            painted.push_back(shot(icon(), "step" + std::to_string(painted.size())));
+        } else {
+            EXPECT_TRUE(spinUntil([&] { return !icon().shown && !indicator.shown(); }));
+        }
+    }
+
+    // The icons were drawn, in the top bar's light ink on its dark ground (the paused one at
+    // half strength), and the pause is told apart.
+    ASSERT_EQ(painted.size(), 3u);
+    for (const QImage& image : painted) {
+        ASSERT_FALSE(image.isNull()) << "no screenshot";
+        int light = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) light += qGray(image.pixel(x, y)) > 64;
+        EXPECT_GT(light, 10) << "no icon drawn";
+    }
+    EXPECT_NE(painted[0], painted[1]);
+
+    const Icon at = placedIcon();
+    ASSERT_TRUE(at.shown);
+    click(at.x, at.y);
+    ASSERT_TRUE(spinUntil([&] { return !clicks.empty(); })) << "the click did not come";
+    // The icon's bottom centre, under which the panel opens.
+    EXPECT_EQ(clicks.front().x(), at.x);
+    EXPECT_GT(clicks.front().y(), at.y);
+    EXPECT_LE(clicks.front().y(), 40);
+    spinFor(300ms);
+    EXPECT_EQ(clicks.size(), 1u);
+}
+
+// Where a StatusNotifierItem host is on the bus too, Vostrel's item goes there and the top bar
+// shows no second icon.
+TEST_F(GnomeIndicatorTest, WithAStatusNotifierHostThereIsOneIcon) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(store(true));
+    const auto log = runtime_.path() / "watcher.log";
+    Child watcher;
+    ASSERT_TRUE(watcher.start({VOSTREL_SNI_WATCHER}, environment_, false, log.string()));
+    const auto logged = [&](const std::string& prefix) {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with(prefix)) return true;
+        return false;
+    };
+    ASSERT_TRUE(spinUntil([&] { return logged("ready"); }));
+    Child program = vostrel(2000);
+    ASSERT_TRUE(spinUntil([&] { return logged("item "); }, 15s))
+        << "the item did not register; the program said:\n"
+        << std::ifstream(runtime_.path() / "program.log").rdbuf();
+    for (int look = 0; look < 10; ++look) {
+        spinFor(300ms);
+        EXPECT_FALSE(icon().shown) << "a second icon in the top bar";
+    }
 }
 
 }  // namespace

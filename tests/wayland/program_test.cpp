@@ -21,6 +21,7 @@
 #include "model/json.hpp"
 #include "process_usage.hpp"
 #include "spin.hpp"
+#include "stored_config.hpp"
 #include "x11_session.hpp"
 
 namespace vostrel::testing {
@@ -126,8 +127,10 @@ TEST_F(WaylandProgram, WithoutATrayTheWindowMapsAndASecondLaunchForwardsToIt) {
 
 class WaylandTray : public WaylandProgram {
 protected:
-    bool startWatcher() {
-        return watcher_.start({VOSTREL_SNI_WATCHER}, {{"DBUS_SESSION_BUS_ADDRESS", bus_}}, false,
+    bool startWatcher(const std::vector<std::string>& options = {}) {
+        std::vector<std::string> command{VOSTREL_SNI_WATCHER};
+        command.insert(command.end(), options.begin(), options.end());
+        return watcher_.start(command, {{"DBUS_SESSION_BUS_ADDRESS", bus_}}, false,
                               log().string()) &&
                spinUntil([&] { return !lineOf("ready").empty(); });
     }
@@ -135,11 +138,7 @@ protected:
     void storeSetUp() {
         Config config;
         config.setup = true;
-        const auto bytes = encode(config, JsonLayout::compact);
-        ASSERT_TRUE(bytes);
-        const auto folder = home_.path() / "config" / "local.vostrel.Vostrel";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "settings", std::ios::binary) << bytes.value();
+        ASSERT_TRUE(storeConfig(home_.path() / "config", config));
     }
     // Clicks the item the watcher last saw register, as a host does; whether the item answered.
     bool activateItem() {
@@ -232,6 +231,23 @@ TEST_F(WaylandTray, AWatcherThatAppearsLaterGetsTheItem) {
     EXPECT_TRUE(
         spinUntil([&] { return windowsOf(sway_, "local.vostrel.Vostrel").size() == 2; }, 10s))
         << "the panel did not open";
+}
+
+// At login on KDE the watcher may run before the panel's host registers with it: the item
+// waits for the host, and Qt must not settle that there is no tray before it came.
+TEST_F(WaylandTray, AHostThatRegistersAfterItsWatcherGetsTheItem) {
+    ASSERT_NO_FATAL_FAILURE(storeSetUp());
+    ASSERT_TRUE(startWatcher({"--host-after=1500"}));
+    Child program;
+    ASSERT_TRUE(launch(program));
+    // No host yet: the window is the way in.
+    ASSERT_TRUE(
+        spinUntil([&] { return windowsOf(sway_, "local.vostrel.Vostrel").size() == 1; }, 15s));
+    EXPECT_TRUE(lineOf("host").empty());
+    ASSERT_TRUE(spinUntil([&] { return !lineOf("item ").empty(); }, 10s))
+        << "the item did not register";
+    EXPECT_FALSE(lineOf("host").empty());
+    EXPECT_TRUE(activateItem());
 }
 
 // The same on X11, where a desktop's panel may offer only a StatusNotifierItem host and no

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/controller/controller.hpp"
+#include "app/ui/desktop_notices.hpp"
 #include "app/ui/tray_status.hpp"
 #include "model/names.hpp"
 
@@ -48,6 +49,25 @@ AppBridge::AppBridge(Controller& controller, QObject* parent)
 }
 
 AppBridge::~AppBridge() = default;
+
+QString AppBridge::noTrayText(std::string_view currentDesktop) {
+    if (DesktopNotices::gnome(currentDesktop))
+        return QCoreApplication::translate(
+            "SettingsWindow",
+            "GNOME Shell shows no tray: closing this window keeps Vostrel running. For "
+            "Vostrel's icon in the top bar, run “gnome-extensions enable "
+            "vostrel-focus@local.vostrel”, then log out and in again; until then, start "
+            "Vostrel again to open this window.");
+    return QCoreApplication::translate("SettingsWindow",
+                                       "No tray on this panel: closing this window keeps Vostrel "
+                                       "running. Start Vostrel again to open it.");
+}
+
+void AppBridge::setNoTrayText(const QString& text) {
+    if (noTrayText_ == text) return;
+    noTrayText_ = text;
+    emit noTrayTextChanged();
+}
 
 void AppBridge::setTrayShown(bool value) {
     if (trayShown_ == value) return;

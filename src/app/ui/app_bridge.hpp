@@ -25,6 +25,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <string_view>
+
 #include "model/config.hpp"
 
 class QJSEngine;
@@ -55,8 +57,10 @@ class AppBridge : public QObject {
     Q_PROPERTY(QVariantList mappingSections READ mappingSections NOTIFY mappingSectionsChanged)
     // The trigger raw values in their declared order.
     Q_PROPERTY(QStringList triggers READ triggers CONSTANT)
-    // Whether the tray item is shown; without it the window offers its own quit command.
+    // Whether the tray item (or GNOME's top-bar indicator) is shown; without it the window
+    // offers its own quit command and says how to come back.
     Q_PROPERTY(bool trayShown READ trayShown NOTIFY trayShownChanged)
+    Q_PROPERTY(QString noTrayText READ noTrayText NOTIFY noTrayTextChanged)
     // The tray panel's status line.
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     // A font family whose digits all have the same width.
@@ -96,6 +100,11 @@ public:
     [[nodiscard]] QString status() const { return status_; }
     [[nodiscard]] bool trayShown() const { return trayShown_; }
     void setTrayShown(bool value);
+    [[nodiscard]] QString noTrayText() const { return noTrayText_; }
+    void setNoTrayText(const QString& text);
+    // What the window says where there is no tray: how to come back, in the words of the
+    // desktop named by XDG_CURRENT_DESKTOP (colon-separated).
+    [[nodiscard]] static QString noTrayText(std::string_view currentDesktop);
     [[nodiscard]] QString digitsFont() const;
     [[nodiscard]] static double durationFrom() { return Config::minDuration; }
     [[nodiscard]] static double durationTo() { return Config::maxDuration; }
@@ -135,6 +144,7 @@ signals:
     void mappingSectionsChanged();
     void statusChanged();
     void trayShownChanged();
+    void noTrayTextChanged();
     // For the shell: the settings window is wanted in front, already on `page`.
     void showRequested(const QString& page);
     // For the shell: the user quits the program.
@@ -153,6 +163,7 @@ private:
     QString status_;
     // Until the shell finds no tray to show the item in.
     bool trayShown_ = true;
+    QString noTrayText_ = noTrayText({});
     QPointer<QQmlEngine> engine_;
 };
 

@@ -15,12 +15,17 @@ CommandLine CommandLine::parse(const std::vector<std::string_view>& arguments) {
         if (argument == "--help" || argument == "-h") return {Request::help, {}};
         if (argument == "--version" || argument == "-v") return {Request::version, {}};
     }
+    CommandLine line;
     for (const std::string_view argument : arguments) {
         // The engine's input back end, passed on to it.
         if (argument == "--input=evdev" || argument == "--input=x11") continue;
+        if (argument == "--at-login") {
+            line.atLogin = true;
+            continue;
+        }
         return {Request::refused, std::string(argument)};
     }
-    return {};
+    return line;
 }
 
 std::string helpText() {
@@ -37,6 +42,9 @@ std::string helpText() {
            "                 how Vostrel Mouse reads the mouse: its event devices (every\n"
            "                 desktop; the default on Wayland) or the X server (the default\n"
            "                 on X11)\n"
+           "  --at-login     how the login item starts Vostrel: it waits up to 15 seconds for\n"
+           "                 the panel's tray (or GNOME's top-bar indicator) and shows its\n"
+           "                 window only if none comes\n"
            "\n"
            "Settings are kept in $XDG_CONFIG_HOME/local.vostrel.Vostrel/ (by default under\n"
            "~/.config). vostrel-config checks and migrates exported configuration files.\n";
@@ -59,7 +67,8 @@ std::string displayProblem() {
     if (!platform && wayland && *wayland) return {};
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
-        return "Vostrel needs a graphical session, and neither DISPLAY nor WAYLAND_DISPLAY is set.\n";
+        return "Vostrel needs a graphical session, and neither DISPLAY nor WAYLAND_DISPLAY is "
+               "set.\n";
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     const bool failed = xcb_connection_has_error(connection) != 0;
     xcb_disconnect(connection);

@@ -6,14 +6,17 @@
 
 namespace vostrel {
 
-// What a launch of `vostrel` asks for. Vostrel takes no options of its own beyond these two;
-// anything else is refused before any part of the program starts.
+// What a launch of `vostrel` asks for. Anything it does not know is refused before any part of
+// the program starts.
 struct CommandLine {
     enum class Request { run, help, version, refused };
 
     Request request = Request::run;
     // For `refused`: the argument that was not understood.
     std::string argument;
+    // Started by the login item: nothing is shown until the panel's tray (or GNOME's top-bar
+    // indicator) is up, and the window only if none comes.
+    bool atLogin = false;
 
     [[nodiscard]] static CommandLine parse(const std::vector<std::string_view>& arguments);
 };

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 #include "app/controller/controller.hpp"
 
 namespace vostrel {
@@ -26,15 +28,30 @@ QString DesktopNotices::pausedText() {
         "panel or the settings window.");
 }
 
-QString DesktopNotices::keptRunningText() {
+bool DesktopNotices::gnome(std::string_view currentDesktop) {
+    for (std::size_t from = 0; from <= currentDesktop.size();) {
+        const std::size_t to = std::min(currentDesktop.find(':', from), currentDesktop.size());
+        if (currentDesktop.substr(from, to - from) == "GNOME") return true;
+        from = to + 1;
+    }
+    return false;
+}
+
+QString DesktopNotices::keptRunningText(std::string_view currentDesktop) {
+    if (gnome(currentDesktop))
+        return QCoreApplication::translate(
+            "DesktopNotices",
+            "Vostrel keeps running and remapping. For its icon in the top bar, run "
+            "“gnome-extensions enable vostrel-focus@local.vostrel”, then log out and in again; "
+            "until then, start Vostrel again from the application menu to open its window.");
     return QCoreApplication::translate(
         "DesktopNotices",
         "Vostrel keeps running and remapping. Start Vostrel again from the application menu to "
         "open its window, or quit it there.");
 }
 
-void DesktopNotices::keptRunning() {
-    if (send_) send_(QStringLiteral("Vostrel"), keptRunningText());
+void DesktopNotices::keptRunning(std::string_view currentDesktop) {
+    if (send_) send_(QStringLiteral("Vostrel"), keptRunningText(currentDesktop));
 }
 
 void DesktopNotices::tell(const QString& body) {

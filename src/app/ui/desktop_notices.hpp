@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <string_view>
 
 namespace vostrel {
 
@@ -24,11 +25,14 @@ public:
     DesktopNotices(Controller& controller, std::function<bool()> windowShown, Send send,
                    QObject* parent = nullptr);
 
-    // Said when the window closes while there is no tray to reach Vostrel by.
-    void keptRunning();
+    // Said when the window closes while there is no tray to reach Vostrel by, in the words of
+    // the desktop named by XDG_CURRENT_DESKTOP (colon-separated).
+    void keptRunning(std::string_view currentDesktop = {});
 
     static QString pausedText();
-    static QString keptRunningText();
+    static QString keptRunningText(std::string_view currentDesktop = {});
+    // Whether XDG_CURRENT_DESKTOP names GNOME.
+    [[nodiscard]] static bool gnome(std::string_view currentDesktop);
 
 private:
     void tell(const QString& body);

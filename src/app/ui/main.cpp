@@ -52,6 +52,8 @@ int main(int argc, char* argv[]) {
     // program's window forward, or ends when it does not answer.
     vostrel::SingleInstance instance(vostrel::SingleInstance::defaultSocket());
     if (!instance.acquire()) {
+        // The login item starts a Vostrel that already runs: nothing to bring forward.
+        if (line.atLogin) return 0;
         QCoreApplication forwarding(argc, argv);
         return instance.forward() ? 0 : 1;
     }
@@ -72,6 +74,6 @@ int main(int argc, char* argv[]) {
         app.controller().applicationWillTerminate();
         instance.close();
     });
-    app.launch();
+    app.launch(line.atLogin);
     return QApplication::exec();
 }

@@ -1,14 +1,15 @@
 #include "app/ui/shell.hpp"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "app/controller/controller.hpp"
 #include "app/ui/app_bridge.hpp"
@@ -30,28 +31,21 @@ Shell::~Shell() = default;
 
 namespace {
 
-// Qt shows the item through a StatusNotifierItem host when one watches the session bus; the
-// host then draws a themed symbolic icon in the panel's colour itself.
-bool notifierHost() {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface() &&
-           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
-}
-
 // Qt 6.4 settles at its first look, for the whole run, whether it shows tray items through a
-// StatusNotifierItem host: it must not look before a tray is there, one of those or, on X11,
-// an embedding tray (which Qt looks for anew each time).
+// StatusNotifierItem host: it must not look before a tray is there, a registered host or, on
+// X11, an embedding tray (which Qt looks for anew each time).
 bool trayAvailable() {
-    if (!notifierHost() && !TrayWatch::embeddingTray()) return false;
+    if (!TrayWatch::notifierHost() && !TrayWatch::embeddingTray()) return false;
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 }  // namespace
 
-void Shell::start() {
+void Shell::start(std::optional<AtLogin> atLogin) {
     connect(&views_, &Views::settingsClosed, this, [this] {
         // Without a tray the user must learn how to come back.
-        if (!tray_ && notices_) notices_->keptRunning();
+        const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+        if (!tray_ && !indicator_ && notices_) notices_->keptRunning(desktop ? desktop : "");
     });
     // The window is made from the event loop, once the caller has started the engine too: it
     // takes longer to make than all the rest of the start.
@@ -63,15 +57,38 @@ void Shell::start() {
         if (!controller_.config().setup) showLater();
         return;
     }
-    // Without a tray the window is the only way in, until a tray host comes.
-    views_.app().setTrayShown(false);
-    showLater();
+    views_.app().setTrayShown(indicator_);
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    views_.app().setNoTrayText(AppBridge::noTrayText(desktop ? desktop : ""));
+    if (!atLogin) {
+        // Without a tray the window is the only way in, until a tray host comes.
+        showLater();
+    } else if (indicator_) {
+        if (!controller_.config().setup) showLater();
+    } else {
+        // At login the panel and the shell's extensions may come up after the login items.
+        wait_ = atLogin->scheduler->after(atLogin->wait, [this] { showSettings(); });
+    }
     trayWatch_ = std::make_unique<TrayWatch>();
     connect(trayWatch_.get(), &TrayWatch::hostAnnounced, this, [this] {
         if (tray_ || !trayAvailable()) return;
         showTray();
+        waitOver();
         trayWatch_.release()->deleteLater();  // it is the sender
     });
+}
+
+void Shell::waitOver() {
+    if (!wait_.pending()) return;
+    wait_.cancel();
+    // A new user meets the walkthrough, as with a tray at the start.
+    if (!controller_.config().setup) showSettings();
+}
+
+void Shell::setIndicator(bool shown) {
+    indicator_ = shown;
+    views_.app().setTrayShown(tray_ || shown);
+    if (shown) waitOver();
 }
 
 void Shell::showTray() {
@@ -81,12 +98,7 @@ void Shell::showTray() {
     // Every click opens the panel (there is no other menu) or closes it again.
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this] {
         recolour();
-        auto* panel = trayPanel();
-        if (!panel) return;
-        if (panel->isVisible())
-            panel->hide();
-        else if (!hidden_.isValid() || hidden_.elapsed() > 300)
-            showPanel();
+        togglePanel(tray_->geometry());
     });
     qApp->installEventFilter(this);
     connect(&controller_, &Controller::configChanged, this, [this] {
@@ -96,6 +108,17 @@ void Shell::showTray() {
     // The item's place in the panel is known once the panel has embedded it.
     for (const int delay : {300, 1500, 5000}) QTimer::singleShot(delay, this, &Shell::recolour);
     views_.app().setTrayShown(true);
+    emit trayShown();
+}
+
+void Shell::togglePanel(QRect anchor) {
+    auto* panel = trayPanel();
+    if (!panel) return;
+    anchor_ = anchor;
+    if (panel->isVisible())
+        panel->hide();
+    else if (!hidden_.isValid() || hidden_.elapsed() > 300)
+        showPanel();
 }
 
 void Shell::showSettings() {
@@ -125,7 +148,7 @@ void Shell::showPanel() {
     controller_.refresh();
     // Below the tray item when it sits at the top of the screen, above it otherwise, kept
     // inside the screen.
-    const QRect item = tray_ ? tray_->geometry() : QRect();
+    const QRect item = tray_ ? tray_->geometry() : anchor_;
     QScreen* screen = item.isValid() ? QGuiApplication::screenAt(item.center()) : nullptr;
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -151,7 +174,8 @@ void Shell::recolour() {
     if (!tray_) return;
     const bool paused = !controller_.config().enabled;
     paused_ = paused;
-    if (notifierHost()) {
+    // A StatusNotifierItem host draws a themed symbolic icon in the panel's colour itself.
+    if (TrayWatch::notifierHost()) {
         const QIcon themed =
             QIcon::fromTheme(paused ? QStringLiteral("local.vostrel.Vostrel-paused-symbolic")
                                     : QStringLiteral("local.vostrel.Vostrel-symbolic"));

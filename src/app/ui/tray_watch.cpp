@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QMetaObject>
 
@@ -13,15 +16,22 @@
 #include <string>
 
 namespace vostrel {
+namespace {
+
+const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+
+}  // namespace
 
 TrayWatch::TrayWatch(QObject* parent) : QObject(parent) {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        notifierWatcher_ =
-            new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"), bus,
-                                    QDBusServiceWatcher::WatchForRegistration, this);
+        notifierWatcher_ = new QDBusServiceWatcher(watcherName, bus,
+                                                   QDBusServiceWatcher::WatchForRegistration, this);
         connect(notifierWatcher_, &QDBusServiceWatcher::serviceRegistered, this,
                 &TrayWatch::hostAnnounced, Qt::QueuedConnection);
+        bus.connect(watcherName, watcherPath, watcherName,
+                    QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(hostRegistered()));
     }
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return;
@@ -32,6 +42,25 @@ TrayWatch::TrayWatch(QObject* parent) : QObject(parent) {
     manager_ = reply->atom;
     std::free(reply);
     QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+void TrayWatch::hostRegistered() {
+    QMetaObject::invokeMethod(this, &TrayWatch::hostAnnounced, Qt::QueuedConnection);
+}
+
+bool TrayWatch::notifierHost() {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(watcherName))
+        return false;
+    // A watcher may run before the panel's host has registered with it (a login on KDE).
+    auto get = QDBusMessage::createMethodCall(watcherName, watcherPath,
+                                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                                              QStringLiteral("Get"));
+    get.setArguments({watcherName, QStringLiteral("IsStatusNotifierHostRegistered")});
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().front().value<QDBusVariant>().variant().toBool();
 }
 
 TrayWatch::~TrayWatch() {

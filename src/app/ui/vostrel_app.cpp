@@ -1,6 +1,7 @@
 #include "app/ui/vostrel_app.hpp"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QQuickWindow>
 
@@ -29,6 +30,7 @@
 #include "platform/prefs/file_preferences.hpp"
 #include "platform/proc/proc_process.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
+#include "platform/wayland/gnome_indicator.hpp"
 #include "platform/wayland/session.hpp"
 #include "platform/wayland/tracked_workspace.hpp"
 #include "platform/workspace.hpp"
@@ -49,6 +51,18 @@ public:
         return "Neither an X display nor a Wayland desktop could be reached.";
     }
 };
+
+// How long a start at login waits for a tray: the panel and the shell's extensions come up
+// within seconds of the login items. VOSTREL_LOGIN_WAIT_MS shortens it for tests.
+Duration loginWait() {
+    const char* text = std::getenv("VOSTREL_LOGIN_WAIT_MS");
+    if (text && *text) {
+        char* end = nullptr;
+        const long milliseconds = std::strtol(text, &end, 10);
+        if (*end == '\0' && milliseconds >= 0) return std::chrono::milliseconds(milliseconds);
+    }
+    return std::chrono::seconds(15);
+}
 
 std::unique_ptr<x11::DesktopWatch> openWatch() {
     std::string error;
@@ -124,6 +138,7 @@ struct VostrelApp::Parts {
                                notifications.notify(summary, body);
                            }};
     Shell shell{controller, views, &notices};
+    wayland::GnomeIndicator indicator{QDBusConnection::sessionBus()};
 };
 
 VostrelApp::VostrelApp() : parts_(std::make_unique<Parts>()) {
@@ -148,11 +163,30 @@ void VostrelApp::showSettings() {
     parts_->shell.showSettings();
 }
 
-void VostrelApp::launch() {
+void VostrelApp::launch(bool atLogin) {
     Parts& parts = *parts_;
+    // Entries of older versions start the program without --at-login.
+    parts.loginItem.update();
     connect(&parts.views, &Views::settingsCreated, this,
             [this](QQuickWindow* window) { parts_->dock.setWindow(window); });
-    parts.shell.start();
+    // GNOME Shell's top-bar icon, drawn by Vostrel's extension where no tray item is shown.
+    auto& indicator = parts.indicator;
+    indicator.activated = [this](QPoint at) {
+        parts_->shell.togglePanel(QRect(at - QPoint(0, 1), QSize(1, 1)));
+    };
+    indicator.shownChanged = [this](bool shown) { parts_->shell.setIndicator(shown); };
+    indicator.setPaused(!parts.controller.config().enabled);
+    connect(&parts.controller, &Controller::configChanged, this,
+            [this] { parts_->indicator.setPaused(!parts_->controller.config().enabled); });
+    connect(&parts.shell, &Shell::trayShown, this, [this] { parts_->indicator.setTray(true); });
+    if (atLogin)
+        parts.shell.start(Shell::AtLogin{&parts.scheduler, loginWait()});
+    else
+        parts.shell.start();
+    // After the shell, so the extension hears of the tray item before it would draw an icon.
+    indicator.setTray(parts.shell.hasTray());
+    indicator.start();
+    wayland::installGnomeExtensionOnX11(wayland::SessionEnvironment::fromProcess(), this);
     parts.controller.applicationDidFinishLaunching();
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {

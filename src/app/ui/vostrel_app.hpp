@@ -19,7 +19,8 @@ public:
     VostrelApp();
     ~VostrelApp() override;
 
-    void launch();
+    // `atLogin`: started by the login item, which waits for the panel before showing anything.
+    void launch(bool atLogin = false);
     // The settings window in front, on the page it shows.
     void showSettings();
     [[nodiscard]] Controller& controller();

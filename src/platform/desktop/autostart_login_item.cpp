@@ -30,8 +30,8 @@ std::string trim(std::string text) {
     return text.substr(start);
 }
 
-// Hidden=true in the [Desktop Entry] group switches an entry off.
-bool hidden(std::istream& in) {
+// The value of `key` in the [Desktop Entry] group, or nothing when it has none.
+std::optional<std::string> entryValue(std::istream& in, const std::string& key) {
     std::string line;
     bool inEntry = false;
     while (std::getline(in, line)) {
@@ -44,10 +44,9 @@ bool hidden(std::istream& in) {
         if (!inEntry) continue;
         const auto equals = line.find('=');
         if (equals == std::string::npos) continue;
-        if (trim(line.substr(0, equals)) == "Hidden" && trim(line.substr(equals + 1)) == "true")
-            return true;
+        if (trim(line.substr(0, equals)) == key) return trim(line.substr(equals + 1));
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -94,7 +93,19 @@ std::filesystem::path AutostartLoginItem::entry() const {
 LoginItem::Status AutostartLoginItem::status() const {
     std::ifstream in(entry());
     if (!in) return Status::notRegistered;
-    return hidden(in) ? Status::notRegistered : Status::enabled;
+    // Hidden=true switches an entry off.
+    return entryValue(in, "Hidden") == "true" ? Status::notRegistered : Status::enabled;
+}
+
+std::string AutostartLoginItem::exec() const {
+    return desktopExec(executable_.string()) + " --at-login";
+}
+
+bool AutostartLoginItem::update() {
+    if (status() != Status::enabled) return false;
+    std::ifstream in(entry());
+    if (entryValue(in, "Exec") == exec()) return false;
+    return !enable().has_value();
 }
 
 std::optional<std::string> AutostartLoginItem::enable() {
@@ -106,7 +117,7 @@ std::optional<std::string> AutostartLoginItem::enable() {
     text << "[Desktop Entry]\n"
          << "Type=Application\n"
          << "Name=Vostrel\n"
-         << "Exec=" << desktopExec(executable_.string()) << "\n"
+         << "Exec=" << exec() << "\n"
          << "X-GNOME-Autostart-enabled=true\n";
     const std::string bytes = text.str();
 

@@ -10,7 +10,8 @@ namespace vostrel {
 
 // The login item as an XDG autostart entry,
 // $XDG_CONFIG_HOME/autostart/local.vostrel.Vostrel.desktop: enabled while the entry exists and is
-// not hidden.
+// not hidden. The entry starts the program with --at-login, so that a start at login waits for
+// the panel instead of showing the window.
 class AutostartLoginItem final : public LoginItem {
 public:
     // `executable` is what the entry starts; `configHome` is where the autostart folder lives.
@@ -26,6 +27,11 @@ public:
     void openSettings() override {}
 
     [[nodiscard]] std::filesystem::path entry() const;
+    // The entry's Exec value.
+    [[nodiscard]] std::string exec() const;
+    // Rewrites an enabled entry whose Exec is not today's (older versions started the program
+    // without --at-login, or from where it was installed then). True when it rewrote it.
+    bool update();
 
 private:
     std::filesystem::path executable_;

@@ -9,6 +9,7 @@
 
 static void initGnomeExtension() {
     Q_INIT_RESOURCE(gnome_extension);
+    Q_INIT_RESOURCE(gnome_extension_icons);
 }
 
 namespace vostrel::wayland {
@@ -29,13 +30,18 @@ GnomeTracker::~GnomeTracker() {
 
 bool GnomeTracker::install(const QString& extensions, int shellVersion) {
     initGnomeExtension();
-    const QString from = shellVersion >= 45 ? QStringLiteral(":/gnome-shell/45/")
+    const QString form = shellVersion >= 45 ? QStringLiteral(":/gnome-shell/45/")
                                             : QStringLiteral(":/gnome-shell/42/");
     const QString to = extensions + QStringLiteral("/") + QString::fromLatin1(uuid);
-    if (!QDir().mkpath(to)) return false;
-    for (const auto* name : {"metadata.json", "extension.js"}) {
-        QFile source(from + QString::fromLatin1(name));
-        QFile target(to + QStringLiteral("/") + QString::fromLatin1(name));
+    if (!QDir().mkpath(to + QStringLiteral("/icons"))) return false;
+    for (const auto* name :
+         {"metadata.json", "extension.js", "icons/local.vostrel.Vostrel-symbolic.svg",
+          "icons/local.vostrel.Vostrel-paused-symbolic.svg"}) {
+        const QString file = QString::fromLatin1(name);
+        QFile source(
+            (file.startsWith(QStringLiteral("icons/")) ? QStringLiteral(":/gnome-shell/") : form) +
+            file);
+        QFile target(to + QStringLiteral("/") + file);
         if (!source.open(QIODevice::ReadOnly)) return false;
         const QByteArray text = source.readAll();
         if (target.open(QIODevice::ReadOnly) && target.readAll() == text) continue;
@@ -59,26 +65,33 @@ void GnomeTracker::start() {
     bus_.connect(shell, path, interface, QStringLiteral("Changed"), this, SLOT(changed(QString)));
     bus_.connect(shell, path, interface, QStringLiteral("DesktopChanged"), this,
                  SLOT(desktopSwitched()));
+    installForShell(bus_, extensions_, this, [this] {
+        if (running_) ask();
+    });
+}
+
+void GnomeTracker::installForShell(QDBusConnection bus, const QString& extensions, QObject* context,
+                                   std::function<void()> done) {
     // The extension for this shell, where the shell says which it is; a shell that does not
     // answer leaves what is installed as it is.
     auto version = QDBusMessage::createMethodCall(shell, QStringLiteral("/org/gnome/Shell"),
                                                   QStringLiteral("org.freedesktop.DBus.Properties"),
                                                   QStringLiteral("Get"));
     version.setArguments({shell, QStringLiteral("ShellVersion")});
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(version, 3000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* done) {
-                done->deleteLater();
-                QDBusPendingReply<QDBusVariant> reply = *done;
-                if (!running_) return;
-                if (!reply.isError()) {
-                    const int major =
-                        reply.value().variant().toString().section(QLatin1Char('.'), 0, 0).toInt();
-                    if (major >= 42) [[maybe_unused]]
-                        bool ok = install(extensions_, major);
-                }
-                ask();
-            });
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(version, 3000), context);
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, context,
+        [extensions, done = std::move(done)](QDBusPendingCallWatcher* call) {
+            call->deleteLater();
+            QDBusPendingReply<QDBusVariant> reply = *call;
+            if (!reply.isError()) {
+                const int major =
+                    reply.value().variant().toString().section(QLatin1Char('.'), 0, 0).toInt();
+                if (major >= 42) [[maybe_unused]]
+                    bool ok = install(extensions, major);
+            }
+            if (done) done();
+        });
 }
 
 void GnomeTracker::ask() {

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 #include "platform/wayland/focus_tracker.hpp"
 
 namespace vostrel::wayland {
@@ -30,6 +32,10 @@ public:
     // Writes the extension's files for that shell version (45 and later: modules; 42 to 44:
     // the older format) into `extensions`. False when they could not be written.
     [[nodiscard]] static bool install(const QString& extensions, int shellVersion);
+    // The same for the shell on `bus`, once it has told its version; then `done`, also when it
+    // does not answer. `context` owns the wait.
+    static void installForShell(QDBusConnection bus, const QString& extensions, QObject* context,
+                                std::function<void()> done);
 
     // Window and desktop commands: the extension's Perform method.
     void perform(DesktopAction action, Done done) override;

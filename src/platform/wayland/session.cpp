@@ -52,6 +52,13 @@ FocusSource focusSourceOf(const SessionEnvironment& session) {
     return FocusSource::foreignToplevel;
 }
 
+void installGnomeExtensionOnX11(const SessionEnvironment& session, QObject* context) {
+    if (focusSourceOf(session) != FocusSource::x11 || !names(session.currentDesktop, "GNOME"))
+        return;
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) GnomeTracker::installForShell(bus, extensionFolder(), context, {});
+}
+
 std::unique_ptr<FocusTracker> makeFocusTracker(const SessionEnvironment& session,
                                                AppIdResolver resolve) {
     switch (focusSourceOf(session)) {

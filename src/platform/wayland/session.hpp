@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+class QObject;
+
 #include "platform/wayland/focus_tracker.hpp"
 
 namespace vostrel::wayland {
@@ -26,6 +28,10 @@ enum class FocusSource { x11, sway, hyprland, kwin, gnomeShell, foreignToplevel 
 // Chosen once at start: the compositor's own socket where it names one, X11 outside Wayland,
 // then the desktop by name, and the wlroots protocol for any other compositor.
 [[nodiscard]] FocusSource focusSourceOf(const SessionEnvironment& session);
+
+// GNOME Shell on X11 has no tracker of Vostrel's, but its extension draws Vostrel's icon in the
+// top bar: this installs it for the running shell there. Does nothing elsewhere.
+void installGnomeExtensionOnX11(const SessionEnvironment& session, QObject* context);
 
 // The tracker for the session; null for X11, whose EWMH watch the caller has.
 [[nodiscard]] std::unique_ptr<FocusTracker> makeFocusTracker(const SessionEnvironment& session,

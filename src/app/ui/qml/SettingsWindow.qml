@@ -34,8 +34,9 @@ ThemedWindow {
             anchors.rightMargin: Theme.margin
             spacing: 8
             Label {
+                objectName: "noTrayText"
                 Layout.fillWidth: true
-                text: qsTranslate("SettingsWindow", "No tray on this panel: closing this window keeps Vostrel running. Start Vostrel again to open it.")
+                text: App.noTrayText
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.calloutSize
                 color: Theme.secondary

@@ -36,7 +36,7 @@ Config large() {
         std::snprintf(key, sizeof key, "org.example.application%03d", p);
         Profile profile{key, {}};
         for (int button = 3; button < 19; ++button)
-            for (const Trigger trigger : allTriggers)
+            for (const Trigger trigger : tapTriggers)
                 profile.rules[ruleKey(button, trigger)] = p % 2 ? keys : Action::preset("Copy");
         config.profiles[p == 0 ? std::string(globalProfileKey) : std::string(key)] = profile;
     }

@@ -18,7 +18,7 @@ using vostrel::Trigger;
 Config busyConfig() {
     Config config;
     auto& global = config.profiles.at("*").rules;
-    for (Trigger trigger : vostrel::allTriggers) {
+    for (Trigger trigger : vostrel::tapTriggers) {
         global[vostrel::ruleKey(4, trigger)] = Action::preset("Back");
         global[vostrel::ruleKey(3, trigger)] = Action::keys({Chord{50, Chord::command, "⌘`"}});
     }

@@ -83,6 +83,10 @@ void Executor::run(const Action& action) {
         open(target->url);
     } else if (const auto* sequence = action.as<Action::Keys>()) {
         keys(sequence->chords);
+    } else if (const auto* click = action.as<Action::Click>()) {
+        if (!sink_.postClick(click->button)) fail(noClick);
+    } else if (const auto* scroll = action.as<Action::Scroll>()) {
+        if (!sink_.postScroll(scroll->direction, scroll->notches)) fail(noScroll);
     }
     // native and disabled do nothing.
 }

@@ -65,6 +65,8 @@ public:
     static constexpr std::string_view noKeyboardEvents = "Couldn’t create keyboard events.";
     static constexpr std::string_view noDesktopShortcut = "Couldn’t create the desktop shortcut.";
     static constexpr std::string_view noMissionControl = "macOS couldn’t open Mission Control.";
+    static constexpr std::string_view noClick = "Couldn’t click the mouse button.";
+    static constexpr std::string_view noScroll = "Couldn’t turn the mouse wheel.";
     // "Couldn’t open " + the location's last path component + ". Check the destination."
     [[nodiscard]] static std::string couldNotOpen(const Url& url);
 

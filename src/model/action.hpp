@@ -1,6 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -28,6 +32,18 @@ struct Action {
         std::vector<Chord> chords;
         bool operator==(const Keys&) const = default;
     };
+    // A click of a mouse button, in the system's numbering (0 primary, 1 secondary, 2 middle).
+    struct Click {
+        std::int64_t button = 2;
+        bool operator==(const Click&) const = default;
+    };
+    // Turns of the wheel, vertical or horizontal.
+    struct Scroll {
+        enum class Direction { up, down, left, right };
+        Direction direction = Direction::down;
+        std::int64_t notches = 1;
+        bool operator==(const Scroll&) const = default;
+    };
     // The button's own behaviour; in an application profile it masks the global rule.
     struct Native {
         bool operator==(const Native&) const = default;
@@ -37,13 +53,17 @@ struct Action {
         bool operator==(const Disabled&) const = default;
     };
 
-    using Case = std::variant<Preset, Open, Keys, Native, Disabled>;
+    using Case = std::variant<Preset, Open, Keys, Native, Disabled, Click, Scroll>;
     Case value = Native{};
 
     [[nodiscard]] static Action preset(std::string name) { return {Preset{std::move(name)}}; }
     [[nodiscard]] static Action open(Url url) { return {Open{std::move(url)}}; }
     [[nodiscard]] static Action keys(std::vector<Chord> chords) {
         return {Keys{std::move(chords)}};
+    }
+    [[nodiscard]] static Action click(std::int64_t button) { return {Click{button}}; }
+    [[nodiscard]] static Action scroll(Scroll::Direction direction, std::int64_t notches) {
+        return {Scroll{direction, notches}};
     }
     [[nodiscard]] static Action native() { return {Native{}}; }
     [[nodiscard]] static Action disabled() { return {Disabled{}}; }
@@ -64,5 +84,32 @@ struct Action {
 
     bool operator==(const Action&) const = default;
 };
+
+// Stored text of a scroll direction: "up", "down", "left", "right".
+[[nodiscard]] constexpr std::string_view rawValue(Action::Scroll::Direction direction) {
+    switch (direction) {
+        case Action::Scroll::Direction::up:
+            return "up";
+        case Action::Scroll::Direction::down:
+            return "down";
+        case Action::Scroll::Direction::left:
+            return "left";
+        case Action::Scroll::Direction::right:
+            return "right";
+    }
+    return {};
+}
+
+inline constexpr std::array<Action::Scroll::Direction, 4> allScrollDirections{
+    Action::Scroll::Direction::up, Action::Scroll::Direction::down,
+    Action::Scroll::Direction::left, Action::Scroll::Direction::right};
+
+// Exactly one of the four texts, or nothing.
+[[nodiscard]] constexpr std::optional<Action::Scroll::Direction> scrollDirectionFrom(
+    std::string_view text) {
+    for (const auto direction : allScrollDirections)
+        if (rawValue(direction) == text) return direction;
+    return std::nullopt;
+}
 
 }  // namespace vostrel

@@ -49,6 +49,13 @@ bool ruleKeyValid(std::string_view key) {
     return trigger && ruleKey(button, *trigger) == key;
 }
 
+// The button of a rule key already known to be valid.
+std::int64_t keyButton(std::string_view key) {
+    std::int64_t button = 0;
+    std::from_chars(key.data(), key.data() + key.find('/'), button);
+    return button;
+}
+
 bool openValid(const Url& url) {
     if (web(url)) return true;
     const std::string path = url.path();
@@ -63,13 +70,24 @@ bool actionValid(const Action& action) {
         return !chords.empty() && chords.size() <= Config::maxChords &&
                std::all_of(chords.begin(), chords.end(), [](const Chord& c) { return c.valid(); });
     }
+    if (const auto* click = action.as<Action::Click>())
+        return click->button >= 0 && click->button <= Config::maxClickButton;
+    if (const auto* scroll = action.as<Action::Scroll>())
+        return scroll->notches >= 1 && scroll->notches <= Config::maxNotches;
     return true;  // native and disabled
+}
+
+// A button that clicks itself would press itself again at once, without end.
+bool clicksItself(const std::string& key, const Action& action) {
+    const auto* click = action.as<Action::Click>();
+    return click != nullptr && click->button == keyButton(key);
 }
 
 bool profileValid(const std::string& key, const Profile& profile) {
     if (key.empty() || !profileNameValid(profile.name)) return false;
     return std::all_of(profile.rules.begin(), profile.rules.end(), [](const auto& rule) {
-        return ruleKeyValid(rule.first) && actionValid(rule.second);
+        return ruleKeyValid(rule.first) && actionValid(rule.second) &&
+               !clicksItself(rule.first, rule.second);
     });
 }
 
@@ -81,6 +99,7 @@ bool Config::valid() const {
     if (!sidesValid(sides)) return false;
     if (!within(duration, minDuration, maxDuration) || !within(interval, minInterval, maxInterval))
         return false;
+    if (distance < minDistance || distance > maxDistance) return false;
     return std::all_of(profiles.begin(), profiles.end(),
                        [](const auto& entry) { return profileValid(entry.first, entry.second); });
 }

@@ -15,7 +15,7 @@ namespace vostrel {
 // The whole configuration. `Config{}` holds the defaults; designated initialisers give the
 // memberwise form, each omitted field keeping its default.
 struct Config {
-    static constexpr std::int64_t currentVersion = 3;
+    static constexpr std::int64_t currentVersion = 4;
     // Limits of the validity rules.
     static constexpr std::size_t maxProfiles = 256;
     static constexpr std::size_t maxProfileNameLength = 256;
@@ -23,6 +23,12 @@ struct Config {
     // Timing ranges, seconds.
     static constexpr double minDuration = 0.2, maxDuration = 2.0;
     static constexpr double minInterval = 0.15, maxInterval = 0.7;
+    // Drag distance range, logical pixels: short enough for a flick, long enough that a
+    // click's jitter never reaches it.
+    static constexpr std::int64_t minDistance = 10, maxDistance = 150, defaultDistance = 40;
+    // The buttons a click action may press: those both back ends can make.
+    static constexpr std::int64_t maxClickButton = 15;
+    static constexpr std::int64_t maxNotches = 20;
 
     std::int64_t version = currentVersion;
     bool enabled = true;
@@ -38,9 +44,12 @@ struct Config {
     double duration = 0.55;
     // Double-click interval, seconds.
     double interval = 0.28;
+    // How far a held button must move to make a drag, logical pixels (since version 4).
+    std::int64_t distance = defaultDistance;
 
     // The mapped interactions of a button for a profile key, the application's rules overriding
-    // the global ones trigger by trigger. Never holds native; empty for button < 1.
+    // the global ones trigger by trigger. Never holds native; empty for button < 1. Holds the
+    // taps only, as long as drags are not recognised.
     [[nodiscard]] std::map<Trigger, Action> rules(std::string_view profile,
                                                   std::int64_t button) const;
 

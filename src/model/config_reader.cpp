@@ -39,11 +39,26 @@ enum class Kind {
     chords,
     chord,
     emptyPayload,  // of native and disabled: contents ignored
+    clickPayload,
+    scrollPayload,
     skip,          // a value nobody reads
 };
 
 // What the next value must be.
-enum class Expect { skip, boolean, int64, uint16, uint64, number, string, object, array };
+enum class Expect {
+    skip,
+    boolean,
+    int64,
+    uint16,
+    uint64,
+    number,
+    string,
+    object,
+    array,
+    clickButton,  // an integer within the buttons a click may press
+    notches,      // an integer within the notches a scroll may turn
+    direction,    // a string naming a scroll direction
+};
 
 struct Want {
     Expect expect = Expect::skip;
@@ -83,6 +98,11 @@ constexpr std::array<std::string_view, 8> configMembers{
 constexpr std::array<std::string_view, 2> profileMembers{"name", "rules"};
 constexpr std::array<std::string_view, 3> chordMembers{"code", "flags", "name"};
 constexpr std::array<std::string_view, 1> payloadMembers{"_0"};
+constexpr std::array<std::string_view, 2> scrollMembers{"_0", "_1"};
+// Required from this version on; unknown, and so ignored, before it.
+constexpr std::string_view distanceMember = "distance";
+constexpr std::int64_t distanceSince = 4;
+constexpr std::uint32_t distanceSeen = 1u << configMembers.size();
 
 template <std::size_t N>
 int indexOf(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -116,6 +136,13 @@ public:
         if (skipping()) return true;
         const Want want = wanted();
         if (want.expect == Expect::skip) return true;
+        if (want.expect == Expect::direction) {
+            const auto direction = scrollDirectionFrom(value);
+            if (!direction) return refuse(want);
+            stack_.back().action = Action::scroll(*direction, scrollNotches());
+            advance();
+            return true;
+        }
         if (want.expect != Expect::string) return refuse(want);
         store(std::move(value));
         advance();
@@ -167,7 +194,8 @@ private:
         int bit = -1;
         switch (top.kind) {
             case Kind::config:
-                bit = indexOf(configMembers, top.key);
+                bit = top.key == distanceMember ? static_cast<int>(configMembers.size())
+                                                : indexOf(configMembers, top.key);
                 break;
             case Kind::profile:
                 bit = indexOf(profileMembers, top.key);
@@ -178,7 +206,11 @@ private:
             case Kind::presetPayload:
             case Kind::openPayload:
             case Kind::keysPayload:
+            case Kind::clickPayload:
                 bit = indexOf(payloadMembers, top.key);
+                break;
+            case Kind::scrollPayload:
+                bit = indexOf(scrollMembers, top.key);
                 break;
             case Kind::action:
                 bit = indexOf(actionCases, top.key);
@@ -197,7 +229,7 @@ private:
                 return {Expect::object, Kind::config};
             case Kind::config: {
                 const std::string& k = top.key;
-                if (k == "version") return {Expect::int64};
+                if (k == "version" || k == distanceMember) return {Expect::int64};
                 if (k == "enabled" || k == "setup" || k == "dock") return {Expect::boolean};
                 if (k == "sides") return {Expect::array, Kind::sides};
                 if (k == "profiles") return {Expect::object, Kind::profiles};
@@ -217,9 +249,9 @@ private:
             case Kind::action: {
                 const int index = indexOf(actionCases, top.key);
                 if (index < 0) return {};
-                static constexpr std::array<Kind, 5> payloads{
-                    Kind::presetPayload, Kind::openPayload, Kind::keysPayload, Kind::emptyPayload,
-                    Kind::emptyPayload};
+                static constexpr std::array<Kind, actionCases.size()> payloads{
+                    Kind::presetPayload, Kind::openPayload,  Kind::keysPayload,  Kind::emptyPayload,
+                    Kind::emptyPayload,  Kind::clickPayload, Kind::scrollPayload};
                 return {Expect::object, payloads[static_cast<std::size_t>(index)]};
             }
             case Kind::presetPayload:
@@ -227,6 +259,12 @@ private:
                 return top.key == "_0" ? Want{Expect::string} : Want{};
             case Kind::keysPayload:
                 return top.key == "_0" ? Want{Expect::array, Kind::chords} : Want{};
+            case Kind::clickPayload:
+                return top.key == "_0" ? Want{Expect::clickButton} : Want{};
+            case Kind::scrollPayload:
+                if (top.key == "_0") return {Expect::direction};
+                if (top.key == "_1") return {Expect::notches};
+                return {};
             case Kind::chords:
                 return {Expect::object, Kind::chord};
             case Kind::chord:
@@ -259,11 +297,21 @@ private:
                 return "an object";
             case Expect::array:
                 return "an array";
+            case Expect::clickButton:
+                return clickButtonRange;
+            case Expect::notches:
+                return notchesRange;
+            case Expect::direction:
+                return R"(one of "up", "down", "left" and "right")";
             case Expect::skip:
                 return "";
         }
         return "";
     }
+
+    static constexpr std::string_view clickButtonRange = "an integer from 0 to 15";
+    static constexpr std::string_view notchesRange = "an integer from 1 to 20";
+    static_assert(Config::maxClickButton == 15 && Config::maxNotches == 20);
 
     // The value now ending failed: an object keeps it against the member, in case a later
     // member of the same name replaces it; an array fails as a whole.
@@ -323,13 +371,38 @@ private:
                 stack_.back().chord.flags = *number;
                 break;
             }
+            case Expect::clickButton: {
+                const auto number = json_support::exactInteger<std::int64_t>(value);
+                if (!number || *number < 0 || *number > Config::maxClickButton)
+                    return refuse(want);
+                stack_.back().action = Action::click(*number);
+                break;
+            }
+            case Expect::notches: {
+                const auto number = json_support::exactInteger<std::int64_t>(value);
+                if (!number || *number < 1 || *number > Config::maxNotches) return refuse(want);
+                Action& action = stack_.back().action;
+                action = Action::scroll(scrollDirection(), *number);
+                break;
+            }
             case Expect::string:
             case Expect::object:
             case Expect::array:
+            case Expect::direction:
                 return refuse(want);
         }
         advance();
         return true;
+    }
+
+    // A scroll payload's members come in any order: each keeps what the other one set.
+    std::int64_t scrollNotches() const {
+        const auto* scroll = stack_.back().action.as<Action::Scroll>();
+        return scroll ? scroll->notches : 1;
+    }
+    Action::Scroll::Direction scrollDirection() const {
+        const auto* scroll = stack_.back().action.as<Action::Scroll>();
+        return scroll ? scroll->direction : Action::Scroll::Direction::down;
     }
 
     void storeBoolean(bool value) {
@@ -348,6 +421,8 @@ private:
         Frame& top = stack_.back();
         if (top.kind == Kind::sides) {
             top.sides.push_back(value);
+        } else if (top.key == distanceMember) {
+            config_.distance = value;
         } else {
             config_.version = value;
         }
@@ -416,8 +491,11 @@ private:
         }
         // Of an action only the one recognised case's failure counts; others were skipped.
         const bool action = frame.kind == Kind::action;
-        const auto* first = frame.pending.first(
-            [&](std::string_view name) { return !action || indexOf(actionCases, name) >= 0; });
+        const bool distanceKnown = frame.kind == Kind::config && config_.version >= distanceSince;
+        const auto* first = frame.pending.first([&](std::string_view name) {
+            if (frame.kind == Kind::config && name == distanceMember) return distanceKnown;
+            return !action || indexOf(actionCases, name) >= 0;
+        });
         if (first != nullptr) {
             if (first->inside > 0) return frame.pending.inside(*first);
             return mismatch(json_support::child(location(), frame.pending.name(*first)),
@@ -425,7 +503,10 @@ private:
         }
         switch (frame.kind) {
             case Kind::config:
-                return absent(frame, configMembers);
+                if (auto gap = absent(frame, configMembers)) return gap;
+                if (distanceKnown && (frame.seen & distanceSeen) == 0)
+                    return json_support::missing(json_support::child(location(), distanceMember));
+                return std::nullopt;
             case Kind::profile:
                 return absent(frame, profileMembers);
             case Kind::chord:
@@ -433,7 +514,10 @@ private:
             case Kind::presetPayload:
             case Kind::openPayload:
             case Kind::keysPayload:
+            case Kind::clickPayload:
                 return absent(frame, payloadMembers);
+            case Kind::scrollPayload:
+                return absent(frame, scrollMembers);
             default:
                 return std::nullopt;
         }
@@ -478,6 +562,8 @@ private:
             case Kind::presetPayload:
             case Kind::openPayload:
             case Kind::keysPayload:
+            case Kind::clickPayload:
+            case Kind::scrollPayload:
                 parent.action = std::move(frame.action);
                 break;
             case Kind::chords:

@@ -174,6 +174,12 @@ json toJson(const Action& action) {
         }
         json operator()(const Action::Native&) const { return {{"native", json::object()}}; }
         json operator()(const Action::Disabled&) const { return {{"disabled", json::object()}}; }
+        json operator()(const Action::Click& click) const {
+            return {{"click", {{"_0", click.button}}}};
+        }
+        json operator()(const Action::Scroll& scroll) const {
+            return {{"scroll", {{"_0", rawValue(scroll.direction)}, {"_1", scroll.notches}}}};
+        }
     };
     return std::visit(Visitor{}, action.value);
 }
@@ -192,7 +198,8 @@ Result<json> toJson(const Config& config) {
     return json{{"version", config.version},   {"enabled", config.enabled},
                 {"setup", config.setup},       {"dock", config.dock},
                 {"sides", config.sides},       {"profiles", std::move(profiles)},
-                {"duration", config.duration}, {"interval", config.interval}};
+                {"duration", config.duration}, {"interval", config.interval},
+                {"distance", config.distance}};
 }
 
 Result<std::string> encode(const Config& config, JsonLayout layout) {

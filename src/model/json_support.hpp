@@ -38,8 +38,8 @@ inline Error missing(const std::string& path) {
 }
 
 // The cases an action may hold, in the order both readers try them.
-inline constexpr std::array<std::string_view, 5> actionCases{"preset", "open", "keys", "native",
-                                                             "disabled"};
+inline constexpr std::array<std::string_view, 7> actionCases{
+    "preset", "open", "keys", "native", "disabled", "click", "scroll"};
 
 inline Error notJson(std::size_t byte) {
     return {"The data is not valid JSON.", "byte " + std::to_string(byte)};

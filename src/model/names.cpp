@@ -1,5 +1,7 @@
 #include "model/names.hpp"
 
+#include <array>
+#include <string_view>
 #include <variant>
 
 #include "model/presets.hpp"
@@ -28,6 +30,14 @@ std::string keysTitle(const std::vector<Chord>& chords) {
         if (i > 0) text += " → ";
         text += chords[i].displayName();
     }
+    return text;
+}
+
+std::string scrollTitle(const Action::Scroll& scroll) {
+    static constexpr std::array<std::string_view, 4> names{"Scroll up", "Scroll down",
+                                                           "Scroll left", "Scroll right"};
+    std::string text(names[static_cast<std::size_t>(scroll.direction)]);
+    if (scroll.notches > 1) text += " " + std::to_string(scroll.notches) + " notches";
     return text;
 }
 
@@ -61,6 +71,12 @@ std::string Action::title() const {
                           [](const Keys& keys) { return keysTitle(keys.chords); },
                           [](const Native&) { return std::string("Original"); },
                           [](const Disabled&) { return std::string("Disabled"); },
+                          [](const Click& click) {
+                              // "Middle click" reads as an action; "Button 4" needs a verb.
+                              if (click.button <= 2) return label(click.button);
+                              return "Click " + label(click.button);
+                          },
+                          [](const Scroll& scroll) { return scrollTitle(scroll); },
                       },
                       value);
 }

@@ -48,6 +48,10 @@ bool migrate(Config& config) {
             [[fallthrough]];
         case 2:
             replaceNextWindow(config);
+            [[fallthrough]];
+        case 3:
+            // Version 4 added drags, and with them their distance.
+            config.distance = Config::defaultDistance;
             config.version = Config::currentVersion;
             [[fallthrough]];
         case Config::currentVersion:

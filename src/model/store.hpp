@@ -32,7 +32,7 @@ struct Store {
     // Whether an error from read is the store's refusal rather than a decoding failure.
     [[nodiscard]] static bool isInvalid(const Error& error);
 
-    // Decodes, migrates versions 0 to 2 and checks every validity rule. Pure.
+    // Decodes, migrates versions 0 to 3 and checks every validity rule. Pure.
     [[nodiscard]] static Result<Config> read(std::string_view bytes);
 
     // The bytes of "settings", read no further than the size rule needs to refuse them.

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/action.hpp"
 #include "model/presets.hpp"
 #include "platform/preset_equivalents.hpp"
 
@@ -51,8 +52,10 @@ enum class MediaKey : std::uint16_t {
     return std::nullopt;
 }
 
+using ScrollDirection = Action::Scroll::Direction;
+
 // Where the executor's synthetic input goes, said as what is meant: a chord's key events, a
-// preset's Linux equivalent, a desktop switch, a media key. Used by one thread at a time (the
+// preset's Linux equivalent, a desktop switch, a media key, a mouse click, wheel notches. Used by one thread at a time (the
 // executor's, which is the main thread's or, for a lone click's chord, the tap thread's); every
 // call is synchronous.
 class EventSink {
@@ -75,6 +78,12 @@ public:
     // One half of a media key press. False when the event cannot be made; the executor then
     // skips it silently.
     virtual bool postMedia(MediaKey key, bool down) = 0;
+    // A press and release of a mouse button, by its system number (0 primary, 2 middle).
+    // False when the back end cannot make that button.
+    virtual bool postClick(std::int64_t button) = 0;
+    // Notches of the wheel in one direction, each its own step as a turned wheel gives them.
+    // False when they cannot be made.
+    virtual bool postScroll(ScrollDirection direction, std::int64_t notches) = 0;
 };
 
 }  // namespace vostrel

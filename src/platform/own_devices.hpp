@@ -9,9 +9,12 @@ namespace vostrel {
 inline constexpr std::string_view clonePhys = "vostrel-mouse/clone";
 inline constexpr std::string_view keyboardPhys = "vostrel-mouse/keyboard";
 inline constexpr std::string_view keyboardName = "Vostrel Mouse keyboard";
+// The pointer that clicks and scrolls for the click and scroll actions.
+inline constexpr std::string_view pointerPhys = "vostrel-mouse/pointer";
+inline constexpr std::string_view pointerName = "Vostrel Mouse pointer";
 
 [[nodiscard]] constexpr bool isOwnDevice(std::string_view phys, std::string_view name) {
-    return phys.starts_with("vostrel-mouse/") || name == keyboardName;
+    return phys.starts_with("vostrel-mouse/") || name == keyboardName || name == pointerName;
 }
 
 // What selecting an input device needs to know of it, from udev.

@@ -133,6 +133,32 @@ TEST_F(EngineTest, MappedClickTypesItsChordAndTheButtonNeverArrives) {
     EXPECT_EQ(received(Kind::buttonRelease, 8), 0u);
 }
 
+// "Click a button" and "Scroll" reach the window as the real button and wheel would: the lone
+// click at the press, while the side button is held, and the scroll at the release.
+TEST_F(EngineTest, ClickAndScrollActionsReachTheWindowAsTheButtonAndTheWheel) {
+    start(mapped({{key(3, Trigger::click), Action::click(2)},
+                  {key(4, Trigger::click), Action::scroll(Action::Scroll::Direction::down, 2)},
+                  {key(4, Trigger::long_), Action::disabled()}}));
+    injector_.click(8);
+    ASSERT_TRUE(window_.waitFor(
+        [](const TestWindow::Event& e) { return e.kind == Kind::buttonRelease && e.detail == 2; },
+        wait));
+    injector_.click(9);
+    std::size_t notches = 0;
+    ASSERT_TRUE(window_.waitFor(
+        [&](const TestWindow::Event& e) {
+            return e.kind == Kind::buttonRelease && e.detail == 5 && ++notches == 2;
+        },
+        wait));
+    marker();
+    EXPECT_EQ(received(Kind::buttonPress, 2), 1u);
+    EXPECT_EQ(received(Kind::buttonPress, 5), 2u);
+    EXPECT_EQ(received(Kind::buttonPress, 8), 0u);
+    EXPECT_EQ(received(Kind::buttonPress, 9), 0u);
+    EXPECT_TRUE(std::none_of(host_.received().begin(), host_.received().end(),
+                             [](const EngineMessage& m) { return m.is<EngineMessage::Error>(); }));
+}
+
 TEST_F(EngineTest, UnmappedButtonAndPrimaryPass) {
     start(mapped({{key(3, Trigger::click), Action::keys({chord(0x0B, Chord::control)})}}));
     injector_.click(9);

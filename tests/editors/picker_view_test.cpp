@@ -12,15 +12,18 @@
 namespace vostrel::testing {
 namespace {
 
+using ScrollDirection = Action::Scroll::Direction;
+
 class PickerView : public ::testing::Test {
 protected:
     void SetUp() override { rig.running(); }
 
-    void open(const std::optional<Action>& current, bool inherit = true) {
+    void open(const std::optional<Action>& current, bool inherit = true, int button = -1) {
         host = std::make_unique<ViewHost>(*rig.controller);
         ASSERT_TRUE(host->load(QStringLiteral("import Vostrel.App\nActionPicker {}"),
                                {{QStringLiteral("inherit"), inherit},
-                                {QStringLiteral("current"), toVariant(current)}}))
+                                {QStringLiteral("current"), toVariant(current)},
+                                {QStringLiteral("button"), button}}))
             << host->errors.toStdString();
         choices = host->item->property("choices").value<QObject*>();
         ASSERT_TRUE(choices);
@@ -56,7 +59,8 @@ TEST_F(PickerView, EmptySearchShowsEverySection) {
     open(std::nullopt);
     for (const char* name :
          {"systemHeader", "spacesHeader", "browserHeader", "fixed", "useGlobal", "open:Application",
-          "open:File", "open:Folder", "address", "group:Windows", "group:Media", "footnote"})
+          "open:File", "open:Folder", "address", "mouse", "group:Windows", "group:Media",
+          "footnote"})
         EXPECT_TRUE(shown(QString::fromLatin1(name))) << name;
     EXPECT_EQ(find(QStringLiteral("record"))->property("text").toString(),
               QStringLiteral("Record Shortcut"));
@@ -235,6 +239,84 @@ TEST_F(PickerView, ChosenFolderKeepsItsTrailingSlash) {
     const std::optional<Action> action = choice();
     ASSERT_TRUE(action && action->as<Action::Open>());
     EXPECT_EQ(action->as<Action::Open>()->url.absolute(), "file:///home/me/Music/");
+}
+
+// What choosing an entry of a combo box does.
+void activate(QQuickItem* combo, int index) {
+    ASSERT_TRUE(combo);
+    combo->setProperty("currentIndex", index);
+    QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, index));
+    ViewHost::settle();
+}
+
+TEST_F(PickerView, ClickAButtonIsTheMiddleOneUnlessAnotherIsChosen) {
+    open(std::nullopt, true, 4);
+    EXPECT_EQ(find(QStringLiteral("clickButton"))->property("currentText").toString(),
+              QStringLiteral("Middle click"));
+    ViewHost::press(find(QStringLiteral("chooseClick")));
+    EXPECT_EQ(choice(), Action::click(2));
+
+    open(std::nullopt, true, 4);
+    activate(find(QStringLiteral("clickButton")), 3);
+    EXPECT_EQ(find(QStringLiteral("clickButton"))->property("currentText").toString(),
+              QStringLiteral("Button 4"));
+    ViewHost::press(find(QStringLiteral("chooseClick")));
+    EXPECT_EQ(choice(), Action::click(3));
+}
+
+TEST_F(PickerView, AButtonMayNotClickItself) {
+    open(std::nullopt, true, 4);
+    EXPECT_FALSE(shown(QStringLiteral("clickRefusal")));
+    activate(find(QStringLiteral("clickButton")), 4);
+    EXPECT_TRUE(shown(QStringLiteral("clickRefusal")));
+    EXPECT_EQ(find(QStringLiteral("clickRefusal"))->property("text").toString(),
+              QStringLiteral("A button can’t click itself."));
+    EXPECT_FALSE(find(QStringLiteral("chooseClick"))->isEnabled());
+    QMetaObject::invokeMethod(choices, "chooseClick");
+    EXPECT_EQ(chosen->count(), 0);
+    // Another button lifts the refusal.
+    activate(find(QStringLiteral("clickButton")), 1);
+    EXPECT_FALSE(shown(QStringLiteral("clickRefusal")));
+    ViewHost::press(find(QStringLiteral("chooseClick")));
+    EXPECT_EQ(choice(), Action::click(1));
+}
+
+TEST_F(PickerView, ScrollTakesTheDirectionAndTheNotches) {
+    open(std::nullopt);
+    QQuickItem* notches = find(QStringLiteral("notches"));
+    ASSERT_TRUE(notches);
+    EXPECT_EQ(notches->property("value").toInt(), 1);
+    EXPECT_EQ(notches->property("to").toInt(), 20);
+    activate(find(QStringLiteral("scrollDirection")), 2);
+    notches->setProperty("value", 3);
+    QMetaObject::invokeMethod(notches, "valueModified");
+    ViewHost::settle();
+    ViewHost::press(find(QStringLiteral("chooseScroll")));
+    EXPECT_EQ(choice(), Action::scroll(ScrollDirection::left, 3));
+}
+
+TEST_F(PickerView, ClickAndScrollPrefillFromTheCurrentAction) {
+    open(Action::scroll(ScrollDirection::up, 5));
+    EXPECT_EQ(find(QStringLiteral("scrollDirection"))->property("currentText").toString(),
+              QStringLiteral("Up"));
+    EXPECT_EQ(find(QStringLiteral("notches"))->property("value").toInt(), 5);
+    ViewHost::press(find(QStringLiteral("chooseScroll")));
+    EXPECT_EQ(choice(), Action::scroll(ScrollDirection::up, 5));
+
+    open(Action::click(1));
+    EXPECT_EQ(find(QStringLiteral("clickButton"))->property("currentText").toString(),
+              QStringLiteral("Secondary click"));
+}
+
+TEST_F(PickerView, SearchFindsTheMouseActions) {
+    for (const char* text : {"scroll", "Middle", "click a", "wheel"}) {
+        open(std::nullopt);
+        search(text);
+        EXPECT_TRUE(shown(QStringLiteral("mouse"))) << text;
+    }
+    open(std::nullopt);
+    search("windows");
+    EXPECT_FALSE(shown(QStringLiteral("mouse")));
 }
 
 TEST_F(PickerView, FixedChoices) {

@@ -277,6 +277,25 @@ TEST_F(ExecutorTest, PresetPerformsItsEquivalentAndRecordedChordIsSentAsRecorded
                      "key 8 down 0x100000", "key 8 up 0x100000", "key 55 up 0x0"}));
 }
 
+TEST_F(ExecutorTest, ClicksAndScrollsGoToTheSinkAtOnce) {
+    executor->run(sequence({chord(0), chord(1)}));
+    sink.log.clear();
+    executor->run(Action::click(2));
+    executor->run(Action::scroll(ScrollDirection::left, 4));
+    executor->run(Action::click(0));
+    EXPECT_EQ(sink.log, (Lines{"click 2", "scroll left 4", "click 0"}));
+    // They do not wait behind the queued chords.
+    EXPECT_EQ(executor->queued(), 2u);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ExecutorTest, AClickOrScrollThatCannotBeMadeIsReported) {
+    sink.pointerFails = true;
+    executor->run(Action::click(2));
+    executor->run(Action::scroll(ScrollDirection::up, 1));
+    EXPECT_EQ(errors, (Lines{"Couldn’t click the mouse button.", "Couldn’t turn the mouse wheel."}));
+}
+
 TEST_F(ExecutorTest, PresetsAreSentAtOnceNotQueued) {
     executor->run(sequence({chord(0), chord(1)}));
     executor->run(Action::preset("Undo"));

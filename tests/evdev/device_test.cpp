@@ -407,6 +407,28 @@ TEST_F(EvdevSinkTest, PresetsChordsAndMediaKeysArriveOneReportPerKey) {
     EXPECT_EQ(keys->read(), typed({{KEY_LEFTMETA, 1}, {KEY_D, 1}, {KEY_D, 0}, {KEY_LEFTMETA, 0}}));
 }
 
+// Through the sink's own pointer: a middle click and wheel notches as a real mouse gives them,
+// and a pointer the tap does not take for the user's.
+TEST_F(EvdevSinkTest, ClickAndScrollActionsArriveOnTheSinksPointer) {
+    ASSERT_TRUE(testing::eventually([&] {
+        return !sink->pointerDevnode().empty() && ::access(sink->pointerDevnode().c_str(), R_OK) == 0;
+    }));
+    Reader pointer(sink->pointerDevnode());
+    ASSERT_TRUE(pointer.open());
+    auto executor = Executor::create(scheduler, *sink, workspace, accessibility);
+    executor->run(Action::click(2));
+    EXPECT_EQ(pointer.read(), typed({{BTN_MIDDLE, 1}, {BTN_MIDDLE, 0}}));
+    executor->run(Action::scroll(Action::Scroll::Direction::down, 2));
+    using Frame = vostrel::testing::InputEvent;
+    const Frame down{EV_REL, REL_WHEEL, -1}, fine{EV_REL, REL_WHEEL_HI_RES, -120};
+    const Frame report{EV_SYN, SYN_REPORT, 0};
+    EXPECT_EQ(pointer.read(), (Frames{down, fine, report, down, fine, report}));
+    executor->run(Action::scroll(Action::Scroll::Direction::right, 1));
+    EXPECT_EQ(pointer.read(),
+              (Frames{{EV_REL, REL_HWHEEL, 1}, {EV_REL, REL_HWHEEL_HI_RES, 120}, report}));
+    EXPECT_TRUE(keys->read().empty());
+}
+
 TEST_F(EvdevSinkTest, AModifierTheUserHoldsIsNeitherPressedNorReleased) {
     VirtualDevice keyboard(Kind::keyboard, "Vostrel Test Keyboard");
     ASSERT_TRUE(keyboard.ready());

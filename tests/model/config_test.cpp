@@ -32,7 +32,8 @@ Profile& global(Config& config) {
 
 TEST(ConfigDefaults, HoldTheFirstStartValues) {
     const Config config;
-    EXPECT_EQ(config.version, 3);
+    EXPECT_EQ(config.version, 4);
+    EXPECT_EQ(config.distance, 40);
     EXPECT_TRUE(config.enabled);
     EXPECT_FALSE(config.setup);
     EXPECT_TRUE(config.dock);
@@ -186,6 +187,62 @@ INSTANTIATE_TEST_SUITE_P(
                                                            {{"4/Double clicks", Action::native()}}};
                      },
                      false}));
+
+using Direction = Action::Scroll::Direction;
+
+INSTANTIATE_TEST_SUITE_P(
+    DragsClicksAndScrolls, ConfigValidity,
+    ::testing::Values(
+        ValidityCase{"4/Drag up", [](Config& c) { rule(c, "4/Drag up", Action::disabled()); },
+                     true},
+        ValidityCase{"255/Drag right",
+                     [](Config& c) { rule(c, "255/Drag right", Action::click(2)); }, true},
+        ValidityCase{"4/drag up", [](Config& c) { rule(c, "4/drag up", Action::disabled()); },
+                     false},
+        ValidityCase{"4/Drag Up", [](Config& c) { rule(c, "4/Drag Up", Action::disabled()); },
+                     false},
+        ValidityCase{"4/Drag", [](Config& c) { rule(c, "4/Drag", Action::disabled()); }, false},
+        ValidityCase{"0/Drag left", [](Config& c) { rule(c, "0/Drag left", Action::click(2)); },
+                     false},
+        ValidityCase{"click primary", [](Config& c) { rule(c, "4/Single click", Action::click(0)); },
+                     true},
+        ValidityCase{"click 15", [](Config& c) { rule(c, "4/Single click", Action::click(15)); },
+                     true},
+        ValidityCase{"click 16", [](Config& c) { rule(c, "4/Single click", Action::click(16)); },
+                     false},
+        ValidityCase{"click -1", [](Config& c) { rule(c, "4/Single click", Action::click(-1)); },
+                     false},
+        // A button that clicks itself would press itself again without end, in any
+        // interaction and profile.
+        ValidityCase{"4 clicks itself",
+                     [](Config& c) { rule(c, "4/Single click", Action::click(4)); }, false},
+        ValidityCase{"2 clicks itself on a drag",
+                     [](Config& c) { rule(c, "2/Drag down", Action::click(2)); }, false},
+        ValidityCase{"an application's button clicks itself",
+                     [](Config& c) {
+                         c.profiles["org.example.app"] = {"App",
+                                                          {{"12/Long press", Action::click(12)}}};
+                     },
+                     false},
+        ValidityCase{"12 clicks 2",
+                     [](Config& c) { rule(c, "12/Long press", Action::click(2)); }, true},
+        ValidityCase{"scroll 1", [](Config& c) { rule(c, "4/Single click",
+                                                        Action::scroll(Direction::up, 1)); },
+                     true},
+        ValidityCase{"scroll 20", [](Config& c) { rule(c, "4/Single click",
+                                                         Action::scroll(Direction::left, 20)); },
+                     true},
+        ValidityCase{"scroll 0", [](Config& c) { rule(c, "4/Single click",
+                                                        Action::scroll(Direction::down, 0)); },
+                     false},
+        ValidityCase{"scroll 21", [](Config& c) { rule(c, "4/Single click",
+                                                         Action::scroll(Direction::right, 21)); },
+                     false},
+        ValidityCase{"distance 10", [](Config& c) { c.distance = 10; }, true},
+        ValidityCase{"distance 150", [](Config& c) { c.distance = 150; }, true},
+        ValidityCase{"distance 9", [](Config& c) { c.distance = 9; }, false},
+        ValidityCase{"distance 151", [](Config& c) { c.distance = 151; }, false},
+        ValidityCase{"distance negative", [](Config& c) { c.distance = -40; }, false}));
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, ConfigValidity,

@@ -57,8 +57,9 @@ TEST(JsonEncoding, ExampleConfigRoundTripsInBothLayouts) {
 
 TEST(JsonEncoding, WritesTheDocumentLayout) {
     const json document = json::parse(encoded(example()));
-    EXPECT_EQ(document.size(), 8u);
-    EXPECT_EQ(document["version"], 3);
+    EXPECT_EQ(document.size(), 9u);
+    EXPECT_EQ(document["version"], 4);
+    EXPECT_EQ(document["distance"], 40);
     EXPECT_EQ(document["enabled"], true);
     EXPECT_EQ(document["setup"], false);
     EXPECT_EQ(document["dock"], true);
@@ -79,9 +80,10 @@ TEST(JsonEncoding, CompactHasNoWhiteSpaceAndExportIsSortedAndIndented) {
     EXPECT_EQ(compact.find('\n'), std::string::npos);
     EXPECT_EQ(compact.find(": "), std::string::npos);
     EXPECT_NE(indented.find("\n  \"dock\": true"), std::string::npos);
-    // Member names in order: dock, duration, enabled, interval, profiles, setup, sides, version.
+    // Member names in order: distance, dock, duration, enabled, interval, profiles, setup,
+    // sides, version.
     std::size_t last = 0;
-    for (const char* name : {"\"dock\"", "\"duration\"", "\"enabled\"", "\"interval\"",
+    for (const char* name : {"\"distance\"", "\"dock\"", "\"duration\"", "\"enabled\"", "\"interval\"",
                              "\"profiles\"", "\"setup\"", "\"sides\"", "\"version\""}) {
         const std::size_t at = indented.find(std::string("\n  ") + name);
         ASSERT_NE(at, std::string::npos) << name;
@@ -331,6 +333,99 @@ INSTANTIATE_TEST_SUITE_P(
                    [](json& d) { rule(d, "4/Single click")["keys"]["_0"] = json::array(); }, "",
                    ""}));
 
+json& click(json& d) {
+    return rule(d, "4/Drag up")["click"];
+}
+json& scroll(json& d) {
+    return rule(d, "4/Drag down")["scroll"];
+}
+const std::string clickButton = rules + "4/Drag up.click._0";
+const std::string scrollDirection = rules + "4/Drag down.scroll._0";
+const std::string scrollNotches = rules + "4/Drag down.scroll._1";
+
+INSTANTIATE_TEST_SUITE_P(
+    ClickAndScroll, JsonDecoding,
+    ::testing::Values(
+        DecodeCase{"click middle", [](json& d) { click(d) = {{"_0", 2}}; }, "", ""},
+        DecodeCase{"click 15", [](json& d) { click(d) = {{"_0", 15}}; }, "", ""},
+        DecodeCase{"click 16", [](json& d) { click(d) = {{"_0", 16}}; },
+                   "an integer from 0 to 15", clickButton},
+        DecodeCase{"click -1", [](json& d) { click(d) = {{"_0", -1}}; },
+                   "an integer from 0 to 15", clickButton},
+        DecodeCase{"click 2.5", [](json& d) { click(d) = {{"_0", 2.5}}; },
+                   "an integer from 0 to 15", clickButton},
+        DecodeCase{"click as text", [](json& d) { click(d) = {{"_0", "2"}}; },
+                   "an integer from 0 to 15", clickButton},
+        DecodeCase{"click without _0", [](json& d) { click(d) = json::object(); }, "is missing",
+                   clickButton},
+        DecodeCase{"click not an object", [](json& d) { click(d) = 2; }, "an object",
+                   rules + "4/Drag up.click"},
+        DecodeCase{"click and scroll",
+                   [](json& d) {
+                       click(d) = {{"_0", 2}};
+                       rule(d, "4/Drag up")["scroll"] = {{"_0", "up"}, {"_1", 1}};
+                   },
+                   "Invalid number of keys found, expected one.", rules + "4/Drag up"},
+        DecodeCase{"scroll left 20", [](json& d) { scroll(d) = {{"_0", "left"}, {"_1", 20}}; },
+                   "", ""},
+        DecodeCase{"scroll notches first",
+                   [](json& d) {
+                       scroll(d) = json::parse(R"({"_1":3,"_0":"right"})");
+                   },
+                   "", ""},
+        DecodeCase{"scroll sideways", [](json& d) { scroll(d) = {{"_0", "sideways"}, {"_1", 1}}; },
+                   R"(one of "up", "down", "left" and "right")", scrollDirection},
+        DecodeCase{"scroll Up", [](json& d) { scroll(d) = {{"_0", "Up"}, {"_1", 1}}; },
+                   R"(one of "up", "down", "left" and "right")", scrollDirection},
+        DecodeCase{"scroll direction number", [](json& d) { scroll(d) = {{"_0", 1}, {"_1", 1}}; },
+                   R"(one of "up", "down", "left" and "right")", scrollDirection},
+        DecodeCase{"scroll 0 notches", [](json& d) { scroll(d) = {{"_0", "up"}, {"_1", 0}}; },
+                   "an integer from 1 to 20", scrollNotches},
+        DecodeCase{"scroll 21 notches", [](json& d) { scroll(d) = {{"_0", "up"}, {"_1", 21}}; },
+                   "an integer from 1 to 20", scrollNotches},
+        DecodeCase{"scroll notches as text",
+                   [](json& d) { scroll(d) = {{"_0", "up"}, {"_1", "3"}}; },
+                   "an integer from 1 to 20", scrollNotches},
+        DecodeCase{"scroll without _1", [](json& d) { scroll(d) = {{"_0", "up"}}; }, "is missing",
+                   scrollNotches},
+        DecodeCase{"scroll without _0", [](json& d) { scroll(d) = {{"_1", 2}}; }, "is missing",
+                   scrollDirection},
+        DecodeCase{"no distance", [](json& d) { d.erase("distance"); }, "is missing", "distance"},
+        DecodeCase{"distance as text", [](json& d) { d["distance"] = "40"; }, "integer",
+                   "distance"},
+        DecodeCase{"distance 40.5", [](json& d) { d["distance"] = 40.5; }, "integer", "distance"},
+        // Before version 4 the member is unknown, so whatever it holds is ignored.
+        DecodeCase{"version 3 without distance",
+                   [](json& d) {
+                       d["version"] = 3;
+                       d.erase("distance");
+                   },
+                   "", ""},
+        DecodeCase{"version 3 with a bad distance",
+                   [](json& d) {
+                       d["version"] = 3;
+                       d["distance"] = "far";
+                   },
+                   "", ""}));
+
+TEST(JsonEncoding, WritesClickAndScrollInTheTaggedVariantForm) {
+    Config config;
+    config.distance = 90;
+    auto& rules = config.profiles.at("*").rules;
+    rules["4/Single click"] = Action::click(2);
+    rules["4/Drag left"] = Action::scroll(Action::Scroll::Direction::left, 3);
+    const json document = json::parse(encoded(config));
+    EXPECT_EQ(document["distance"], 90);
+    const json& written = document["profiles"]["*"]["rules"];
+    EXPECT_EQ(written["4/Single click"], json::parse(R"({"click":{"_0":2}})"));
+    EXPECT_EQ(written["4/Drag left"], json::parse(R"({"scroll":{"_0":"left","_1":3}})"));
+    for (JsonLayout layout : {JsonLayout::compact, JsonLayout::indented}) {
+        auto decoded = decodeConfig(encoded(config, layout));
+        ASSERT_TRUE(decoded.ok()) << decoded.error().description;
+        EXPECT_EQ(decoded.value(), config);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Chords, JsonDecoding,
     ::testing::Values(
@@ -394,8 +489,8 @@ TEST(JsonDecoding, AcceptsEscapedSlashes) {
 }
 
 std::string withMembers(const std::string& members) {
-    return R"({"version":3,"enabled":true,"setup":false,"dock":true,"sides":[3,4],)"
-           R"("duration":0.55,"interval":0.28,)" +
+    return R"({"version":4,"enabled":true,"setup":false,"dock":true,"sides":[3,4],)"
+           R"("duration":0.55,"interval":0.28,"distance":40,)" +
            members + "}";
 }
 

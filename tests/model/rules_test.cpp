@@ -125,7 +125,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Trigger::click, back},
                    {Trigger::double_, sequence},
                    {Trigger::long_, Action::disabled()},
-                   {Trigger::hold, back}}}));
+                   {Trigger::hold, back}}},
+        // Drags are not recognised yet, so they take no button over.
+        RulesCase{"drag rules stay out",
+                  withProfiles({{"*", {{"6/Drag up", back}, {"6/Drag left", Action::click(2)}}}}),
+                  "*",
+                  6,
+                  {}},
+        RulesCase{"a drag beside a tap leaves the tap alone",
+                  withProfiles({{"*", {{"6/Drag up", back}, {"6/Single click", back}}}}),
+                  "*",
+                  6,
+                  {{Trigger::click, back}}}));
 
 }  // namespace
 }  // namespace vostrel

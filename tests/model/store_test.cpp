@@ -82,11 +82,11 @@ struct VersionCase {
 
 class StoreVersions : public ::testing::TestWithParam<VersionCase> {};
 
-TEST_P(StoreVersions, MigratesZeroToTwoAndRefusesTheRest) {
+TEST_P(StoreVersions, MigratesZeroToThreeAndRefusesTheRest) {
     auto read = Store::read(stored(GetParam().version, {}));
     EXPECT_EQ(read.ok(), GetParam().readable) << GetParam().version;
     if (read.ok()) {
-        EXPECT_EQ(read.value().version, 3);
+        EXPECT_EQ(read.value().version, 4);
     } else {
         EXPECT_TRUE(Store::isInvalid(read.error()));
     }
@@ -95,7 +95,8 @@ TEST_P(StoreVersions, MigratesZeroToTwoAndRefusesTheRest) {
 INSTANTIATE_TEST_SUITE_P(Versions, StoreVersions,
                          ::testing::Values(VersionCase{-1, false}, VersionCase{0, true},
                                            VersionCase{1, true}, VersionCase{2, true},
-                                           VersionCase{3, true}, VersionCase{4, false},
+                                           VersionCase{3, true}, VersionCase{4, true},
+                                           VersionCase{5, false},
                                            VersionCase{INT64_MIN, false},
                                            VersionCase{INT64_MAX, false}));
 
@@ -165,6 +166,72 @@ TEST(StoreMigration, VersionThreeHasNothingMigrated) {
     // "Next window" is not in the catalogue, so at version 3 it is simply invalid.
     EXPECT_FALSE(Store::read(stored(3, {{"4/Single click", nextWindow}})).ok());
     EXPECT_FALSE(Store::read(stored(3, {{"4/Move left", back}})).ok());
+}
+
+TEST(StoreMigration, EveryOlderVersionGainsTheDefaultDistance) {
+    // Before version 4 a "distance" member is unknown: neither its value nor its absence
+    // counts.
+    for (std::int64_t version : {0, 1, 2, 3}) {
+        json document = json::parse(stored(version, {{"4/Single click", back}}));
+        document["distance"] = 120;
+        auto read = Store::read(document.dump());
+        ASSERT_TRUE(read.ok()) << version;
+        EXPECT_EQ(read.value().distance, Config::defaultDistance) << version;
+        EXPECT_EQ(read.value().version, Config::currentVersion) << version;
+        document.erase("distance");
+        EXPECT_TRUE(Store::read(document.dump()).ok()) << version;
+    }
+}
+
+TEST(StoreRead, VersionFourRoundTripsDragsClicksScrollsAndTheDistance) {
+    Config config;
+    config.setup = true;
+    config.distance = 75;
+    auto& rules = config.profiles.at("*").rules;
+    rules["4/Drag up"] = Action::click(2);
+    rules["4/Drag down"] = Action::scroll(Action::Scroll::Direction::down, 3);
+    rules["4/Drag left"] = Action::scroll(Action::Scroll::Direction::left, 1);
+    rules["4/Drag right"] = Action::keys({commandGrave});
+    rules["3/Single click"] = Action::click(0);
+    rules["3/Long press"] = Action::scroll(Action::Scroll::Direction::up, 20);
+    config.profiles["org.example.app"] = {"App",
+                                          {{"4/Drag up", Action::native()},
+                                           {"5/Drag right", Action::disabled()}}};
+    for (JsonLayout layout : {JsonLayout::compact, JsonLayout::indented}) {
+        auto text = encode(config, layout);
+        ASSERT_TRUE(text.ok());
+        auto read = Store::read(text.value());
+        ASSERT_TRUE(read.ok()) << read.error().description;
+        EXPECT_EQ(read.value(), config);
+    }
+}
+
+TEST(StoreRead, BadValuesOfTheNewKindsAreRefusedWithTheirPath) {
+    struct Case {
+        json action;
+        std::string location;
+    };
+    const std::string at = "profiles.*.rules.4/Drag up.";
+    for (const auto& [action, location] : {
+             Case{json::parse(R"({"click":{"_0":99}})"), at + "click._0"},
+             Case{json::parse(R"({"click":{}})"), at + "click._0"},
+             Case{json::parse(R"({"scroll":{"_0":"in","_1":1}})"), at + "scroll._0"},
+             Case{json::parse(R"({"scroll":{"_0":"up","_1":-2}})"), at + "scroll._1"},
+             Case{json::parse(R"({"scroll":{"_0":"up"}})"), at + "scroll._1"},
+         }) {
+        auto read = Store::read(stored(Config::currentVersion, {{"4/Drag up", action}}));
+        ASSERT_FALSE(read.ok()) << action;
+        EXPECT_FALSE(Store::isInvalid(read.error())) << action;
+        EXPECT_EQ(read.error().location, location) << action;
+    }
+}
+
+TEST(StoreRead, VersionFourWithoutADistanceIsRefusedWithItsPath) {
+    json document = json::parse(stored(Config::currentVersion, {}));
+    document.erase("distance");
+    auto read = Store::read(document.dump());
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().description, "The member \"distance\" is missing.");
 }
 
 struct RefusalCase {
@@ -240,7 +307,7 @@ Config largeConfig() {
     for (int i = 0; i < 70; ++i) {
         Profile profile{"Application " + std::to_string(i), {}};
         for (int button = 3; button < 13; ++button) {
-            for (Trigger trigger : allTriggers) {
+            for (Trigger trigger : tapTriggers) {
                 profile.rules[ruleKey(button, trigger)] = Action::keys(chords);
             }
         }
@@ -476,7 +543,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnreadableCase{"not JSON", std::string("not json \x00\xFF", 11)},
                       UnreadableCase{"empty bytes", ""},
                       UnreadableCase{"missing member", R"({"version":3})"},
-                      UnreadableCase{"version 4", stored(4, {})},
+                      UnreadableCase{"version 5", stored(5, {})},
                       UnreadableCase{"invalid after migration",
                                      stored(1, {{"0/Single click", back}})},
                       UnreadableCase{"too large", std::string(Store::maxBytes + 1, ' ')},
@@ -492,7 +559,7 @@ TEST(StoreLoad, OlderVersionIsBackedUpAndRewritten) {
     preferences.values["settings"] = old;
 
     const Config loaded = Store::load(preferences).config;
-    EXPECT_EQ(loaded.version, 3);
+    EXPECT_EQ(loaded.version, 4);
     EXPECT_EQ(loaded.profiles.at("*").rules,
               (std::map<std::string, Action>{{"4/Single click", Action::preset("Back")}}));
     EXPECT_EQ(preferences.values.at("preMigrationBackup"), old);
@@ -530,7 +597,7 @@ TEST(StoreLoad, WorksOverTheFilePreferences) {
     ASSERT_TRUE(preferences.set("settings", old).ok());
 
     const Config loaded = Store::load(preferences).config;
-    EXPECT_EQ(loaded.version, 3);
+    EXPECT_EQ(loaded.version, 4);
 
     FilePreferences other(folder);
     other.refresh();

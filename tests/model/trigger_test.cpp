@@ -29,11 +29,16 @@ INSTANTIATE_TEST_SUITE_P(Texts, TriggerFromText,
                                            TriggerText{" Long press", std::nullopt},
                                            TriggerText{"LONG PRESS", std::nullopt},
                                            TriggerText{"", std::nullopt},
-                                           TriggerText{"Move left", std::nullopt}));
+                                           TriggerText{"Move left", std::nullopt},
+                                           TriggerText{"Drag up", Trigger::dragUp},
+                                           TriggerText{"Drag right", Trigger::dragRight},
+                                           TriggerText{"drag up", std::nullopt},
+                                           TriggerText{"Drag", std::nullopt}));
 
 TEST(Trigger, AllCasesInDeclaredOrderRoundTripTheirRawValues) {
-    const std::array<const char*, 4> expected{"Single click", "Double click", "Long press",
-                                              "Click and hold"};
+    const std::array<const char*, 8> expected{"Single click", "Double click", "Long press",
+                                              "Click and hold", "Drag up",      "Drag down",
+                                              "Drag left",    "Drag right"};
     ASSERT_EQ(allTriggers.size(), expected.size());
     for (std::size_t i = 0; i < allTriggers.size(); ++i) {
         EXPECT_EQ(rawValue(allTriggers[i]), expected[i]);
@@ -46,6 +51,12 @@ TEST(Trigger, RuleKeyIsTheDecimalButtonSlashAndRawValue) {
     EXPECT_EQ(ruleKey(3, Trigger::long_), "3/Long press");
     EXPECT_EQ(ruleKey(255, Trigger::hold), "255/Click and hold");
     EXPECT_EQ(ruleKey(10, Trigger::double_), "10/Double click");
+    EXPECT_EQ(ruleKey(4, Trigger::dragLeft), "4/Drag left");
+}
+
+TEST(Trigger, TheTapsAreTheFirstFour) {
+    ASSERT_EQ(tapTriggers.size(), 4u);
+    for (std::size_t i = 0; i < tapTriggers.size(); ++i) EXPECT_EQ(tapTriggers[i], allTriggers[i]);
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ nlohmann::json validConfig(int version) {
         {"sides", {3, 4}},
         {"duration", 0.55},
         {"interval", 0.28},
+        {"distance", 40},
         {"profiles",
          {{"*",
            {{"name", "All Applications"},
@@ -83,8 +84,8 @@ TEST_F(ConfigTool, CheckAcceptsAValidFile) {
 TEST_F(ConfigTool, RefusalsGiveOneSentenceAndExitOne) {
     auto sameSides = validConfig(3);
     sameSides["sides"] = {4, 4};
-    auto future = validConfig(3);
-    future["version"] = 4;
+    auto future = validConfig(4);
+    future["version"] = 5;
     std::string padded = validConfig(3).dump();
     padded.append(2'000'001 - padded.size(), ' ');
 
@@ -93,7 +94,7 @@ TEST_F(ConfigTool, RefusalsGiveOneSentenceAndExitOne) {
         std::string bytes;
     } cases[] = {
         {"same-sides", sameSides.dump()},
-        {"version-4", future.dump()},
+        {"version-5", future.dump()},
         {"too-large", padded},
     };
     for (const auto& c : cases) {
@@ -159,11 +160,34 @@ TEST_F(ConfigTool, MigratePrintsTheCurrentVersionInTheExportLayout) {
     const auto r = run("migrate '" + file.string() + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     const auto migrated = nlohmann::json::parse(r.out);
-    EXPECT_EQ(migrated["version"], 3);
+    EXPECT_EQ(migrated["version"], 4);
+    EXPECT_EQ(migrated["distance"], 40);
     EXPECT_FALSE(migrated["profiles"]["*"]["rules"].contains("4/Move left"));
     EXPECT_TRUE(migrated["profiles"]["*"]["rules"].contains("4/Single click"));
     EXPECT_NE(r.out.find("\n "), std::string::npos) << "indented";
     EXPECT_LT(r.out.find("\"dock\""), r.out.find("\"version\"")) << "sorted";
+}
+
+TEST_F(ConfigTool, KnowsVersionFourAndItsNewKinds) {
+    auto current = validConfig(4);
+    current["profiles"]["*"]["rules"]["4/Drag up"] = {{"click", {{"_0", 2}}}};
+    current["profiles"]["*"]["rules"]["4/Drag down"] = {{"scroll", {{"_0", "down"}, {"_1", 3}}}};
+    const auto file = write("current.json", current.dump());
+    EXPECT_EQ(run("check '" + file.string() + "'").out, "OK\n");
+    const auto r = run("migrate '" + file.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out), current);
+
+    auto self = validConfig(4);
+    self["profiles"]["*"]["rules"]["4/Single click"] = {{"click", {{"_0", 4}}}};
+    EXPECT_EQ(run("check '" + write("self.json", self.dump()).string() + "'").err, invalidText);
+
+    auto bad = validConfig(4);
+    bad["profiles"]["*"]["rules"]["4/Drag up"] = {{"scroll", {{"_0", "out"}, {"_1", 3}}}};
+    const auto refused = run("check '" + write("bad.json", bad.dump()).string() + "'");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("profiles.*.rules.4/Drag up.scroll._0"), std::string::npos)
+        << refused.err;
 }
 
 TEST_F(ConfigTool, MigrateRefusesLikeCheck) {

@@ -65,6 +65,8 @@ private:
         void postPreset(std::string_view, const PresetEquivalent&) override { ++count_; }
         void switchDesktop(SpaceDirection) override { ++count_; }
         bool postMedia(MediaKey, bool) override { return true; }
+        bool postClick(std::int64_t) override { return ++count_, true; }
+        bool postScroll(ScrollDirection, std::int64_t) override { return ++count_, true; }
 
         bool closeFocusedWindow() override { return ++count_, false; }
 

@@ -434,6 +434,60 @@ TEST_F(EventSinkTest, MediaKeysAreTheXf86AudioKeys) {
     EXPECT_FALSE(mediaKey(3));
 }
 
+// The button events the window received until `count` releases had come.
+std::vector<std::pair<bool, std::uint32_t>> buttonsUntil(TestWindow& window, std::size_t count) {
+    std::size_t releases = 0;
+    EXPECT_TRUE(window.waitFor(
+        [&](const TestWindow::Event& e) {
+            return e.kind == Kind::buttonRelease && ++releases == count;
+        },
+        wait));
+    std::vector<std::pair<bool, std::uint32_t>> buttons;
+    for (const auto& e : window.events()) {
+        if (e.kind == Kind::buttonPress) buttons.emplace_back(true, e.detail);
+        if (e.kind == Kind::buttonRelease) buttons.emplace_back(false, e.detail);
+    }
+    return buttons;
+}
+
+TEST_F(EventSinkTest, AClickReachesTheWindowAsTheRealButton) {
+    const auto [x, y] = window_.centre();
+    injector_.move(x, y);
+    injector_.sync();
+    // System numbers: middle, secondary, the side buttons (X buttons 8 and 9), the next one
+    // (X button 10, the last of the XTest pointer of Xvfb).
+    const std::pair<std::int64_t, std::uint32_t> cases[] = {
+        {2, 2}, {1, 3}, {3, 8}, {4, 9}, {5, 10}};
+    for (const auto& [system, x11] : cases) {
+        window_.clear();
+        EXPECT_TRUE(sink_->postClick(system)) << system;
+        EXPECT_EQ(buttonsUntil(window_, 1),
+                  (std::vector<std::pair<bool, std::uint32_t>>{{true, x11}, {false, x11}}))
+            << system;
+    }
+    EXPECT_FALSE(sink_->postClick(251));
+}
+
+TEST_F(EventSinkTest, ScrollNotchesAreTheWheelButtons) {
+    const auto [x, y] = window_.centre();
+    injector_.move(x, y);
+    injector_.sync();
+    const std::pair<ScrollDirection, std::uint32_t> cases[] = {{ScrollDirection::up, 4},
+                                                               {ScrollDirection::down, 5},
+                                                               {ScrollDirection::left, 6},
+                                                               {ScrollDirection::right, 7}};
+    for (const auto& [direction, wheel] : cases) {
+        window_.clear();
+        EXPECT_TRUE(sink_->postScroll(direction, 3));
+        std::vector<std::pair<bool, std::uint32_t>> expected;
+        for (int notch = 0; notch < 3; ++notch) {
+            expected.emplace_back(true, wheel);
+            expected.emplace_back(false, wheel);
+        }
+        EXPECT_EQ(buttonsUntil(window_, 3), expected) << wheel;
+    }
+}
+
 TEST_F(EventSinkTest, SpaceEventsStepThroughTheDesktopsWithoutWrapping) {
     ASSERT_TRUE(sink_->switchesSpaces());
     ASSERT_EQ(ewmh_->numberOfDesktops(), 4u);

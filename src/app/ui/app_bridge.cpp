@@ -108,7 +108,7 @@ double AppBridge::interval() const {
 
 QStringList AppBridge::triggers() const {
     QStringList names;
-    for (const auto trigger : allTriggers) names << QString::fromUtf8(rawValue(trigger));
+    for (const auto trigger : tapTriggers) names << QString::fromUtf8(rawValue(trigger));
     return names;
 }
 
@@ -253,7 +253,7 @@ void AppBridge::updateMappingSections() {
         if (button <= 0) continue;
         const auto rules = config.rules(editing, button);
         QStringList shown;
-        for (const auto trigger : allTriggers)
+        for (const auto trigger : tapTriggers)
             if (trigger == Trigger::click || rules.contains(trigger))
                 shown << QString::fromUtf8(rawValue(trigger));
         list << QVariantMap{{QStringLiteral("button"), button},

@@ -55,7 +55,8 @@ class AppBridge : public QObject {
     // [{button, name, triggers}] for the "Button Mappings" page: every button above 0, with the
     // trigger raw values that get a row there.
     Q_PROPERTY(QVariantList mappingSections READ mappingSections NOTIFY mappingSectionsChanged)
-    // The trigger raw values in their declared order.
+    // The raw values of the triggers that get a row, in their declared order: the taps, while
+    // drags are not recognised.
     Q_PROPERTY(QStringList triggers READ triggers CONSTANT)
     // Whether the tray item (or GNOME's top-bar indicator) is shown; without it the window
     // offers its own quit command and says how to come back.

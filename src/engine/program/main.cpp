@@ -38,6 +38,8 @@ public:
     void postPreset(std::string_view, const vostrel::PresetEquivalent&) override {}
     void switchDesktop(vostrel::SpaceDirection) override {}
     bool postMedia(vostrel::MediaKey, bool) override { return false; }
+    bool postClick(std::int64_t) override { return false; }
+    bool postScroll(vostrel::ScrollDirection, std::int64_t) override { return false; }
 };
 
 // The evdev sink, made at the start and, failing that, when next needed until it can be:
@@ -63,6 +65,10 @@ public:
     }
     bool postMedia(vostrel::MediaKey key, bool down) override {
         return sink() && sink()->postMedia(key, down);
+    }
+    bool postClick(std::int64_t button) override { return sink() && sink()->postClick(button); }
+    bool postScroll(vostrel::ScrollDirection direction, std::int64_t notches) override {
+        return sink() && sink()->postScroll(direction, notches);
     }
 
     // Access granted after the start: made at the check that finds it, still before a chord.

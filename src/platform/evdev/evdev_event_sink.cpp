@@ -8,6 +8,7 @@
 
 #include "model/chord.hpp"
 #include "model/keycodes.hpp"
+#include "platform/evdev/buttons.hpp"
 #include "platform/evdev/uinput.hpp"
 
 namespace vostrel::evdev {
@@ -37,7 +38,48 @@ constexpr KeyCombo minimize{Chord::command, KEY_H};
 constexpr KeyCombo fullscreen{0, KEY_F11};
 constexpr std::uint64_t desktopSwitch = Chord::control | Chord::option;
 
+// Every mouse button code the system numbering reaches, so that any click action can be made.
+constexpr int firstButton = BTN_MOUSE, lastButton = BTN_JOYSTICK - 1;
+constexpr std::int32_t hiResNotch = 120;
+
+// A pointer libinput and udev take for a mouse: it needs relative motion to be one.
+std::unique_ptr<Uinput> makePointer() {
+    libevdev* description = libevdev_new();
+    libevdev_set_name(description, std::string(pointerName).c_str());
+    libevdev_set_id_bustype(description, BUS_VIRTUAL);
+    libevdev_enable_event_type(description, EV_KEY);
+    for (int code = firstButton; code <= lastButton; ++code)
+        libevdev_enable_event_code(description, EV_KEY, static_cast<unsigned>(code), nullptr);
+    libevdev_enable_event_type(description, EV_REL);
+    for (const int code : {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES,
+                           REL_HWHEEL_HI_RES})
+        libevdev_enable_event_code(description, EV_REL, static_cast<unsigned>(code), nullptr);
+    auto pointer = Uinput::create(description, pointerPhys);
+    libevdev_free(description);
+    return pointer;
+}
+
 }  // namespace
+
+std::vector<input_event> clickEvents(std::uint16_t code) {
+    return {inputEvent(EV_KEY, code, 1), inputEvent(EV_SYN, SYN_REPORT, 0),
+            inputEvent(EV_KEY, code, 0), inputEvent(EV_SYN, SYN_REPORT, 0)};
+}
+
+std::vector<input_event> scrollEvents(ScrollDirection direction, std::int64_t notches) {
+    const bool vertical = direction == ScrollDirection::up || direction == ScrollDirection::down;
+    const std::int32_t sign =
+        direction == ScrollDirection::up || direction == ScrollDirection::right ? 1 : -1;
+    const std::uint16_t classic = vertical ? REL_WHEEL : REL_HWHEEL;
+    const std::uint16_t fine = vertical ? REL_WHEEL_HI_RES : REL_HWHEEL_HI_RES;
+    std::vector<input_event> events;
+    for (std::int64_t notch = 0; notch < notches; ++notch) {
+        events.push_back(inputEvent(EV_REL, classic, sign));
+        events.push_back(inputEvent(EV_REL, fine, sign * hiResNotch));
+        events.push_back(inputEvent(EV_SYN, SYN_REPORT, 0));
+    }
+    return events;
+}
 
 int mediaKeyCode(MediaKey key) {
     switch (key) {
@@ -78,11 +120,15 @@ std::unique_ptr<EvdevEventSink> EvdevEventSink::open(std::string& error) {
         error = "Vostrel Mouse can’t write to /dev/uinput.";
         return nullptr;
     }
-    return std::unique_ptr<EvdevEventSink>(new EvdevEventSink(udev_new(), std::move(keyboard)));
+    // Made with the keyboard: the compositor takes a while to open a new device, and a click
+    // on it before then is lost. Without it the keyboard still serves.
+    return std::unique_ptr<EvdevEventSink>(
+        new EvdevEventSink(udev_new(), std::move(keyboard), makePointer()));
 }
 
-EvdevEventSink::EvdevEventSink(udev* context, std::unique_ptr<Uinput> keyboard)
-    : context_(context), keyboard_(std::move(keyboard)) {
+EvdevEventSink::EvdevEventSink(udev* context, std::unique_ptr<Uinput> keyboard,
+                               std::unique_ptr<Uinput> pointer)
+    : context_(context), keyboard_(std::move(keyboard)), pointer_(std::move(pointer)) {
     // Watching before listing, so that no keyboard arrives unseen in between.
     monitor_ = context_ ? udev_monitor_new_from_netlink(context_, "udev") : nullptr;
     if (monitor_ &&
@@ -101,6 +147,11 @@ EvdevEventSink::~EvdevEventSink() {
 
 std::string EvdevEventSink::devnode() const {
     const char* node = keyboard_->devnode();
+    return node ? node : "";
+}
+
+std::string EvdevEventSink::pointerDevnode() const {
+    const char* node = pointer_ ? pointer_->devnode() : nullptr;
     return node ? node : "";
 }
 
@@ -181,6 +232,19 @@ bool EvdevEventSink::postMedia(MediaKey media, bool down) {
     Reports reports;
     reports.key(mediaKeyCode(media), down);
     keyboard_->write(reports.events);
+    return true;
+}
+
+bool EvdevEventSink::postClick(std::int64_t button) {
+    const auto code = buttonCode(button);
+    if (!pointer_ || !code) return false;
+    pointer_->write(clickEvents(*code));
+    return true;
+}
+
+bool EvdevEventSink::postScroll(ScrollDirection direction, std::int64_t notches) {
+    if (!pointer_) return false;
+    pointer_->write(scrollEvents(direction, notches));
     return true;
 }
 

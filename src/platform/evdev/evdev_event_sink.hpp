@@ -17,7 +17,9 @@ namespace vostrel::evdev {
 class Uinput;
 
 // Synthetic input through one virtual keyboard (uinput) with every key of the key-code table,
-// the media keys and the keys of the presets' equivalents; one report per key event. The
+// the media keys and the keys of the presets' equivalents; one report per key event. Clicks
+// and wheel notches go through a virtual pointer of its own, which the tap leaves alone as
+// one of Vostrel's devices, so that nothing it does can come back as a press to remap. The
 // compositor combines its modifiers with those of the user's keyboards, which it cannot
 // release: a modifier the user holds stays in the chord, and one the chord needs that the
 // user holds is not pressed again. Desktop commands are the desktops' common shortcuts.
@@ -37,12 +39,17 @@ public:
     void postPreset(std::string_view name, const PresetEquivalent& equivalent) override;
     void switchDesktop(SpaceDirection direction) override;
     bool postMedia(MediaKey key, bool down) override;
+    bool postClick(std::int64_t button) override;
+    bool postScroll(ScrollDirection direction, std::int64_t notches) override;
 
     // The virtual keyboard's event node.
     [[nodiscard]] std::string devnode() const;
+    // The virtual pointer's, empty when it could not be made.
+    [[nodiscard]] std::string pointerDevnode() const;
 
 private:
-    EvdevEventSink(udev* context, std::unique_ptr<Uinput> keyboard);
+    EvdevEventSink(udev* context, std::unique_ptr<Uinput> keyboard,
+                   std::unique_ptr<Uinput> pointer);
     // Whether an input device came, went or changed since last asked.
     [[nodiscard]] bool devicesChanged() const;
     // Key events, each its own report, written at once.
@@ -56,10 +63,19 @@ private:
     udev* context_;
     udev_monitor* monitor_ = nullptr;
     std::unique_ptr<Uinput> keyboard_;
+    std::unique_ptr<Uinput> pointer_;  // null when uinput refused it
     mutable Keyboards keyboards_;
 };
 
 // The evdev key of a media key.
 [[nodiscard]] int mediaKeyCode(MediaKey key);
+
+// What the virtual pointer writes for a click of a button code: the press and the release,
+// each its own report.
+[[nodiscard]] std::vector<input_event> clickEvents(std::uint16_t code);
+// And for wheel notches: one report a notch, with the classic step and the high-resolution
+// one (120 a notch), as a wheel with both gives them; up and right are positive.
+[[nodiscard]] std::vector<input_event> scrollEvents(ScrollDirection direction,
+                                                    std::int64_t notches);
 
 }  // namespace vostrel::evdev

@@ -10,6 +10,7 @@
 
 #include "model/chord.hpp"
 #include "model/keycodes.hpp"
+#include "platform/x11/button_mapping.hpp"
 #include "platform/x11/xkb.hpp"
 
 namespace vostrel::x11 {
@@ -347,6 +348,30 @@ bool X11EventSink::postMedia(MediaKey media, bool down) {
         return true;
     }
     return false;
+}
+
+void X11EventSink::button(std::uint8_t detail) const {
+    auto* c = display_->connection();
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
+bool X11EventSink::postClick(std::int64_t system) {
+    const auto detail = xButton(system);
+    if (!detail || display_->broken()) return false;
+    button(static_cast<std::uint8_t>(*detail));
+    display_->flush();
+    return true;
+}
+
+bool X11EventSink::postScroll(ScrollDirection direction, std::int64_t notches) {
+    if (display_->broken()) return false;
+    // The core protocol's wheel buttons.
+    static constexpr std::array<std::uint8_t, 4> wheel{4, 5, 6, 7};  // up, down, left, right
+    for (std::int64_t notch = 0; notch < notches; ++notch)
+        button(wheel[static_cast<std::size_t>(direction)]);
+    display_->flush();
+    return true;
 }
 
 std::optional<std::uint8_t> X11EventSink::keycode(std::uint32_t keysym) const {

@@ -47,6 +47,9 @@ public:
     void postPreset(std::string_view name, const PresetEquivalent& equivalent) override;
     void switchDesktop(SpaceDirection direction) override;
     bool postMedia(MediaKey key, bool down) override;
+    // XTest button presses; the wheel is X buttons 4 to 7, a press and release a notch.
+    bool postClick(std::int64_t button) override;
+    bool postScroll(ScrollDirection direction, std::int64_t notches) override;
 
     // The X key code of a key symbol in the current keyboard mapping, if any key has it.
     [[nodiscard]] std::optional<std::uint8_t> keycode(std::uint32_t keysym) const;
@@ -57,6 +60,7 @@ private:
     using KeyState = std::array<std::uint8_t, 32>;
 
     void key(std::uint8_t keycode, bool down) const;
+    void button(std::uint8_t detail) const;
     // Types one key with exactly the modifiers of flags: held ones outside them are lifted
     // around it, missing ones pressed around it.
     void combo(std::uint64_t flags, int evdev) const;

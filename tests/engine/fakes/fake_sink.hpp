@@ -17,13 +17,14 @@ namespace vostrel::testing {
 // "key 55 down 0x120000"; "lift 56 up 0x0" and "restore 56 down 0x20000" around a chord for a
 // held modifier that is not part of it; "desktop left"; "media 0 down"; and
 // "preset Copy 0x40000+46" (flags and evdev key) or "preset Minimize minimize" for a preset's
-// equivalent.
+// equivalent; "click 2"; "scroll up 3".
 class FakeSink final : public EventSink {
 public:
     std::uint64_t physical = 0;
     std::set<std::uint16_t> unmakeable;
     bool spaces = true;
     bool mediaFails = false;
+    bool pointerFails = false;
 
     std::vector<std::string> log;
     std::vector<KeyEvent> chordEvents;
@@ -73,6 +74,18 @@ public:
         mediaEvents.emplace_back(key, down);
         log.push_back("media " + std::to_string(static_cast<unsigned>(key)) +
                       (down ? " down" : " up"));
+        return true;
+    }
+
+    bool postClick(std::int64_t button) override {
+        if (pointerFails) return false;
+        log.push_back("click " + std::to_string(button));
+        return true;
+    }
+    bool postScroll(ScrollDirection direction, std::int64_t notches) override {
+        if (pointerFails) return false;
+        log.push_back("scroll " + std::string(rawValue(direction)) + " " +
+                      std::to_string(notches));
         return true;
     }
 

@@ -16,6 +16,8 @@ Pane {
     property var save: null
     // What the picker edits, "Button 4 · Single click"; empty shows no line.
     property string subject: ""
+    // The button of the edited row, which may not click itself; -1 when none.
+    property int button: -1
 
     readonly property alias choices: choices
 
@@ -37,6 +39,7 @@ Pane {
     ActionPickerModel {
         id: choices
         inherit: picker.inherit
+        button: picker.button
         onChosen: (action) => picker.choose(action)
     }
     Component.onCompleted: {
@@ -395,6 +398,76 @@ Pane {
                                     onTriggered: choices.addSystemShortcut(index)
                                 }
                             }
+                        }
+                    }
+                    Divider {}
+                }
+
+                // The mouse's own actions: a click of another button, wheel notches.
+                ColumnLayout {
+                    objectName: "mouse"
+                    visible: choices.mouse
+                    Layout.fillWidth: true
+                    spacing: 7
+
+                    Header { text: qsTr("Click a button") }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        ComboBox {
+                            objectName: "clickButton"
+                            Layout.fillWidth: true
+                            font.pixelSize: Theme.bodySize
+                            model: choices.clickButtons
+                            currentIndex: choices.clickButton
+                            onActivated: (index) => choices.clickButton = index
+                            Accessible.name: qsTr("Button to click")
+                        }
+                        Button {
+                            objectName: "chooseClick"
+                            text: qsTr("Click")
+                            font.pixelSize: Theme.bodySize
+                            enabled: choices.clickRefusal.length === 0
+                            opacity: enabled ? 1 : 0.45
+                            onClicked: choices.chooseClick()
+                        }
+                    }
+                    Label {
+                        objectName: "clickRefusal"
+                        visible: choices.clickRefusal.length > 0
+                        text: choices.clickRefusal
+                        font.pixelSize: Theme.captionSize
+                        wrapMode: Text.WordWrap
+                        Layout.fillWidth: true
+                    }
+                    Header { text: qsTr("Scroll") }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        ComboBox {
+                            objectName: "scrollDirection"
+                            Layout.fillWidth: true
+                            font.pixelSize: Theme.bodySize
+                            model: choices.scrollDirections
+                            currentIndex: choices.scrollDirection
+                            onActivated: (index) => choices.scrollDirection = index
+                            Accessible.name: qsTr("Scroll direction")
+                        }
+                        SpinBox {
+                            objectName: "notches"
+                            from: 1
+                            to: choices.maxNotches
+                            value: choices.notches
+                            editable: true
+                            font.pixelSize: Theme.bodySize
+                            onValueModified: choices.notches = value
+                            Accessible.name: qsTr("Notches")
+                        }
+                        Button {
+                            objectName: "chooseScroll"
+                            text: qsTr("Scroll")
+                            font.pixelSize: Theme.bodySize
+                            onClicked: choices.chooseScroll()
                         }
                     }
                     Divider {}

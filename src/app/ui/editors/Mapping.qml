@@ -176,6 +176,7 @@ Item {
             focus: true
             sourceComponent: ActionPicker {
                 subject: Names.label(row.button) + " · " + row.trigger
+                button: row.button
                 current: mapping.shown
                 inherit: mapping.application
                 save: function(action) { mapping.save(action) }

@@ -3,6 +3,7 @@
 #include "app/ui/editors/action_value.hpp"
 
 #include <algorithm>
+#include "model/config.hpp"
 #include "model/presets.hpp"
 #include "model/screen_names.hpp"
 
@@ -17,12 +18,62 @@ void ActionPickerModel::setCurrent(const QVariant& value) {
     const PickerPrefill filled = prefill(current_);
     keys_ = filled.keys;
     url_ = filled.url;
+    clickButton_ = filled.clickButton;
+    direction_ = filled.direction;
+    notches_ = filled.notches;
     highlight_ = currentEntry();
     emit currentChanged();
     emit keysChanged();
     emit urlChanged();
     emit sectionsChanged();
     emit highlightedChanged();
+    emit clickChanged();
+    emit scrollChanged();
+}
+
+void ActionPickerModel::setButton(int value) {
+    if (value == button_) return;
+    button_ = value;
+    emit buttonChanged();
+    emit clickChanged();
+}
+
+void ActionPickerModel::setClickButton(int value) {
+    if (value < 0 || value > Config::maxClickButton || value == clickButton_) return;
+    clickButton_ = value;
+    emit clickChanged();
+}
+
+QStringList ActionPickerModel::scrollDirections() const {
+    return {tr("Up"), tr("Down"), tr("Left"), tr("Right")};
+}
+
+void ActionPickerModel::setScrollDirection(int value) {
+    if (value < 0 || value >= static_cast<int>(allScrollDirections.size()) ||
+        value == static_cast<int>(direction_))
+        return;
+    direction_ = allScrollDirections[static_cast<std::size_t>(value)];
+    emit scrollChanged();
+}
+
+void ActionPickerModel::setNotches(int value) {
+    const std::int64_t clamped = std::clamp<std::int64_t>(value, 1, Config::maxNotches);
+    if (clamped == notches_) return;
+    notches_ = clamped;
+    emit scrollChanged();
+}
+
+int ActionPickerModel::maxNotches() const {
+    return static_cast<int>(Config::maxNotches);
+}
+
+void ActionPickerModel::chooseClick() {
+    if (!clickRefusal().isEmpty()) return;
+    choose(Action::click(clickButton_));
+}
+
+void ActionPickerModel::chooseScroll() {
+    choose(Action::scroll(direction_, notches_));
 }
 
 int ActionPickerModel::currentEntry() const {
@@ -136,7 +187,7 @@ QString ActionPickerModel::highlighted() const {
 
 bool ActionPickerModel::empty() const {
     return entries().isEmpty() && !sections_.fixed && sections_.openKinds.empty() &&
-           !sections_.address;
+           !sections_.address && !sections_.mouse;
 }
 
 void ActionPickerModel::moveHighlight(int by) {

@@ -49,6 +49,20 @@ class ActionPickerModel : public QObject {
     Q_PROPERTY(QString highlighted READ highlighted NOTIFY highlightedChanged)
     // Nothing matches the search: the picker says so instead of showing a blank panel.
     Q_PROPERTY(bool empty READ empty NOTIFY sectionsChanged)
+    // The button the edited row belongs to, -1 when none: it may not click itself.
+    Q_PROPERTY(int button READ button WRITE setButton NOTIFY buttonChanged)
+    // "Click a button" and "Scroll": shown for an empty search or one that names them.
+    Q_PROPERTY(bool mouse READ mouse NOTIFY sectionsChanged)
+    // The button names by system number, and the one chosen (index = number).
+    Q_PROPERTY(QStringList clickButtons READ clickButtons CONSTANT)
+    Q_PROPERTY(int clickButton READ clickButton WRITE setClickButton NOTIFY clickChanged)
+    // Why the chosen button cannot be clicked, empty when it can.
+    Q_PROPERTY(QString clickRefusal READ clickRefusal NOTIFY clickChanged)
+    // "Up", "Down", "Left", "Right", and the chosen direction's index and notches.
+    Q_PROPERTY(QStringList scrollDirections READ scrollDirections CONSTANT)
+    Q_PROPERTY(int scrollDirection READ scrollDirection WRITE setScrollDirection NOTIFY scrollChanged)
+    Q_PROPERTY(int notches READ notches WRITE setNotches NOTIFY scrollChanged)
+    Q_PROPERTY(int maxNotches READ maxNotches CONSTANT)
     // The titles of the window shortcuts, for "Add System Shortcut to Sequence".
     Q_PROPERTY(QStringList systemShortcuts READ systemShortcuts CONSTANT)
 
@@ -80,6 +94,21 @@ public:
     [[nodiscard]] bool address() const { return sections_.address; }
     [[nodiscard]] QVariantList groups() const;
     [[nodiscard]] QStringList systemShortcuts() const;
+    [[nodiscard]] int button() const { return button_; }
+    void setButton(int value);
+    [[nodiscard]] bool mouse() const { return sections_.mouse; }
+    [[nodiscard]] QStringList clickButtons() const { return clickButtonNames(); }
+    [[nodiscard]] int clickButton() const { return static_cast<int>(clickButton_); }
+    void setClickButton(int value);
+    [[nodiscard]] QString clickRefusal() const {
+        return vostrel::clickRefusal(button_, clickButton_);
+    }
+    [[nodiscard]] QStringList scrollDirections() const;
+    [[nodiscard]] int scrollDirection() const { return static_cast<int>(direction_); }
+    void setScrollDirection(int value);
+    [[nodiscard]] int notches() const { return static_cast<int>(notches_); }
+    void setNotches(int value);
+    [[nodiscard]] int maxNotches() const;
     [[nodiscard]] QStringList entries() const;
     [[nodiscard]] QString highlighted() const;
     [[nodiscard]] bool empty() const;
@@ -95,6 +124,9 @@ public:
     Q_INVOKABLE void chooseDisabled();
     Q_INVOKABLE void saveKeys();
     Q_INVOKABLE void chooseAddress();
+    // The click of the chosen button, unless it is the row's own; the chosen scroll.
+    Q_INVOKABLE void chooseClick();
+    Q_INVOKABLE void chooseScroll();
     // A file, folder or application's desktop entry picked in an open dialog.
     Q_INVOKABLE void chooseFile(const QUrl& file, bool folder);
 
@@ -112,6 +144,9 @@ signals:
     void keysChanged();
     void sectionsChanged();
     void highlightedChanged();
+    void buttonChanged();
+    void clickChanged();
+    void scrollChanged();
     // The choice to save; undefined means remove the rule. Emitted at most once per choice.
     void chosen(const QVariant& action);
 
@@ -126,6 +161,10 @@ private:
     QString url_;
     bool recording_ = false;
     std::vector<Chord> keys_;
+    int button_ = -1;
+    std::int64_t clickButton_ = 2;
+    ScrollDirection direction_ = ScrollDirection::down;
+    std::int64_t notches_ = 1;
     PickerSections sections_ = pickerSections({});
     int highlight_ = -1;
 };

@@ -1,10 +1,12 @@
 #include "app/ui/editors/picker_sections.hpp"
 
 #include <QLocale>
+#include <QCoreApplication>
 
 #include <algorithm>
 
 #include "model/config.hpp"
+#include "model/names.hpp"
 #include "model/screen_names.hpp"
 
 namespace vostrel {
@@ -76,6 +78,7 @@ PickerSections pickerSections(const QString& search) {
         if (matches(search, QStringLiteral("Open ") + QString::fromUtf8(kind)))
             out.openKinds.emplace_back(kind);
     out.address = matches(search, QStringLiteral("Open URL"));
+    out.mouse = anyMatch(search, {"Mouse", "Click a button", "Middle click", "Scroll", "Wheel"});
     for (const PresetGroup& group : groups()) {
         PickerSections::Group visible{std::string(group.name), {}};
         const bool titleMatches = matches(search, group.name);
@@ -105,7 +108,24 @@ PickerPrefill prefill(const std::optional<Action>& current) {
     if (const auto* keys = current->as<Action::Keys>()) out.keys = keys->chords;
     if (const auto* open = current->as<Action::Open>(); open && web(open->url))
         out.url = QString::fromStdString(open->url.absolute());
+    if (const auto* click = current->as<Action::Click>()) out.clickButton = click->button;
+    if (const auto* scroll = current->as<Action::Scroll>()) {
+        out.direction = scroll->direction;
+        out.notches = scroll->notches;
+    }
     return out;
+}
+
+QStringList clickButtonNames() {
+    QStringList names;
+    for (std::int64_t button = 0; button <= Config::maxClickButton; ++button)
+        names << QString::fromStdString(label(button));
+    return names;
+}
+
+QString clickRefusal(std::int64_t own, std::int64_t clicked) {
+    if (own != clicked) return {};
+    return QCoreApplication::translate("ActionPicker", "A button can’t click itself.");
 }
 
 bool canAddChord(std::size_t count) {

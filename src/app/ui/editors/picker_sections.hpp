@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "model/action.hpp"
 #include "model/presets.hpp"
+#include "platform/event_sink.hpp"
 
 namespace vostrel {
 
@@ -36,6 +38,8 @@ struct PickerSections {
     bool fixed = false;
     std::vector<std::string> openKinds;
     bool address = false;
+    // "Click a button" and "Scroll".
+    bool mouse = false;
     std::vector<Group> groups;
 };
 
@@ -51,8 +55,20 @@ struct PickerSections {
 struct PickerPrefill {
     std::vector<Chord> keys;
     QString url;
+    // The click and scroll editors: the middle button, down by one notch unless the current
+    // action says otherwise.
+    std::int64_t clickButton = 2;
+    ScrollDirection direction = ScrollDirection::down;
+    std::int64_t notches = 1;
 };
 [[nodiscard]] PickerPrefill prefill(const std::optional<Action>& current);
+
+// The buttons "Click a button" offers, by system number: those a click action may press.
+[[nodiscard]] QStringList clickButtonNames();
+
+// Why a button may not click the given one, empty when it may: a button clicking itself
+// would press itself again without end.
+[[nodiscard]] QString clickRefusal(std::int64_t own, std::int64_t clicked);
 
 // A sequence holds at most this many chords; both ways of adding stop there.
 [[nodiscard]] bool canAddChord(std::size_t count);

@@ -84,13 +84,7 @@ std::unique_ptr<EvdevEventSink> EvdevEventSink::open(std::string& error) {
 EvdevEventSink::EvdevEventSink(udev* context, std::unique_ptr<Uinput> keyboard)
     : context_(context), keyboard_(std::move(keyboard)) {
     // Watching before listing, so that no keyboard arrives unseen in between.
-    monitor_ = context_ ? udev_monitor_new_from_netlink(context_, "udev") : nullptr;
-    if (monitor_ &&
-        (udev_monitor_filter_add_match_subsystem_devtype(monitor_, "input", nullptr) < 0 ||
-         udev_monitor_enable_receiving(monitor_) < 0)) {
-        udev_monitor_unref(monitor_);
-        monitor_ = nullptr;
-    }
+    monitor_ = inputMonitor(context_);
     keyboards_.refresh(inputNodes(context_));
 }
 
@@ -108,20 +102,8 @@ std::uint64_t EvdevEventSink::held() const {
     if (auto now = HeldNow::flags()) return *now;
     // Keyboards come and go, but the list is read afresh only when an input device came, went
     // or changed: listing them takes milliseconds on a slow machine, too long before a chord.
-    if (devicesChanged()) keyboards_.refresh(inputNodes(context_));
+    if (evdev::devicesChanged(monitor_)) keyboards_.refresh(inputNodes(context_));
     return keyboards_.flags();
-}
-
-bool EvdevEventSink::devicesChanged() const {
-    if (!monitor_) return true;
-    bool changed = false;
-    errno = 0;
-    while (udev_device* device = udev_monitor_receive_device(monitor_)) {
-        changed = true;
-        udev_device_unref(device);
-    }
-    // Anything but an empty queue (news lost when the queue overflowed) may hide a change.
-    return changed || (errno != 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
 bool EvdevEventSink::makes(std::uint16_t code) const {

@@ -43,8 +43,6 @@ public:
 
 private:
     EvdevEventSink(udev* context, std::unique_ptr<Uinput> keyboard);
-    // Whether an input device came, went or changed since last asked.
-    [[nodiscard]] bool devicesChanged() const;
     // Key events, each its own report, written at once.
     struct Reports {
         std::vector<input_event> events;

@@ -285,13 +285,7 @@ bool EvdevEventTap::start(Handler handler) {
     session->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (!session->context || session->wake < 0) return fail("Vostrel Mouse can’t watch the mice.");
     // Watching before listing, so that no mouse arrives unseen in between.
-    session->monitor = udev_monitor_new_from_netlink(session->context, "udev");
-    if (session->monitor &&
-        (udev_monitor_filter_add_match_subsystem_devtype(session->monitor, "input", nullptr) < 0 ||
-         udev_monitor_enable_receiving(session->monitor) < 0)) {
-        udev_monitor_unref(session->monitor);
-        session->monitor = nullptr;
-    }
+    session->monitor = inputMonitor(session->context);
     const auto nodes = inputNodes(session->context);
     session->keyboards.refresh(nodes);
     std::vector<std::unique_ptr<Mouse>> found;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -61,6 +62,29 @@ std::vector<InputNode> inputNodes(udev* context) {
     }
     udev_enumerate_unref(enumerate);
     return nodes;
+}
+
+udev_monitor* inputMonitor(udev* context) {
+    udev_monitor* monitor = context ? udev_monitor_new_from_netlink(context, "udev") : nullptr;
+    if (monitor &&
+        (udev_monitor_filter_add_match_subsystem_devtype(monitor, "input", nullptr) < 0 ||
+         udev_monitor_enable_receiving(monitor) < 0)) {
+        udev_monitor_unref(monitor);
+        return nullptr;
+    }
+    return monitor;
+}
+
+bool devicesChanged(udev_monitor* monitor) {
+    if (!monitor) return true;
+    bool changed = false;
+    errno = 0;
+    while (udev_device* device = udev_monitor_receive_device(monitor)) {
+        changed = true;
+        udev_device_unref(device);
+    }
+    // Anything but an empty queue (news lost when the queue overflowed) may hide a change.
+    return changed || (errno != 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
 std::optional<KeyBits> keysDown(int fd) {

@@ -10,6 +10,7 @@
 
 struct udev;
 struct udev_device;
+struct udev_monitor;
 
 namespace vostrel::evdev {
 
@@ -31,6 +32,11 @@ struct InputNode {
 // Every input event node udev knows.
 [[nodiscard]] std::vector<InputNode> inputNodes(udev* context);
 
+// A monitor of the input devices udev announces, none when it cannot be had.
+[[nodiscard]] udev_monitor* inputMonitor(udev* context);
+// Whether an input device came, went or changed since last asked; true without a monitor.
+[[nodiscard]] bool devicesChanged(udev_monitor* monitor);
+
 // The user's keyboards, opened read only for their key state and never grabbed.
 class Keyboards {
 public:
@@ -43,6 +49,7 @@ public:
     void refresh(const std::vector<InputNode>& nodes);
     // The modifier flags held on any of them now.
     [[nodiscard]] std::uint64_t flags() const;
+    [[nodiscard]] std::size_t count() const { return open_.size(); }
 
 private:
     struct Open {

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -12,10 +13,13 @@
 #include "engine/engine_link.hpp"
 #include "engine/mouse_engine.hpp"
 #include "platform/desktop/pidfd_process_watch.hpp"
+#include "platform/broker/client.hpp"
+#include "platform/broker/group.hpp"
 #include "platform/evdev/access.hpp"
 #include "platform/evdev/backend.hpp"
 #include "platform/evdev/evdev_event_sink.hpp"
 #include "platform/evdev/evdev_event_tap.hpp"
+#include "platform/evdev/input_access.hpp"
 #include "platform/prefs/file_preferences.hpp"
 #include "platform/proc/proc_process.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
@@ -46,7 +50,9 @@ public:
 // open a new keyboard and what is typed on it before then is lost.
 class EvdevSinkOnDemand final : public vostrel::EventSink {
 public:
-    EvdevSinkOnDemand() { (void)sink(); }
+    explicit EvdevSinkOnDemand(vostrel::evdev::InputAccess& access) : access_(access) {
+        (void)sink();
+    }
     [[nodiscard]] std::uint64_t held() const override { return sink() ? sink()->held() : 0; }
     [[nodiscard]] bool makes(std::uint16_t code) const override {
         return sink() && sink()->makes(code);
@@ -74,10 +80,11 @@ private:
         std::lock_guard lock(making_);
         if (!sink_) {
             std::string ignored;
-            sink_ = vostrel::evdev::EvdevEventSink::open(ignored);
+            sink_ = vostrel::evdev::EvdevEventSink::open(ignored, access_);
         }
         return sink_.get();
     }
+    vostrel::evdev::InputAccess& access_;
     mutable std::mutex making_;
     mutable std::unique_ptr<vostrel::evdev::EvdevEventSink> sink_;
 };
@@ -85,8 +92,9 @@ private:
 // The X11 workspace, trusted when the evdev back end has the access it needs.
 class EvdevEngineWorkspace final : public vostrel::EngineWorkspace {
 public:
-    EvdevEngineWorkspace(vostrel::EngineWorkspace& desktop, const EvdevSinkOnDemand* sink)
-        : desktop_(desktop), sink_(sink) {}
+    EvdevEngineWorkspace(vostrel::EngineWorkspace& desktop, const EvdevSinkOnDemand* sink,
+                         vostrel::evdev::InputAccess& access)
+        : desktop_(desktop), sink_(sink), access_(access) {}
 
     [[nodiscard]] std::optional<std::string> frontmost() const override {
         return desktop_.frontmost();
@@ -104,7 +112,7 @@ public:
         desktop_.launchOverview(overview, std::move(done));
     }
     [[nodiscard]] bool trusted() const override {
-        const bool trusted = !vostrel::evdev::accessProblem(vostrel::evdev::accessFacts());
+        const bool trusted = !vostrel::evdev::accessProblem(access_.facts());
         if (trusted && sink_) sink_->prepare();
         return trusted;
     }
@@ -116,6 +124,7 @@ public:
 private:
     vostrel::EngineWorkspace& desktop_;
     const EvdevSinkOnDemand* sink_;
+    vostrel::evdev::InputAccess& access_;
 };
 
 std::optional<std::string_view> variable(const char* name) {
@@ -141,9 +150,18 @@ void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First, before Qt or any thread: the group the input broker started the engine with is
+    // given up for good. The broker's socket is all the access the engine keeps.
+    if (!vostrel::broker::dropGroup()) return 1;
+    std::vector<std::string> arguments(argv, argv + argc);
+    std::unique_ptr<vostrel::evdev::InputAccess> brokered;
+    if (auto link = vostrel::broker::linkFromArguments(arguments))
+        brokered = std::make_unique<vostrel::evdev::BrokerAccess>(std::move(link));
+    vostrel::evdev::InputAccess& devices =
+        brokered ? *brokered : vostrel::evdev::directAccess();
+
     qInstallMessageHandler(silence);
     QCoreApplication application(argc, argv);
-    std::vector<std::string> arguments(argv, argv + argc);
 
     vostrel::QtScheduler scheduler;
     const auto backend = vostrel::evdev::chooseBackend(arguments, variable("VOSTREL_INPUT"),
@@ -155,16 +173,17 @@ int main(int argc, char** argv) {
     std::unique_ptr<vostrel::EventSink> sink;
     std::unique_ptr<vostrel::EventTap> tap;
     if (evdev) {
-        sink = std::make_unique<EvdevSinkOnDemand>();
-        tap = std::make_unique<vostrel::evdev::EvdevEventTap>();
+        sink = std::make_unique<EvdevSinkOnDemand>(devices);
+        tap = std::make_unique<vostrel::evdev::EvdevEventTap>(std::chrono::milliseconds(1000),
+                                                              devices);
     } else {
         sink = vostrel::x11::X11EventSink::open({}, ignored);
         tap = std::make_unique<vostrel::x11::X11EventTap>();
     }
     if (!sink) sink = std::make_unique<NoDisplaySink>();
     auto desktop = makeWorkspace(watch.get());
-    EvdevEngineWorkspace evdevWorkspace(*desktop,
-                                        dynamic_cast<const EvdevSinkOnDemand*>(sink.get()));
+    EvdevEngineWorkspace evdevWorkspace(
+        *desktop, dynamic_cast<const EvdevSinkOnDemand*>(sink.get()), devices);
     vostrel::EngineWorkspace& workspace =
         evdev ? static_cast<vostrel::EngineWorkspace&>(evdevWorkspace) : *desktop;
     vostrel::x11::X11Accessibility accessibility(watch.get());

@@ -1,5 +1,9 @@
 #include "platform/broker/client.hpp"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
 #include "platform/broker/transport.hpp"
 
 namespace vostrel::broker {
@@ -17,6 +21,28 @@ std::optional<std::uint32_t> eventNodeNumber(std::string_view devnode) {
     }
     if (number >= eventNodeLimit) return std::nullopt;
     return number;
+}
+
+Descriptor linkFromArguments(const std::vector<std::string>& arguments) {
+    constexpr std::string_view option = "--broker=";
+    for (const auto& argument : arguments) {
+        if (argument == "--vostrel") break;
+        if (!argument.starts_with(option)) continue;
+        const std::string_view digits = std::string_view(argument).substr(option.size());
+        if (digits.empty() || digits.size() > 4 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return {};
+        const int fd = std::stoi(std::string(digits));
+        struct stat status {};
+        int type = 0;
+        socklen_t length = sizeof type;
+        if (fd <= 2 || ::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode) ||
+            ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_SEQPACKET ||
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
+            return {};
+        return Descriptor(fd);
+    }
+    return {};
 }
 
 std::optional<Answer> Client::ask(const Request& request, Descriptor* fd) {

@@ -2,7 +2,9 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/broker/records.hpp"
 #include "platform/runtime/descriptor.hpp"
@@ -28,6 +30,11 @@ private:
     std::mutex mutex_;
     Descriptor socket_;  // guarded by mutex_
 };
+
+// The broker's socket, given to the engine as "--broker=N" before "--vostrel": descriptor N,
+// when it is a SOCK_SEQPACKET socket, made close-on-exec so nothing the engine starts gets it.
+// None otherwise.
+[[nodiscard]] Descriptor linkFromArguments(const std::vector<std::string>& arguments);
 
 // The number N of "/dev/input/eventN", written without leading zeros and below the limit.
 [[nodiscard]] std::optional<std::uint32_t> eventNodeNumber(std::string_view devnode);

@@ -1,10 +1,8 @@
 #include "platform/evdev/evdev_event_sink.hpp"
 
 #include <libevdev/libevdev.h>
-#include <libudev.h>
 
 #include <array>
-#include <cerrno>
 
 #include "model/chord.hpp"
 #include "model/keycodes.hpp"
@@ -57,7 +55,7 @@ int mediaKeyCode(MediaKey key) {
     return KEY_RESERVED;
 }
 
-std::unique_ptr<EvdevEventSink> EvdevEventSink::open(std::string& error) {
+std::unique_ptr<EvdevEventSink> EvdevEventSink::open(std::string& error, InputAccess& access) {
     libevdev* description = libevdev_new();
     libevdev_set_name(description, std::string(keyboardName).c_str());
     libevdev_set_id_bustype(description, BUS_VIRTUAL);
@@ -72,26 +70,19 @@ std::unique_ptr<EvdevEventSink> EvdevEventSink::open(std::string& error) {
         if (const auto* keys = std::get_if<KeyCombo>(&equivalent)) enable(keys->evdev);
     for (const auto& keys : {showDesktop, minimize, fullscreen}) enable(keys.evdev);
     for (const int arrow : {KEY_LEFT, KEY_RIGHT}) enable(arrow);
-    auto keyboard = Uinput::create(description, keyboardPhys);
+    auto keyboard = Uinput::create(access.openUinput(), description, keyboardPhys);
     libevdev_free(description);
     if (!keyboard) {
         error = "Vostrel Mouse can’t write to /dev/uinput.";
         return nullptr;
     }
-    return std::unique_ptr<EvdevEventSink>(new EvdevEventSink(udev_new(), std::move(keyboard)));
+    return std::unique_ptr<EvdevEventSink>(new EvdevEventSink(access, std::move(keyboard)));
 }
 
-EvdevEventSink::EvdevEventSink(udev* context, std::unique_ptr<Uinput> keyboard)
-    : context_(context), keyboard_(std::move(keyboard)) {
-    // Watching before listing, so that no keyboard arrives unseen in between.
-    monitor_ = inputMonitor(context_);
-    keyboards_.refresh(inputNodes(context_));
-}
+EvdevEventSink::EvdevEventSink(InputAccess& access, std::unique_ptr<Uinput> keyboard)
+    : access_(access), keyboard_(std::move(keyboard)) {}
 
-EvdevEventSink::~EvdevEventSink() {
-    if (monitor_) udev_monitor_unref(monitor_);
-    if (context_) udev_unref(context_);
-}
+EvdevEventSink::~EvdevEventSink() = default;
 
 std::string EvdevEventSink::devnode() const {
     const char* node = keyboard_->devnode();
@@ -100,10 +91,7 @@ std::string EvdevEventSink::devnode() const {
 
 std::uint64_t EvdevEventSink::held() const {
     if (auto now = HeldNow::flags()) return *now;
-    // Keyboards come and go, but the list is read afresh only when an input device came, went
-    // or changed: listing them takes milliseconds on a slow machine, too long before a chord.
-    if (evdev::devicesChanged(monitor_)) keyboards_.refresh(inputNodes(context_));
-    return keyboards_.flags();
+    return access_.heldModifiers();
 }
 
 bool EvdevEventSink::makes(std::uint16_t code) const {

@@ -1,6 +1,5 @@
 #include "platform/evdev/evdev_event_tap.hpp"
 
-#include <fcntl.h>
 #include <libevdev/libevdev.h>
 #include <libudev.h>
 #include <linux/input.h>
@@ -96,11 +95,11 @@ struct Mouse {
 
 namespace {
 
-std::unique_ptr<Mouse> openMouse(const InputNode& node) {
+std::unique_ptr<Mouse> openMouse(const InputNode& node, InputAccess& access) {
     auto mouse = std::make_unique<Mouse>();
     mouse->devnode = node.devnode;
     mouse->name = node.name;
-    mouse->fd = ::open(node.devnode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    mouse->fd = access.openMouse(node.devnode).release();
     if (mouse->fd < 0) return nullptr;
     int clock = CLOCK_MONOTONIC;
     (void)ioctl(mouse->fd, EVIOCSCLOCKID, &clock);
@@ -114,8 +113,8 @@ std::unique_ptr<Mouse> openMouse(const InputNode& node) {
 enum class Attach { grabbed, busy, failed };
 
 // The clone first, so the pointer never stops, then the grab.
-Attach attach(Mouse& mouse) {
-    mouse.clone = Uinput::create(mouse.device, clonePhys);
+Attach attach(Mouse& mouse, InputAccess& access) {
+    mouse.clone = Uinput::create(access.openUinput(), mouse.device, clonePhys);
     if (!mouse.clone) return Attach::failed;
     mouse.grabbedAt = monotonicNow();
     const int grabbed = libevdev_grab(mouse.device, LIBEVDEV_GRAB);
@@ -129,17 +128,18 @@ Attach attach(Mouse& mouse) {
 }  // namespace
 
 struct EvdevEventTap::Session {
+    explicit Session(InputAccess& devices) : access(devices) {}
+
     Handler handler;
+    InputAccess& access;
     udev* context = nullptr;
     udev_monitor* monitor = nullptr;
     int wake = -1;
     std::atomic<bool> stopping{false};
     std::vector<std::unique_ptr<Mouse>> mice;     // grabbed
     std::vector<std::unique_ptr<Mouse>> waiting;  // holding a button, not yet grabbed
-    Keyboards keyboards;
     std::atomic<int>* grabbed = nullptr;
 
-    Session() = default;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session() {
@@ -166,7 +166,7 @@ struct EvdevEventTap::Session {
             waiting.push_back(std::move(mouse));
             return false;
         }
-        switch (attach(*mouse)) {
+        switch (attach(*mouse, access)) {
             case Attach::grabbed:
                 mice.push_back(std::move(mouse));
                 count();
@@ -192,7 +192,7 @@ struct EvdevEventTap::Session {
             return;
         }
         if (framePresses(mouse.frame)) {
-            const std::uint64_t flags = keyboards.flags();
+            const std::uint64_t flags = access.heldModifiers();
             const HeldNow held(flags);
             mouse.write(mouse.filter.frame(mouse.frame, flags, handler));
         } else {
@@ -230,9 +230,8 @@ struct EvdevEventTap::Session {
         if (!node) return;
         const std::string_view action =
             udev_device_get_action(device) ? udev_device_get_action(device) : "";
-        if (node->keyboard) keyboards.refresh(inputNodes(context));
         if (action != "add" || !isUserMouse(node->marks()) || known(node->devnode)) return;
-        if (auto mouse = openMouse(*node)) (void)add(std::move(mouse));
+        if (auto mouse = openMouse(*node, access)) (void)add(std::move(mouse));
     }
 
     void admitWaiting() {
@@ -243,7 +242,7 @@ struct EvdevEventTap::Session {
             }
             auto mouse = std::move(*it);
             it = waiting.erase(it);
-            if (attach(*mouse) == Attach::grabbed) {
+            if (attach(*mouse, access) == Attach::grabbed) {
                 mice.push_back(std::move(mouse));
                 count();
             }
@@ -251,7 +250,8 @@ struct EvdevEventTap::Session {
     }
 };
 
-EvdevEventTap::EvdevEventTap(std::chrono::milliseconds settle) : settle_(settle) {}
+EvdevEventTap::EvdevEventTap(std::chrono::milliseconds settle, InputAccess& access)
+    : settle_(settle), access_(access) {}
 
 EvdevEventTap::~EvdevEventTap() {
     stop();
@@ -273,12 +273,8 @@ bool EvdevEventTap::start(Handler handler) {
         error_ = std::move(text);
         return false;
     };
-    {
-        const int uinput = ::open("/dev/uinput", O_WRONLY | O_CLOEXEC);
-        if (uinput < 0) return fail("Vostrel Mouse can’t write to /dev/uinput.");
-        ::close(uinput);
-    }
-    auto session = std::make_unique<Session>();
+    if (!access_.openUinput()) return fail("Vostrel Mouse can’t write to /dev/uinput.");
+    auto session = std::make_unique<Session>(access_);
     session->handler = std::move(handler);
     session->grabbed = &grabbed_;
     session->context = udev_new();
@@ -287,11 +283,10 @@ bool EvdevEventTap::start(Handler handler) {
     // Watching before listing, so that no mouse arrives unseen in between.
     session->monitor = inputMonitor(session->context);
     const auto nodes = inputNodes(session->context);
-    session->keyboards.refresh(nodes);
     std::vector<std::unique_ptr<Mouse>> found;
     for (const auto& node : nodes)
         if (isUserMouse(node.marks()))
-            if (auto mouse = openMouse(node)) found.push_back(std::move(mouse));
+            if (auto mouse = openMouse(node, access_)) found.push_back(std::move(mouse));
     // A short, bounded wait for buttons held now to be let go of.
     const auto deadline = std::chrono::steady_clock::now() + settle_;
     while (std::chrono::steady_clock::now() < deadline &&
@@ -328,6 +323,7 @@ void EvdevEventTap::run(Session& session) {
                 session.arrived(device);
                 udev_device_unref(device);
             }
+            session.access.follow();
         }
         // The mice that are gone, found in this round; fds follow the order of mice.
         std::vector<Mouse*> gone;

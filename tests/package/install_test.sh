@@ -230,7 +230,7 @@ unresolved=$(in_root sh -c "ldd /usr/bin/vostrel-config '$app/Contents/MacOS/Vos
 check "every library the programs link is installed${unresolved:+ (missing: $unresolved)}" test -z "$unresolved"
 broker=$app/Contents/Helpers/vostrel-input
 check "the input broker is root:input 2755, set by dpkg-statoverride" \
-  test "$(stat -c '%U:%G %a' "$root$broker")" = "root:input 2755" -a \
+  test "$(in_root stat -c '%U:%G %a' "$broker")" = "root:input 2755" -a \
     "$(in_root dpkg-statoverride --list "$broker")" = "root input 2755 $broker"
 check "nothing else the package installs runs as root or with privileges" \
   test -z "$(in_root dpkg -L vostrel | while read -r f; do

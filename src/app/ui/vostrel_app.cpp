@@ -77,7 +77,8 @@ std::unique_ptr<AccessibilitySettings> makeAccessibility() {
     const auto backend =
         evdev::chooseBackend(arguments, variable("VOSTREL_INPUT"), variable("XDG_SESSION_TYPE"),
                              variable("WAYLAND_DISPLAY").has_value());
-    if (backend == evdev::Backend::evdev) return std::make_unique<evdev::EvdevAccessSettings>();
+    if (backend == evdev::Backend::evdev)
+        return std::make_unique<evdev::EvdevAccessSettings>(ProcProcess().bundle().string());
     return std::make_unique<NoAccessibilitySettings>();
 }
 

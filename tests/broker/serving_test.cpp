@@ -1,6 +1,7 @@
 // The broker serving another process over a real socket: descriptors only for what the node
 // check allows, and a link ended by anything that is no request.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -48,6 +49,13 @@ public:
         return {Kind::access, Status::ok, uinputExistsBit | uinputWritableBit, 2 | 1u << 16};
     }
     bool active() override { return active_; }
+    // The session leaves the front when a byte comes down the pipe.
+    int watch() override { return watch_; }
+    void watched() override {
+        char byte = 0;
+        while (::read(watch_, &byte, 1) == 1) active_ = false;
+    }
+    int watch_ = -1;
 
 private:
     std::map<std::uint32_t, NodeFacts> nodes_;
@@ -58,18 +66,26 @@ private:
 struct ServingBroker {
     pid_t pid = -1;
     Descriptor socket;
+    Descriptor sessionLeaves;  // a byte written here takes the session out of the front
 
     explicit ServingBroker(bool active = true) {
         int pair[2];
-        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return;
+        int session[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0 ||
+            ::pipe2(session, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
         pid = ::fork();
         if (pid == 0) {
             ::close(pair[0]);
+            ::close(session[1]);
             TableDevices devices(active);
+            devices.watch_ = session[0];
             ::_exit(static_cast<int>(serve(pair[1], devices)));
         }
         ::close(pair[1]);
+        ::close(session[0]);
         socket = Descriptor(pair[0]);
+        sessionLeaves = Descriptor(session[1]);
     }
     ServingBroker(const ServingBroker&) = delete;
     ServingBroker& operator=(const ServingBroker&) = delete;
@@ -145,6 +161,22 @@ TEST(BrokerServing, WhileTheSessionIsInactiveNothingIsOpened) {
         EXPECT_EQ(answer->status, Status::inactive);
         EXPECT_FALSE(fd);
     }
+    EXPECT_EQ(client.modifiers(), 0u);
+}
+
+TEST(BrokerServing, OnceTheSessionLeavesTheFrontNothingMoreIsOpened) {
+    ServingBroker broker;
+    const int leaves = broker.sessionLeaves.get();
+    Client client(std::move(broker.socket));
+    EXPECT_TRUE(client.openMouse("/dev/input/event3"));
+    EXPECT_EQ(client.modifiers(), flagsOf(controlBit | shiftBit));
+    ASSERT_EQ(::write(leaves, "x", 1), 1);
+    Descriptor fd;
+    const auto answer = client.ask({Kind::mouse, 3}, &fd);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, Status::inactive);
+    EXPECT_FALSE(fd);
+    EXPECT_FALSE(client.openUinput());
     EXPECT_EQ(client.modifiers(), 0u);
 }
 

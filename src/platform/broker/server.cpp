@@ -2,6 +2,10 @@
 
 #include "platform/broker/transport.hpp"
 
+#include <poll.h>
+
+#include <cerrno>
+
 namespace vostrel::broker {
 
 Answer answer(const Request& request, Devices& devices, Descriptor& fd) {
@@ -37,6 +41,13 @@ Answer answer(const Request& request, Devices& devices, Descriptor& fd) {
 
 Ended serve(int socket, Devices& devices) {
     for (;;) {
+        pollfd fds[2] = {{socket, POLLIN, 0}, {devices.watch(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return Ended::peerGone;
+        }
+        if (fds[1].revents & POLLIN) devices.watched();
+        if (fds[0].revents == 0) continue;
         Record record{};
         switch (receiveRecord(socket, record)) {
             case Received::closed:

@@ -22,6 +22,11 @@ public:
     [[nodiscard]] virtual Answer access() = 0;
     // Whether the session is in front; while it is not, nothing is opened.
     [[nodiscard]] virtual bool active() = 0;
+    // A descriptor that becomes readable when the session may have changed; none by default.
+    [[nodiscard]] virtual int watch() { return -1; }
+    // It became readable: the session is looked at again, and once it is not in front the
+    // keyboards and every mouse handed out are revoked.
+    virtual void watched() {}
 };
 
 enum class Ended {

@@ -4,13 +4,16 @@
 #include <libudev.h>
 #include <linux/input.h>
 #include <linux/major.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/broker/node_check.hpp"
+#include "platform/broker/session.hpp"
 #include "platform/evdev/input_nodes.hpp"
 
 namespace vostrel::broker {
@@ -41,11 +44,16 @@ NodeFacts factsOf(udev_device* device) {
 
 class UdevDevices final : public Devices {
 public:
-    UdevDevices() : context_(udev_new()), monitor_(evdev::inputMonitor(context_)) {
+    UdevDevices()
+        : context_(udev_new()),
+          monitor_(evdev::inputMonitor(context_)),
+          active_(sessionInFront()),
+          watch_(watchSessions()) {
         // Watching before listing, so that no keyboard arrives unseen in between.
         keyboards_.refresh(evdev::inputNodes(context_));
     }
     ~UdevDevices() override {
+        if (watch_ >= 0) ::close(watch_);
         if (monitor_) udev_monitor_unref(monitor_);
         if (context_) udev_unref(context_);
     }
@@ -72,6 +80,13 @@ public:
         udev_device_unref(device);
         if (verdict != NodeVerdict::mouse) return {};
         status = Status::ok;
+        // A copy is kept, to revoke what the engine holds when the session leaves the front;
+        // copies of mice that are gone are let go.
+        std::erase_if(given_, [](const Descriptor& mouse) {
+            int version = 0;
+            return ioctl(mouse.get(), EVIOCGVERSION, &version) != 0;
+        });
+        given_.emplace_back(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
         return fd;
     }
 
@@ -94,16 +109,31 @@ public:
         struct stat status {};
         if (::stat("/dev/uinput", &status) == 0) answer.bits |= uinputExistsBit;
         if (openUinput()) answer.bits |= uinputWritableBit;
-        if (active()) answer.bits |= sessionActiveBit;
+        if (active_) answer.bits |= sessionActiveBit;
         std::uint32_t mice = 0;
         for (const auto& node : evdev::inputNodes(context_))
             if (isUserMouse(node.marks())) ++mice;
-        followKeyboards();
+        // No keyboard is opened while another session is in front.
+        if (active_) followKeyboards();
         answer.value = (mice & 0xFFFF) | static_cast<std::uint32_t>(keyboards_.count()) << 16;
         return answer;
     }
 
-    bool active() override { return true; }
+    bool active() override { return active_; }
+
+    int watch() override { return watch_; }
+
+    void watched() override {
+        drainSessionWatch(watch_);
+        const bool now = sessionInFront();
+        if (active_ && !now) {
+            keyboards_.revoke();
+            for (const auto& mouse : given_) (void)ioctl(mouse.get(), EVIOCREVOKE, nullptr);
+            given_.clear();
+        }
+        if (!active_ && now) keyboards_.refresh(evdev::inputNodes(context_));
+        active_ = now;
+    }
 
 private:
     void followKeyboards() {
@@ -113,6 +143,9 @@ private:
     udev* context_;
     udev_monitor* monitor_;
     evdev::Keyboards keyboards_;
+    bool active_;
+    int watch_;
+    std::vector<Descriptor> given_;  // copies of the mice handed out
 };
 
 }  // namespace

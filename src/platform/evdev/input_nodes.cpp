@@ -118,6 +118,14 @@ void Keyboards::refresh(const std::vector<InputNode>& nodes) {
     open_ = std::move(kept);
 }
 
+void Keyboards::revoke() {
+    for (const auto& keyboard : open_) {
+        (void)ioctl(keyboard.fd, EVIOCREVOKE, nullptr);
+        ::close(keyboard.fd);
+    }
+    open_.clear();
+}
+
 std::uint64_t Keyboards::flags() const {
     std::uint64_t flags = 0;
     for (const auto& keyboard : open_)

@@ -50,6 +50,9 @@ public:
     // The modifier flags held on any of them now.
     [[nodiscard]] std::uint64_t flags() const;
     [[nodiscard]] std::size_t count() const { return open_.size(); }
+    // Gives every keyboard up for good (EVIOCREVOKE): its descriptor reads nothing more, even
+    // where a copy of it lives on.
+    void revoke();
 
 private:
     struct Open {

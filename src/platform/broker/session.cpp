@@ -1,11 +1,12 @@
 #include "platform/broker/session.hpp"
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <cstdint>
 
 namespace vostrel::broker {
 namespace {
@@ -31,11 +32,17 @@ std::optional<std::string> value(std::string_view text, std::string_view key) {
     return std::nullopt;
 }
 
+// The file's text, empty when it cannot be read. Read without streams, which would make the
+// broker carry their machinery.
 std::string contents(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (ssize_t got; text.size() < 65536 && (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return text;
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <filesystem>
 
 namespace vostrel::broker {
 namespace {
@@ -70,21 +69,30 @@ std::optional<std::vector<std::string>> engineArguments(
 }
 
 std::optional<std::string> trustedEngine(const std::string& broker, const StatOf& statOf) {
-    const std::filesystem::path self(broker);
-    if (!self.is_absolute() || self.lexically_normal() != self) return std::nullopt;
-    const std::filesystem::path engine = self.parent_path() / engineBesideBroker;
-    auto trusted = [&](const std::filesystem::path& path, bool file) {
-        const auto status = statOf(path.string());
+    // An absolute path without empty, "." or ".." components, as /proc/self/exe gives it.
+    if (!broker.starts_with('/')) return std::nullopt;
+    for (std::size_t at = 1; at <= broker.size();) {
+        const std::size_t end = std::min(broker.find('/', at), broker.size());
+        const std::string_view part = std::string_view(broker).substr(at, end - at);
+        if (part.empty() || part == "." || part == "..") return std::nullopt;
+        at = end + 1;
+    }
+    const std::string engine =
+        broker.substr(0, broker.rfind('/') + 1) + std::string(engineBesideBroker);
+    auto trusted = [&](const std::string& path, bool file) {
+        const auto status = statOf(path);
         if (!status || status->st_uid != 0 || (status->st_mode & (S_IWGRP | S_IWOTH)) != 0)
             return false;
         return file ? S_ISREG(status->st_mode) : S_ISDIR(status->st_mode);
     };
     if (!trusted(engine, true)) return std::nullopt;
-    for (auto folder = engine.parent_path();; folder = folder.parent_path()) {
+    for (std::string folder = engine.substr(0, engine.rfind('/'));;) {
+        if (folder.empty()) folder = "/";
         if (!trusted(folder, false)) return std::nullopt;
-        if (folder == folder.root_path()) break;
+        if (folder == "/") break;
+        folder.resize(folder.rfind('/'));
     }
-    return engine.string();
+    return engine;
 }
 
 std::optional<struct stat> linkStatus(const std::string& path) {

@@ -1,6 +1,8 @@
 // The real vostrel-input, installed root:input 2755 in a test folder and started by another
 // user, with a stand-in engine beside it that tells what it got.
 #include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,30 +56,35 @@ protected:
     }
     void TearDown() override { std::filesystem::remove(marker); }
 
-    // The broker as user nobody, its standard output read; `closeInput` starts it with
-    // descriptor 0 closed.
+    // Forks the broker as user nobody, its standard output into the pipe `out`;
+    // `closeInput` starts it with descriptor 0 closed.
+    static pid_t spawn(std::vector<std::string> arguments, std::vector<std::string> environment,
+                       const int out[2], bool closeInput = false) {
+        const pid_t child = ::fork();
+        if (child != 0) return child;
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        if (closeInput) ::close(0);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+            ::setresuid(nobody, nobody, nobody) != 0)
+            ::_exit(120);
+        std::vector<char*> argv{const_cast<char*>(VOSTREL_TEST_BROKER)};
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& variable : environment) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        ::execve(VOSTREL_TEST_BROKER, argv.data(), envp.data());
+        ::_exit(121);
+    }
+
+    // The broker as user nobody, all it writes read until it ends.
     Started start(std::vector<std::string> arguments, std::vector<std::string> environment,
-            bool closeInput = false) {
+                  bool closeInput = false) {
         int out[2];
         EXPECT_EQ(::pipe(out), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            if (closeInput) ::close(0);
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-                ::setresuid(nobody, nobody, nobody) != 0)
-                ::_exit(120);
-            std::vector<char*> argv{const_cast<char*>(VOSTREL_TEST_BROKER)};
-            for (auto& argument : arguments) argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            std::vector<char*> envp;
-            for (auto& variable : environment) envp.push_back(variable.data());
-            envp.push_back(nullptr);
-            ::execve(VOSTREL_TEST_BROKER, argv.data(), envp.data());
-            ::_exit(121);
-        }
+        const pid_t child = spawn(std::move(arguments), std::move(environment), out, closeInput);
         ::close(out[1]);
         std::string text;
         char buffer[4096];
@@ -134,6 +141,35 @@ TEST_F(BrokerProgramTest, ClosedStandardDescriptorsAreFilledBeforeTheLinkIsMade)
     EXPECT_EQ(run.status, 7);
     EXPECT_EQ(run.starting("descriptor="), (std::vector<std::string>{"0", "1", "2", "3"}));
     EXPECT_TRUE(run.has("linked=1"));
+}
+
+TEST_F(BrokerProgramTest, TheEngineEndsWhenItsBrokerDoes) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t broker = spawn({"--vostrel", "1234", "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"}, {}, out);
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    auto readFor = [&](int milliseconds) {
+        pollfd ready{out[0], POLLIN, 0};
+        if (::poll(&ready, 1, milliseconds) <= 0) return false;
+        const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+        if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+        return got > 0;
+    };
+    while (text.find("waiting\n") == std::string::npos && readFor(5000)) {
+    }
+    ASSERT_NE(text.find("ends-with-broker=1\nwaiting\n"), std::string::npos) << text;
+    ::kill(broker, SIGKILL);
+    ::waitpid(broker, nullptr, 0);
+    // The engine held the pipe's other end: it closes as the engine ends.
+    bool ended = false;
+    for (int i = 0; i < 50 && !ended; ++i) {
+        pollfd ready{out[0], POLLIN, 0};
+        ended = ::poll(&ready, 1, 100) > 0 && ::read(out[0], buffer, sizeof buffer) == 0;
+    }
+    ::close(out[0]);
+    EXPECT_TRUE(ended) << "the engine outlived its broker";
 }
 
 TEST_F(BrokerProgramTest, OtherArgumentsStartNothing) {

@@ -32,6 +32,14 @@ int main(int argc, char** argv) {
     }
     auto link = vostrel::broker::linkFromArguments(std::vector<std::string>(argv, argv + argc));
     std::printf("linked=%d\n", link ? 1 : 0);
+    // Asked to wait (this UUID), it waits for its end, which the broker's end brings.
+    if (link && std::string(argv[argc - 1]) == "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF") {
+        std::printf("ends-with-broker=%d\n", vostrel::broker::endWithParent() ? 1 : 0);
+        std::printf("waiting\n");
+        ::alarm(10);  // never for ever, should the broker's end not bring it
+        std::fflush(stdout);
+        for (;;) ::pause();
+    }
     if (link) {
         const int socket = link.get();
         vostrel::broker::Client client(vostrel::Descriptor(::dup(socket)));

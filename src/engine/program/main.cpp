@@ -204,8 +204,10 @@ int main(int argc, char** argv) {
     if (!vostrel::broker::dropGroup()) return 1;
     std::vector<std::string> arguments(argv, argv + argc);
     std::unique_ptr<vostrel::evdev::InputAccess> brokered;
-    if (auto link = vostrel::broker::linkFromArguments(arguments))
+    if (auto link = vostrel::broker::linkFromArguments(arguments)) {
+        if (!vostrel::broker::endWithParent()) return 1;
         brokered = std::make_unique<vostrel::evdev::BrokerAccess>(std::move(link));
+    }
     vostrel::evdev::InputAccess& devices =
         brokered ? *brokered : vostrel::evdev::directAccess();
 

@@ -1,8 +1,17 @@
 #include "platform/broker/group.hpp"
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace vostrel::broker {
+
+bool endWithParent() {
+    const pid_t parent = ::getppid();
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return false;
+    // A parent that went before the signal was asked for leaves the process to another.
+    return ::getppid() == parent && parent != 1;
+}
 
 bool dropGroup() {
     const gid_t user = ::getgid();

@@ -7,4 +7,9 @@ namespace vostrel::broker {
 // still held: the process must end.
 [[nodiscard]] bool dropGroup();
 
+// Has the process end (SIGTERM) when its parent, the broker, does, so that an engine without
+// its broker does not keep the mice; the group's drop cleared what the broker's exec had not.
+// False when the broker is already gone.
+[[nodiscard]] bool endWithParent();
+
 }  // namespace vostrel::broker

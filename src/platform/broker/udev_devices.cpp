@@ -80,13 +80,15 @@ public:
         udev_device_unref(device);
         if (verdict != NodeVerdict::mouse) return {};
         status = Status::ok;
-        // A copy is kept, to revoke what the engine holds when the session leaves the front;
-        // copies of mice that are gone are let go.
-        std::erase_if(given_, [](const Descriptor& mouse) {
+        // A copy is kept, to revoke what the engine holds when the session leaves the front:
+        // one per mouse, the newest (the engine asks again only once it let go of the last),
+        // and none of a mouse that is gone.
+        std::erase_if(given_, [&](const Given& mouse) {
             int version = 0;
-            return ioctl(mouse.get(), EVIOCGVERSION, &version) != 0;
+            return mouse.device == node.st_rdev ||
+                   ioctl(mouse.fd.get(), EVIOCGVERSION, &version) != 0;
         });
-        given_.emplace_back(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
+        given_.push_back({node.st_rdev, Descriptor(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3))});
         return fd;
     }
 
@@ -128,7 +130,7 @@ public:
         const bool now = sessionInFront();
         if (active_ && !now) {
             keyboards_.revoke();
-            for (const auto& mouse : given_) (void)ioctl(mouse.get(), EVIOCREVOKE, nullptr);
+            for (const auto& mouse : given_) (void)ioctl(mouse.fd.get(), EVIOCREVOKE, nullptr);
             given_.clear();
         }
         if (!active_ && now) keyboards_.refresh(evdev::inputNodes(context_));
@@ -145,7 +147,11 @@ private:
     evdev::Keyboards keyboards_;
     bool active_;
     int watch_;
-    std::vector<Descriptor> given_;  // copies of the mice handed out
+    struct Given {
+        dev_t device;
+        Descriptor fd;
+    };
+    std::vector<Given> given_;  // copies of the mice handed out
 };
 
 }  // namespace

@@ -1,0 +1,110 @@
+#!/bin/sh
+# Root's script in the logind guest: one table of cases for a user outside group input, with
+# the broker installed root:input 2755. Each line of $VOSTREL_RESULTS/logind.log is "ok: …" or
+# "FAILED: …"; logind.status holds the count of failures.
+set -u
+build=$VOSTREL_BUILD
+out=$VOSTREL_RESULTS/logind.log
+failures=0
+: >"$out"
+check() {  # what, expected, got
+  if [ "$2" = "$3" ]; then echo "ok: $1 ($3)" >>"$out"; else
+    echo "FAILED: $1: expected $2, got $3" >>"$out"; failures=$((failures + 1)); fi
+}
+finish() {
+  echo "$failures" >"$VOSTREL_RESULTS/logind.status"
+  sync
+  systemctl poweroff -ff
+  exit 0
+}
+as_tester="setpriv --reuid=4242 --regid=4242 --clear-groups"
+udevadm settle -t 10
+
+"$build/tests/broker/broker_vm_devices" >/run/devices 2>&1 &
+for i in $(seq 50); do grep -q keyboard= /run/devices && break; sleep 0.2; done
+udevadm settle -t 10
+mouse=$(sed -n 's/^mouse=//p' /run/devices)
+keyboard=$(sed -n 's/^keyboard=//p' /run/devices)
+[ -n "$mouse" ] && [ -n "$keyboard" ] || { echo "FAILED: no stand-in devices: $(cat /run/devices)" >>"$out"; failures=1; finish; }
+
+opens() {  # as the tester, a plain program opens the node (uinput for writing)
+  $as_tester python3 -c '
+import errno, os, sys
+try:
+    os.open(sys.argv[1], os.O_RDWR if sys.argv[1] == "/dev/uinput" else os.O_RDONLY); print("opened")
+except OSError as e:
+    print(errno.errorcode[e.errno])' "$1"
+}
+check "a plain program of the user opens /dev/uinput" EACCES "$(opens /dev/uinput)"
+check "a plain program of the user opens the keyboard" EACCES "$(opens "$keyboard")"
+check "a plain program of the user opens the mouse" EACCES "$(opens "$mouse")"
+check "/dev/uinput is root:input 0660" "root:input 660" "$(stat -c '%U:%G %a' /dev/uinput)"
+
+# The broker as the package installs it, the probe as its engine.
+app=/usr/local/lib/vostrel-vm/Helpers
+mkdir -p "$app/Vostrel Mouse.app/Contents/MacOS"
+install -m 755 "$build/tests/broker/broker_vm_probe" "$app/Vostrel Mouse.app/Contents/MacOS/Vostrel Mouse"
+install -o root -g input -m 2755 "$build/Vostrel.app/Contents/Helpers/vostrel-input" "$app/vostrel-input"
+marker=/tmp/home/marker
+$as_tester env -i HOME=/tmp/home LD_PRELOAD="$build/tests/broker/libbroker_marker.so" \
+  VOSTREL_TEST_MARKER=$marker QT_PLUGIN_PATH=/tmp GIO_EXTRA_MODULES=/tmp \
+  "$app/vostrel-input" --vostrel 1 0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0 </dev/null >/dev/null 2>&1
+check "the broker started with LD_PRELOAD loads the marker library" absent \
+  "$([ -e $marker ] && echo present || echo absent)"
+
+mkdir -p /run/broker && mkfifo /run/broker/in && : >/run/broker/out
+chown -R 4242:4242 /run/broker
+systemctl start --no-block broker-session.service
+for i in $(seq 100); do loginctl list-sessions --no-legend | grep -q tester && break; sleep 0.2; done
+session=$(loginctl list-sessions --no-legend | awk '/tester/ {print $1}')
+check "the tester's session is active on seat0" "yes seat0" \
+  "$(loginctl show-session "$session" -p Active --value) $(loginctl show-session "$session" -p Seat --value)"
+ask() {  # one command to the probe, its answer
+  lines=$(wc -l </run/broker/out)
+  echo "$1" >/run/broker/in
+  for i in $(seq 50); do [ "$(wc -l </run/broker/out)" -gt "$lines" ] && break; sleep 0.1; done
+  tail -n 1 /run/broker/out
+}
+reads() {  # whether root, reading the mouse beside everyone else, sees its clicks
+  timeout 3 python3 -c '
+import os, select, sys
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
+print("reads" if select.select([fd], [], [], 1.5)[0] else "quiet")' "$1"
+}
+probe=$(ask pid)
+broker=$(ps -o ppid= -p "$probe" | tr -d ' ')
+mouse_number=${mouse#/dev/input/event}
+check "the broker gives the engine the mouse" granted "$(ask "mouse $mouse_number")"
+check "the engine takes it over" grabbed "$(ask grab)"
+check "with the mouse taken over, another reader" quiet "$(reads "$mouse")"
+check "a keyboard asked as a mouse" refused "$(ask "mouse ${keyboard#/dev/input/event}")"
+check "the broker gives the engine /dev/uinput" granted "$(ask uinput)"
+for pid in "$probe" "$broker"; do
+  what=$([ "$pid" = "$probe" ] && echo engine || echo broker)
+  check "another process of the user lists the $what's descriptors" denied \
+    "$($as_tester ls /proc/$pid/fd >/dev/null 2>&1 && echo listed || echo denied)"
+  check "another process of the user traces or copies a descriptor of the $what" "EPERM EPERM" \
+    "$($as_tester python3 -c '
+import ctypes, errno, os, sys
+libc = ctypes.CDLL(None, use_errno=True)
+pid = int(sys.argv[1])
+traced = libc.ptrace(16, pid, 0, 0)  # PTRACE_ATTACH
+a = errno.errorcode.get(ctypes.get_errno(), "none") if traced != 0 else "traced"
+fd = os.pidfd_open(pid)
+got = libc.syscall(438, fd, 3, 0)  # pidfd_getfd
+b = errno.errorcode.get(ctypes.get_errno(), "none") if got < 0 else "copied"
+print(a, b)' "$pid")"
+done
+
+busybox chvt 2
+sleep 2
+check "after chvt 2 the session" no "$(loginctl show-session "$session" -p Active --value)"
+check "after chvt 2 the engine's mouse" revoked "$(ask read)"
+check "after chvt 2 another reader" reads "$(reads "$mouse")"
+check "after chvt 2 the broker gives the mouse" inactive "$(ask "mouse $mouse_number")"
+check "after chvt 2 the broker gives /dev/uinput" inactive "$(ask uinput)"
+busybox chvt 1
+sleep 2
+check "after chvt 1 the broker gives the mouse" granted "$(ask "mouse $mouse_number")"
+check "after chvt 1 the mouse" reads "$(ask read)"
+finish

@@ -20,7 +20,9 @@ finish() {
 as_tester="setpriv --reuid=4242 --regid=4242 --clear-groups"
 udevadm settle -t 10
 
-"$build/tests/broker/broker_vm_devices" >/run/devices 2>&1 &
+mkfifo /run/devices.in
+exec 4<>/run/devices.in
+"$build/tests/broker/broker_vm_devices" <&4 >/run/devices 2>&1 &
 for i in $(seq 50); do grep -q keyboard= /run/devices && break; sleep 0.2; done
 udevadm settle -t 10
 mouse=$(sed -n 's/^mouse=//p' /run/devices)
@@ -107,4 +109,91 @@ busybox chvt 1
 sleep 2
 check "after chvt 1 the broker gives the mouse" granted "$(ask "mouse $mouse_number")"
 check "after chvt 1 the mouse" reads "$(ask read)"
+
+# The real programs: Vostrel installed as root installs it, started in the session on a stored
+# configuration that maps button 5's single click to Super+grave, Vostrel Mouse through the
+# broker.
+echo "auto off" >/run/devices.in
+kill "$probe"
+cmake --install "$build" --prefix /usr/local >/run/install.log 2>&1
+check "cmake --install as root makes the broker" "root:input 2755" \
+  "$(stat -c '%U:%G %a' /usr/local/lib/vostrel/Vostrel.app/Contents/Helpers/vostrel-input)"
+mkdir -p /tmp/home/.config/local.vostrel.Vostrel
+cp "$(dirname "$(readlink -f "$0")")/../../package/valid.json" /tmp/home/.config/local.vostrel.Vostrel/settings
+chown -R 4242:4242 /tmp/home
+touch /run/broker/start-app
+node_of() {  # the event node of the device with that name and, when given, that physical path
+  for d in /sys/class/input/event*; do
+    [ "$(cat $d/device/name)" = "$1" ] || continue
+    [ -z "${2:-}" ] || [ "$(cat $d/device/phys 2>/dev/null)" = "$2" ] || continue
+    echo /dev/input/${d##*/}; return 0
+  done
+  return 1
+}
+twin=
+for i in $(seq 100); do twin=$(node_of "Vostrel VM Mouse" vostrel-mouse/clone) && break; sleep 0.2; done
+check "the engine puts a twin of the mouse in its place" yes "$([ -n "$twin" ] && echo yes || echo no)"
+engine=$(pgrep -u 4242 -x "Vostrel Mouse" | head -1)
+check "the engine runs started by the broker" "--broker=3" \
+  "$(tr '\0' '\n' </proc/$engine/cmdline | sed -n 2p)"
+check "the engine holds the group input" no \
+  "$(grep -q "^Gid:.*\b$(getent group input | cut -d: -f3)\b" /proc/$engine/status && echo yes || echo no)"
+keys=$(node_of "Vostrel Mouse keyboard" vostrel-mouse/keyboard)
+record() {  # root reads the node's key events for 3 s into the file
+  timeout 4 python3 -c '
+import os, select, struct, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
+end = time.time() + 3
+with open(sys.argv[2], "w") as out:
+    while time.time() < end:
+        if not select.select([fd], [], [], 0.2)[0]: continue
+        data = os.read(fd, 24 * 64)
+        for i in range(0, len(data), 24):
+            _, _, t, c, v = struct.unpack("qqHHi", data[i:i + 24])
+            if t == 1: out.write("%d %d\n" % (c, v))' "$1" "$2" &
+}
+record "$keys" /run/keys.log
+record "$twin" /run/twin.log
+sleep 0.5
+echo "click extra" >/run/devices.in
+sleep 0.5
+echo "click side" >/run/devices.in
+sleep 3
+check "a mapped button's click is its chord (Super+grave) on the engine's keyboard" "125 1|41 1|41 0|125 0" \
+  "$(tr '\n' '|' </run/keys.log | sed 's/|$//')"
+check "an unmapped button passes to the twin, the mapped one does not" "275 1|275 0" \
+  "$(tr '\n' '|' </run/twin.log | sed 's/|$//')"
+echo hold >/run/devices.in; sleep 0.3
+echo left >/run/devices.in; sleep 0.3
+echo release >/run/devices.in
+for i in $(seq 50); do grep -Eq '"enabled": ?false' /tmp/home/.config/local.vostrel.Vostrel/settings && break; sleep 0.2; done
+check "the emergency combination on a keyboard with a primary click pauses" paused \
+  "$(grep -Eq '"enabled": ?false' /tmp/home/.config/local.vostrel.Vostrel/settings && echo paused || echo running)"
+busybox chvt 2
+gone=no
+for i in $(seq 50); do node_of "Vostrel VM Mouse" vostrel-mouse/clone >/dev/null || { gone=yes; break; }; sleep 0.2; done
+check "after chvt 2 the engine's twin is removed" yes "$gone"
+check "after chvt 2 the engine's keyboard is removed" yes \
+  "$(node_of "Vostrel Mouse keyboard" >/dev/null && echo no || echo yes)"
+check "after chvt 2 another reader sees the mouse" reads "$( (sleep 0.3; echo "click side" >/run/devices.in) & reads "$mouse")"
+busybox chvt 1
+back=no
+for i in $(seq 75); do node_of "Vostrel VM Mouse" vostrel-mouse/clone >/dev/null && { back=yes; break; }; sleep 0.2; done
+check "after chvt 1 the twin is back" yes "$back"
+
+# What they cost while nothing happens: CPU ticks in 10 s and resident memory.
+sleep 2
+engine=$(pgrep -u 4242 -x "Vostrel Mouse" | head -1)
+broker=$(ps -o ppid= -p "$engine" | tr -d ' ')
+ticks() { awk '{print $14 + $15}' /proc/$1/stat; }
+rss() { awk '/^VmRSS:/ {print $2}' /proc/$1/status; }
+engine_before=$(ticks "$engine"); broker_before=$(ticks "$broker")
+sleep 10
+engine_ticks=$(($(ticks "$engine") - engine_before)); broker_ticks=$(($(ticks "$broker") - broker_before))
+echo "figure: engine idle $engine_ticks ticks in 10 s, $(rss "$engine") kB resident" >>"$out"
+echo "figure: broker idle $broker_ticks ticks in 10 s, $(rss "$broker") kB resident" >>"$out"
+check "the idle engine spends no CPU tick in 10 s" 0 "$engine_ticks"
+check "the idle broker spends no CPU tick in 10 s" 0 "$broker_ticks"
+check "the engine keeps under 20 MB resident" yes "$([ "$(rss "$engine")" -lt 20480 ] && echo yes || echo no)"
+check "the broker keeps under 2 MB resident" yes "$([ "$(rss "$broker")" -lt 2048 ] && echo yes || echo no)"
 finish

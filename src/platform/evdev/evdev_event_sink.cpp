@@ -91,6 +91,7 @@ std::string EvdevEventSink::devnode() const {
 
 std::uint64_t EvdevEventSink::held() const {
     if (auto now = HeldNow::flags()) return *now;
+    access_.follow();
     return access_.heldModifiers();
 }
 

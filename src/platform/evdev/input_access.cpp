@@ -24,9 +24,6 @@ Descriptor DirectAccess::openUinput() {
 }
 
 std::uint64_t DirectAccess::heldModifiers() {
-    // Keyboards come and go, but the list is read afresh only when an input device came, went
-    // or changed: listing them takes milliseconds on a slow machine, too long before a chord.
-    follow();
     std::lock_guard lock(mutex_);
     return keyboards_.flags();
 }

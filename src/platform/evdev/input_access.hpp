@@ -22,10 +22,11 @@ public:
     [[nodiscard]] virtual Descriptor openMouse(const std::string& devnode) = 0;
     // /dev/uinput, for making a virtual device; none when it may not be had.
     [[nodiscard]] virtual Descriptor openUinput() = 0;
-    // The modifier flags held on the user's keyboards now.
+    // The modifier flags held on the user's keyboards now, as last followed.
     [[nodiscard]] virtual std::uint64_t heldModifiers() = 0;
-    // Looks at the keyboards again when input devices came or went; the tap calls it after
-    // hotplug, so that a press does not pay for it.
+    // Looks at the keyboards again when input devices came or went: listing them takes
+    // milliseconds on a slow machine, too long before a chord, so it is done only then. The
+    // tap calls it after hotplug, the sink before a chord it sends itself.
     virtual void follow() {}
     // What the access view needs to know.
     [[nodiscard]] virtual AccessFacts facts() = 0;

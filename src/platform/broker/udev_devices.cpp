@@ -49,8 +49,9 @@ public:
           monitor_(evdev::inputMonitor(context_)),
           active_(sessionInFront()),
           watch_(watchSessions()) {
-        // Watching before listing, so that no keyboard arrives unseen in between.
-        keyboards_.refresh(evdev::inputNodes(context_));
+        // Watching before listing, so that no keyboard arrives unseen in between; none is
+        // opened while another session is in front.
+        if (active_) keyboards_.refresh(evdev::inputNodes(context_));
     }
     ~UdevDevices() override {
         if (watch_ >= 0) ::close(watch_);

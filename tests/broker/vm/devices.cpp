@@ -3,6 +3,7 @@
 // commands on its standard input, one a line: "auto off", "click side", "click extra", "left"
 // (a primary click), "hold" and "release" (Control, Alt, Shift and Super on the keyboard).
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,6 +53,20 @@ int main() {
             if (line == "click side") click(BTN_SIDE);
             if (line == "click extra") click(BTN_EXTRA);
             if (line == "left") click(BTN_LEFT);
+            // Clicks of the mapped button 250 ms apart, each press's monotonic time printed.
+            if (line.starts_with("burst ")) {
+                for (int i = std::stoi(line.substr(6)); i > 0; --i) {
+                    timespec now{};
+                    ::clock_gettime(CLOCK_MONOTONIC, &now);
+                    (void)mouse.write({{EV_KEY, BTN_EXTRA, 1}});
+                    std::printf("press=%lld\n",
+                                static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+                    std::fflush(stdout);
+                    ::usleep(20000);
+                    (void)mouse.write({{EV_KEY, BTN_EXTRA, 0}});
+                    ::usleep(250000);
+                }
+            }
             if (line == "hold") modifiers(1);
             if (line == "release") modifiers(0);
             line.clear();

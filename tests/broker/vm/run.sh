@@ -163,6 +163,33 @@ check "a mapped button's click is its chord (Super+grave) on the engine's keyboa
   "$(tr '\n' '|' </run/keys.log | sed 's/|$//')"
 check "an unmapped button passes to the twin, the mapped one does not" "275 1|275 0" \
   "$(tr '\n' '|' </run/twin.log | sed 's/|$//')"
+# The brokered path's latency: from a mapped press (the stand-in's clock before its write) to
+# its chord's first key (the kernel's stamp, monotonic), over 40 clicks.
+timeout 20 python3 -c '
+import fcntl, os, select, struct, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
+fcntl.ioctl(fd, 0x400445a0, struct.pack("i", 1))  # EVIOCSCLOCKID CLOCK_MONOTONIC
+end = time.time() + 14
+with open(sys.argv[2], "w") as out:
+    while time.time() < end:
+        if not select.select([fd], [], [], 0.2)[0]: continue
+        data = os.read(fd, 24 * 64)
+        for i in range(0, len(data), 24):
+            s, us, t, c, v = struct.unpack("qqHHi", data[i:i + 24])
+            if t == 1 and c == 125 and v == 1: out.write("%d\n" % (s * 1000000000 + us * 1000))' \
+  "$keys" /run/latency-keys.log &
+reader=$!
+sleep 0.5
+echo "burst 40" >/run/devices.in
+wait $reader
+python3 -c '
+import sys
+presses = [int(l.split("=")[1]) for l in open("/run/devices") if l.startswith("press=")]
+keys = [int(l) for l in open("/run/latency-keys.log")]
+gaps = sorted(k - p for p, k in zip(presses, keys) if 0 <= k - p < 200000000)
+if not gaps: print("figure: brokered press to first key: no pairs"); sys.exit()
+pick = lambda q: gaps[min(len(gaps) - 1, int(q * len(gaps)))] // 1000
+print("figure: brokered mapped press to its chord first key over %d clicks: p50 %d us, p99 %d us" % (len(gaps), pick(0.5), pick(0.99)))' >>"$out"
 echo hold >/run/devices.in; sleep 0.3
 echo left >/run/devices.in; sleep 0.3
 echo release >/run/devices.in

@@ -139,21 +139,26 @@ check "the engine runs started by the broker" "--broker=3" \
 check "the engine holds the group input" no \
   "$(grep -q "^Gid:.*\b$(getent group input | cut -d: -f3)\b" /proc/$engine/status && echo yes || echo no)"
 keys=$(node_of "Vostrel Mouse keyboard" vostrel-mouse/keyboard)
-record() {  # root reads the node's key events for 3 s into the file
-  timeout 4 python3 -c '
-import os, select, struct, sys, time
+record() {  # root reads the node's key events for $3 s into the file: "code value" lines, or
+  # with $4 = stamps the kernel's monotonic time of each Super press
+  timeout $(($3 + 2)) python3 -c '
+import fcntl, os, select, struct, sys, time
 fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
-end = time.time() + 3
+fcntl.ioctl(fd, 0x400445a0, struct.pack("i", 1))  # EVIOCSCLOCKID CLOCK_MONOTONIC
+end = time.time() + int(sys.argv[3])
 with open(sys.argv[2], "w") as out:
     while time.time() < end:
         if not select.select([fd], [], [], 0.2)[0]: continue
         data = os.read(fd, 24 * 64)
         for i in range(0, len(data), 24):
-            _, _, t, c, v = struct.unpack("qqHHi", data[i:i + 24])
-            if t == 1: out.write("%d %d\n" % (c, v))' "$1" "$2" &
+            s, us, t, c, v = struct.unpack("qqHHi", data[i:i + 24])
+            if t != 1: continue
+            if sys.argv[4] != "stamps": out.write("%d %d\n" % (c, v))
+            elif c == 125 and v == 1: out.write("%d\n" % (s * 1000000000 + us * 1000))' \
+    "$1" "$2" "$3" "${4:-keys}" &
 }
-record "$keys" /run/keys.log
-record "$twin" /run/twin.log
+record "$keys" /run/keys.log 3
+record "$twin" /run/twin.log 3
 sleep 0.5
 echo "click extra" >/run/devices.in
 sleep 0.5
@@ -165,19 +170,7 @@ check "an unmapped button passes to the twin, the mapped one does not" "275 1|27
   "$(tr '\n' '|' </run/twin.log | sed 's/|$//')"
 # The brokered path's latency: from a mapped press (the stand-in's clock before its write) to
 # its chord's first key (the kernel's stamp, monotonic), over 40 clicks.
-timeout 20 python3 -c '
-import fcntl, os, select, struct, sys, time
-fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
-fcntl.ioctl(fd, 0x400445a0, struct.pack("i", 1))  # EVIOCSCLOCKID CLOCK_MONOTONIC
-end = time.time() + 14
-with open(sys.argv[2], "w") as out:
-    while time.time() < end:
-        if not select.select([fd], [], [], 0.2)[0]: continue
-        data = os.read(fd, 24 * 64)
-        for i in range(0, len(data), 24):
-            s, us, t, c, v = struct.unpack("qqHHi", data[i:i + 24])
-            if t == 1 and c == 125 and v == 1: out.write("%d\n" % (s * 1000000000 + us * 1000))' \
-  "$keys" /run/latency-keys.log &
+record "$keys" /run/latency-keys.log 14 stamps
 reader=$!
 sleep 0.5
 echo "burst 40" >/run/devices.in

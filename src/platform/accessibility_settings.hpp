@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vostrel {
 
@@ -15,6 +16,10 @@ public:
     // What keeps the engine from its access and what to do about it, one sentence; none where
     // the system does not say.
     [[nodiscard]] virtual std::optional<std::string> problem() const { return std::nullopt; }
+    // The exact commands that fix the problem, one a line, when there are any.
+    [[nodiscard]] virtual std::vector<std::string> commands() const { return {}; }
+    // How the engine gets its access on this session, one paragraph.
+    [[nodiscard]] virtual std::string about() const { return {}; }
 };
 
 }  // namespace vostrel

@@ -266,10 +266,15 @@ protected:
         output = (folder.path() / "probe.txt").string();
     }
 
-    EngineLauncher::Outcome launch(const std::vector<std::string>& arguments) {
+    EngineLauncher::Outcome launch(const std::vector<std::string>& arguments,
+                                   std::optional<std::string> broker = std::nullopt) {
         EngineLauncher::Outcome outcome;
         int calls = 0;
-        SpawnEngineLauncher().launch(bundle.string(), arguments, [&](EngineLauncher::Outcome o) {
+        SpawnEngineLauncher launcher([&](const std::string& of) {
+            EXPECT_EQ(of, bundle.string());
+            return broker;
+        });
+        launcher.launch(bundle.string(), arguments, [&](EngineLauncher::Outcome o) {
             outcome = std::move(o);
             ++calls;
         });
@@ -306,6 +311,38 @@ TEST_F(LauncherTest, StartsTheBundlesExecutableInItsOwnSession) {
               (std::vector<std::string>{"arg " + output, "arg two words",
                                         "arg E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
                                         "session-leader yes", "stdin /dev/null", "done"}));
+}
+
+TEST_F(LauncherTest, AnInstalledBrokerIsStartedInsteadWithTheSameArguments) {
+    const fs::path broker = folder.path() / "vostrel-input";
+    std::ofstream(broker) << "#!/bin/sh\nout=$1; shift\necho \"broker $*\" > \"$out\"\n";
+    fs::permissions(broker, fs::perms::owner_all);
+    const auto outcome = launch({output, "--vostrel", "42"}, broker.string());
+    ASSERT_TRUE(outcome.process);
+    reap(*outcome.process);
+    EXPECT_EQ(report(), (std::vector<std::string>{"broker --vostrel 42"}));
+}
+
+TEST(InstalledBroker, OnlyRootsFileInGroupInputWithMode2755) {
+    const gid_t input = 105;
+    auto status = [](uid_t owner, gid_t group, mode_t mode) {
+        struct stat entry {};
+        entry.st_uid = owner;
+        entry.st_gid = group;
+        entry.st_mode = mode;
+        return entry;
+    };
+    EXPECT_TRUE(broker::installedAsBroker(status(0, input, S_IFREG | 02755), input));
+    EXPECT_FALSE(broker::installedAsBroker(status(0, input, S_IFREG | 0755), input));
+    EXPECT_FALSE(broker::installedAsBroker(status(0, 0, S_IFREG | 02755), input));
+    EXPECT_FALSE(broker::installedAsBroker(status(1000, input, S_IFREG | 02755), input));
+    EXPECT_FALSE(broker::installedAsBroker(status(0, input, S_IFREG | 02775), input));
+    EXPECT_FALSE(broker::installedAsBroker(status(0, input, S_IFREG | 06755), input));
+    EXPECT_FALSE(broker::installedAsBroker(status(0, input, S_IFDIR | 02755), input));
+    EXPECT_EQ(broker::brokerBeside("/usr/lib/vostrel/Vostrel.app/Contents/Helpers/Vostrel Mouse.app"),
+              "/usr/lib/vostrel/Vostrel.app/Contents/Helpers/vostrel-input");
+    EXPECT_EQ(broker::brokerBeside("/opt/V.app/Contents/Helpers/Vostrel Mouse.app/"),
+              "/opt/V.app/Contents/Helpers/vostrel-input");
 }
 
 TEST_F(LauncherTest, AMissingExecutableIsDescribed) {

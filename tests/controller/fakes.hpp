@@ -299,8 +299,12 @@ public:
     explicit FakeAccessibility(Journal& journal) : journal_(journal) {}
     void open() override { journal_.add("accessibility settings"); }
     [[nodiscard]] std::optional<std::string> problem() const override { return missing; }
+    [[nodiscard]] std::vector<std::string> commands() const override { return fixes; }
+    [[nodiscard]] std::string about() const override { return session; }
 
     std::optional<std::string> missing;
+    std::vector<std::string> fixes;
+    std::string session;
 
 private:
     Journal& journal_;

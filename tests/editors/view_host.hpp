@@ -30,6 +30,7 @@ struct ControllerRig : ControllerTest {
     using ControllerTest::journal;
     using ControllerTest::make;
     using ControllerTest::running;
+    using ControllerTest::accessibility;
     using ControllerTest::workspace;
 };
 

@@ -186,6 +186,42 @@ TEST_F(WelcomeView, AccessSaysWhyApplicationProfilesDoNotApply) {
                              "Applications apply everywhere."));
 }
 
+TEST_F(WelcomeView, OnWaylandTheStepSpeaksOfTheBrokerAndGivesEachCommandWhole) {
+    rig.accessibility.session = "On Wayland Vostrel Mouse takes the mice from the kernel’s input "
+                                "devices. Check Again verifies access.";
+    rig.accessibility.missing = "Vostrel Mouse may open the mice only through its input broker.";
+    const std::string path =
+        "/home/ann/a long folder name/vostrel/build/Vostrel.app/Contents/Helpers/vostrel-input";
+    rig.accessibility.fixes = {"sudo chown root:input '" + path + "'", "sudo chmod 2755 '" + path + "'"};
+    rig.deliver(EngineMessage::status(false, false));
+    controller().setStep(1);
+    // The view as it opens on that session.
+    host = std::make_unique<ViewHost>(controller());
+    ASSERT_TRUE(host->load(QStringLiteral("Welcome"), {}, {800, 440}));
+    ViewHost::settle();
+    EXPECT_EQ(text("accessAbout").toStdString(), rig.accessibility.session);
+    EXPECT_FALSE(text("accessAbout").contains(QStringLiteral("X11")));
+    EXPECT_EQ(text("accessHint").toStdString(), *rig.accessibility.missing);
+    // Each command in an item of its own, never wrapped, so no name in it is broken.
+    std::vector<std::string> commands;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == QStringLiteral("accessCommand")) {
+            commands.push_back(item->property("text").toString().toStdString());
+            EXPECT_EQ(item->property("wrapMode").toInt(), 0);  // TextEdit.NoWrap
+            EXPECT_TRUE(item->isVisible());
+        }
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(host->window.contentItem());
+    EXPECT_EQ(commands, rig.accessibility.fixes);
+    // Once access is there, no command is left.
+    rig.deliver(EngineMessage::status(true, true));
+    ViewHost::settle();
+    commands.clear();
+    walk(host->window.contentItem());
+    EXPECT_TRUE(commands.empty());
+}
+
 TEST_F(WelcomeView, AccessDeniedHintAndCommands) {
     rig.deliver(EngineMessage::status(false, true));
     controller().setStep(1);

@@ -22,18 +22,21 @@ within() {
   done
 }
 window() { xdotool search --onlyvisible --name '^Vostrel$' >/dev/null 2>&1; }
-# The process started with the engine's arguments for the main program.
-engine() {
+# The process started with the engine's arguments for the main program: the engine itself,
+# which the input broker starts with its socket first ("--broker=3"), or the broker.
+started() {
   for folder in /proc/[0-9]*; do
     arguments=$( (tr '\0' '\n' <"$folder/cmdline") 2>/dev/null) || continue
-    if [ "$(echo "$arguments" | sed -n 2p)" = --vostrel ] &&
-      [ "$(echo "$arguments" | sed -n 3p)" = "$main" ]; then
+    if [ "$(echo "$arguments" | sed -n "$1p")" = --vostrel ] &&
+      [ "$(echo "$arguments" | sed -n "$(($1 + 1))p")" = "$main" ]; then
       echo "${folder#/proc/}"
       return 0
     fi
   done
   return 1
 }
+engine() { started 3 || started 2; }
+broker=$(dirname "$engine_exe")/../../../vostrel-input
 # The engine holds both pipes of a link folder in the runtime folder open.
 linked() {
   targets=$(for fd in /proc/"$1"/fd/*; do readlink "$fd"; done 2>/dev/null)
@@ -50,7 +53,21 @@ if within 30 window; then
 else
   problem "no window Vostrel was mapped"
 fi
-if within 15 engine >/dev/null; then
+if [ "$(stat -c '%G %a' "$broker")" = "input 2755" ] && within 15 started 3 >/dev/null; then
+  # Started by the broker, the engine is not dumpable: this user can read neither its
+  # executable nor its descriptors. It ends at once when its check of the main program or
+  # the link fails, so still running a while later, it has passed both.
+  pid=$(started 3)
+  [ -n "$(started 2)" ] || problem "the engine was not started through the input broker"
+  readlink "/proc/$pid/exe" >/dev/null 2>&1 && problem "this user can read the engine's executable"
+  ls "/proc/$pid/fd" >/dev/null 2>&1 && problem "this user can read the engine's descriptors"
+  sleep 3
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "the engine started through the input broker accepted its main program and runs"
+  else
+    problem "the engine started through the input broker ended (its check of the main program failed?)"
+  fi
+elif within 15 engine >/dev/null; then
   pid=$(engine)
   exe=$(readlink "/proc/$pid/exe")
   [ "$exe" = "$engine_exe" ] || problem "the engine runs from $exe, not $engine_exe"

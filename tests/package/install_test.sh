@@ -188,8 +188,17 @@ check "the manual pages are installed" \
 unresolved=$(in_root sh -c "ldd /usr/bin/vostrel-config '$app/Contents/MacOS/Vostrel' '$engine_exe'" |
   grep 'not found' || true)
 check "every library the programs link is installed${unresolved:+ (missing: $unresolved)}" test -z "$unresolved"
-check "nothing the package installs runs as root or with privileges" \
-  test -z "$(in_root dpkg -L vostrel | while read -r f; do [ -f "$root$f" ] && find "$root$f" -perm /6000; done)"
+broker=$app/Contents/Helpers/vostrel-input
+check "the input broker is root:input 2755, set by dpkg-statoverride" \
+  test "$(in_root stat -c '%U:%G %a' "$broker")" = "root:input 2755" -a \
+    "$(in_root dpkg-statoverride --list "$broker")" = "root input 2755 $broker"
+check "nothing else the package installs runs as root or with privileges" \
+  test -z "$(in_root dpkg -L vostrel | while read -r f; do
+    [ -f "$root$f" ] && [ "$f" != "$broker" ] && find "$root$f" -perm /6000; done)"
+check "the udev rule gives the group input /dev/uinput alone, and no uaccess" \
+  sh -c "! grep -q uaccess '$root/usr/lib/udev/rules.d/70-vostrel.rules' &&
+    test \"\$(grep -c '^[^#]' '$root/usr/lib/udev/rules.d/70-vostrel.rules')\" = 1 &&
+    grep -q 'KERNEL==\"uinput\".*GROUP=\"input\", MODE=\"0660\"' '$root/usr/lib/udev/rules.d/70-vostrel.rules'"
 
 # --- The program under Xvfb, once at first start and once with a finished setup ------------------
 for stored in none valid.json; do
@@ -223,6 +232,7 @@ check "apt-get purge leaves no file of the package${left:+ (left: $left)}" test 
 check "after purge dpkg knows nothing of the package" \
   test -z "$(in_root dpkg-query -W -f='${db:Status-Status}' vostrel 2>/dev/null | grep -v not-installed)"
 check "no folder of the package is left" test ! -e "$root/usr/lib/vostrel"
+check "purge leaves no override of the broker" test -z "$(in_root dpkg-statoverride --list "$broker")"
 # Also what only a recommendation of a package that stays keeps.
 apt_step "apt-get autoremove purges what the package pulled in" autoremove --purge \
   -o APT::AutoRemove::RecommendsImportant=false -o APT::AutoRemove::SuggestsImportant=false || true

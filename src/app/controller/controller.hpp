@@ -132,6 +132,9 @@ public:
     [[nodiscard]] QString accessText() const { return screenText(access_); }
     // What the system says keeps the engine from its input access, empty when nothing.
     [[nodiscard]] QString accessProblem() const;
+    // The commands that fix it, one a line; and how the engine gets its access here.
+    [[nodiscard]] QStringList accessCommands() const;
+    [[nodiscard]] QString accessAbout() const;
     [[nodiscard]] int selected() const { return selected_; }
     void setSelected(int value);
     [[nodiscard]] QList<int> pressed() const;

@@ -277,4 +277,15 @@ QString Controller::accessProblem() const {
     return problem ? QString::fromStdString(*problem) : QString();
 }
 
+QStringList Controller::accessCommands() const {
+    QStringList commands;
+    for (const auto& command : ports_.accessibility.commands())
+        commands.append(QString::fromStdString(command));
+    return commands;
+}
+
+QString Controller::accessAbout() const {
+    return QString::fromStdString(ports_.accessibility.about());
+}
+
 }  // namespace vostrel

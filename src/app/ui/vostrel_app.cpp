@@ -94,7 +94,7 @@ evdev::Backend inputBackend() {
 
 std::unique_ptr<AccessibilitySettings> makeAccessibility() {
     if (inputBackend() == evdev::Backend::evdev)
-        return std::make_unique<evdev::EvdevAccessSettings>();
+        return std::make_unique<evdev::EvdevAccessSettings>(ProcProcess().bundle().string());
     return std::make_unique<NoAccessibilitySettings>();
 }
 

@@ -1,9 +1,14 @@
 // Vostrel Mouse: the engine program. No window, no output; it serves the main program that
 // started it and ends with it.
 
-#include <QCoreApplication>
+#include <unistd.h>
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,10 +17,14 @@
 #include "engine/engine_link.hpp"
 #include "engine/mouse_engine.hpp"
 #include "platform/desktop/pidfd_process_watch.hpp"
+#include "platform/broker/client.hpp"
+#include "platform/broker/group.hpp"
+#include "platform/broker/session.hpp"
 #include "platform/evdev/access.hpp"
 #include "platform/evdev/backend.hpp"
 #include "platform/evdev/evdev_event_sink.hpp"
 #include "platform/evdev/evdev_event_tap.hpp"
+#include "platform/evdev/input_access.hpp"
 #include "platform/prefs/file_preferences.hpp"
 #include "platform/proc/proc_process.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
@@ -48,7 +57,9 @@ public:
 // open a new keyboard and what is typed on it before then is lost.
 class EvdevSinkOnDemand final : public vostrel::EventSink {
 public:
-    EvdevSinkOnDemand() { (void)sink(); }
+    explicit EvdevSinkOnDemand(vostrel::evdev::InputAccess& access) : access_(access) {
+        (void)sink();
+    }
     [[nodiscard]] std::uint64_t held() const override { return sink() ? sink()->held() : 0; }
     [[nodiscard]] bool makes(std::uint16_t code) const override {
         return sink() && sink()->makes(code);
@@ -73,26 +84,69 @@ public:
 
     // Access granted after the start: made at the check that finds it, still before a chord.
     void prepare() const { (void)sink(); }
+    // While another session is in front the keyboard is removed, and made again after.
+    void away(bool away) {
+        std::lock_guard lock(making_);
+        away_ = away;
+        if (away) sink_.reset();
+    }
 
 private:
     vostrel::EventSink* sink() const {
         // The access check makes it on the main thread while the tap thread may send a chord.
         std::lock_guard lock(making_);
-        if (!sink_) {
+        if (!sink_ && !away_) {
             std::string ignored;
-            sink_ = vostrel::evdev::EvdevEventSink::open(ignored);
+            sink_ = vostrel::evdev::EvdevEventSink::open(ignored, access_);
         }
         return sink_.get();
     }
+    vostrel::evdev::InputAccess& access_;
     mutable std::mutex making_;
+    bool away_ = false;  // guarded by making_
     mutable std::unique_ptr<vostrel::evdev::EvdevEventSink> sink_;
+};
+
+// Whether the engine's logind session is the one in front, followed as logind writes its
+// state (no other user or VT in front, not a session without a seat). Main thread.
+class SessionFront {
+public:
+    explicit SessionFront(std::function<void(bool)> changed)
+        : fd_(vostrel::broker::watchSessions()),
+          front_(vostrel::broker::sessionInFront()),
+          changed_(std::move(changed)) {
+        if (fd_ < 0) return;
+        notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+            vostrel::broker::drainSessionWatch(fd_);
+            const bool now = vostrel::broker::sessionInFront();
+            if (now == front_) return;
+            front_ = now;
+            changed_(now);
+        });
+    }
+    ~SessionFront() {
+        notifier_.reset();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SessionFront(const SessionFront&) = delete;
+    SessionFront& operator=(const SessionFront&) = delete;
+
+    [[nodiscard]] bool inFront() const { return front_; }
+
+private:
+    int fd_;
+    bool front_;
+    std::function<void(bool)> changed_;
+    std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 // The X11 workspace, trusted when the evdev back end has the access it needs.
 class EvdevEngineWorkspace final : public vostrel::EngineWorkspace {
 public:
-    EvdevEngineWorkspace(vostrel::EngineWorkspace& desktop, const EvdevSinkOnDemand* sink)
-        : desktop_(desktop), sink_(sink) {}
+    EvdevEngineWorkspace(vostrel::EngineWorkspace& desktop, const EvdevSinkOnDemand* sink,
+                         vostrel::evdev::InputAccess& access, const SessionFront& session)
+        : desktop_(desktop), sink_(sink), access_(access), session_(session) {}
 
     [[nodiscard]] std::optional<std::string> frontmost() const override {
         return desktop_.frontmost();
@@ -110,7 +164,9 @@ public:
         desktop_.launchOverview(overview, std::move(done));
     }
     [[nodiscard]] bool trusted() const override {
-        const bool trusted = !vostrel::evdev::accessProblem(vostrel::evdev::accessFacts());
+        // While another session is in front, nothing of the devices is touched.
+        const bool trusted =
+            session_.inFront() && !vostrel::evdev::accessProblem(access_.facts());
         if (trusted && sink_) sink_->prepare();
         return trusted;
     }
@@ -122,6 +178,8 @@ public:
 private:
     vostrel::EngineWorkspace& desktop_;
     const EvdevSinkOnDemand* sink_;
+    vostrel::evdev::InputAccess& access_;
+    const SessionFront& session_;
 };
 
 std::optional<std::string_view> variable(const char* name) {
@@ -147,9 +205,20 @@ void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First, before Qt or any thread: the group the input broker started the engine with is
+    // given up for good. The broker's socket is all the access the engine keeps.
+    if (!vostrel::broker::dropGroup()) return 1;
+    std::vector<std::string> arguments(argv, argv + argc);
+    std::unique_ptr<vostrel::evdev::InputAccess> brokered;
+    if (auto link = vostrel::broker::linkFromArguments(arguments)) {
+        if (!vostrel::broker::endWithParent()) return 1;
+        brokered = std::make_unique<vostrel::evdev::BrokerAccess>(std::move(link));
+    }
+    vostrel::evdev::InputAccess& devices =
+        brokered ? *brokered : vostrel::evdev::directAccess();
+
     qInstallMessageHandler(silence);
     QCoreApplication application(argc, argv);
-    std::vector<std::string> arguments(argv, argv + argc);
 
     vostrel::QtScheduler scheduler;
     const auto backend = vostrel::evdev::chooseBackend(arguments, variable("VOSTREL_INPUT"),
@@ -161,16 +230,32 @@ int main(int argc, char** argv) {
     std::unique_ptr<vostrel::EventSink> sink;
     std::unique_ptr<vostrel::EventTap> tap;
     if (evdev) {
-        sink = std::make_unique<EvdevSinkOnDemand>();
-        tap = std::make_unique<vostrel::evdev::EvdevEventTap>();
+        sink = std::make_unique<EvdevSinkOnDemand>(devices);
+        tap = std::make_unique<vostrel::evdev::EvdevEventTap>(std::chrono::milliseconds(1000),
+                                                              devices);
     } else {
         sink = vostrel::x11::X11EventSink::open({}, ignored);
         tap = std::make_unique<vostrel::x11::X11EventTap>();
     }
     if (!sink) sink = std::make_unique<NoDisplaySink>();
     auto desktop = makeWorkspace(watch.get());
-    EvdevEngineWorkspace evdevWorkspace(*desktop,
-                                        dynamic_cast<const EvdevSinkOnDemand*>(sink.get()));
+    auto* evdevSink = dynamic_cast<EvdevSinkOnDemand*>(sink.get());
+    std::weak_ptr<vostrel::MouseEngine> running;
+    // Another session in front: every mouse let go, the twins and the keyboard removed,
+    // anything held released; back in front, all comes back as at a check.
+    SessionFront session([&](bool front) {
+        if (!evdev) return;
+        auto engine = running.lock();
+        if (!engine) return;
+        if (!front) {
+            engine->receive(vostrel::EngineMessage::sleep());
+            if (evdevSink) evdevSink->away(true);
+        } else {
+            if (evdevSink) evdevSink->away(false);
+            engine->receive(vostrel::EngineMessage::wake());
+        }
+    });
+    EvdevEngineWorkspace evdevWorkspace(*desktop, evdevSink, devices, session);
     vostrel::EngineWorkspace& workspace =
         evdev ? static_cast<vostrel::EngineWorkspace&>(evdevWorkspace) : *desktop;
     vostrel::x11::X11Accessibility accessibility(watch.get());
@@ -182,6 +267,7 @@ int main(int argc, char** argv) {
     auto engine =
         vostrel::MouseEngine::create({scheduler, *tap, *sink, workspace, accessibility, process,
                                       exitWatch, preferences, vostrel::pipeLinkOpener(scheduler)});
+    running = engine;
     engine->launch(arguments);
     if (!engine->ended()) QCoreApplication::exec();
     return 0;

@@ -41,7 +41,7 @@ struct SpawnSetup {
 
 void SpawnEngineLauncher::launch(const std::string& bundle,
                                  const std::vector<std::string>& arguments, Completion completion) {
-    const std::string executable = executableOf(bundle);
+    const std::string executable = findBroker_(bundle).value_or(executableOf(bundle));
 
     SpawnSetup setup;
     // Signals this program catches or ignores start at their defaults in the engine.

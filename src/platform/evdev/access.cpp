@@ -16,6 +16,8 @@ constexpr const char* installRule =
 }
 
 std::optional<std::string> accessProblem(const AccessFacts& facts) {
+    if (facts.broker && !facts.brokerLinked)
+        return "Vostrel Mouse lost its link to the input broker: restart Vostrel.";
     if (!facts.uinputExists)
         return "The uinput module is not loaded: run “sudo modprobe uinput” and click Check "
                "Again.";

@@ -11,6 +11,8 @@ struct AccessFacts {
     bool uinputWritable = false;
     int mice = 0;          // the user's mice udev lists
     int readableMice = 0;  // of them, those whose event node can be read
+    bool broker = false;       // the input broker opens the devices, not the engine
+    bool brokerLinked = true;  // and answers
 };
 
 // The access the back end needs: to write /dev/uinput and to read the mice. None when it has

@@ -1,10 +1,8 @@
 #include "platform/evdev/evdev_event_sink.hpp"
 
 #include <libevdev/libevdev.h>
-#include <libudev.h>
 
 #include <array>
-#include <cerrno>
 
 #include "model/chord.hpp"
 #include "model/keycodes.hpp"
@@ -43,7 +41,7 @@ constexpr int firstButton = BTN_MOUSE, lastButton = BTN_JOYSTICK - 1;
 constexpr std::int32_t hiResNotch = 120;
 
 // A pointer libinput and udev take for a mouse: it needs relative motion to be one.
-std::unique_ptr<Uinput> makePointer() {
+std::unique_ptr<Uinput> makePointer(InputAccess& access) {
     libevdev* description = libevdev_new();
     libevdev_set_name(description, std::string(pointerName).c_str());
     libevdev_set_id_bustype(description, BUS_VIRTUAL);
@@ -54,7 +52,7 @@ std::unique_ptr<Uinput> makePointer() {
     for (const int code : {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES,
                            REL_HWHEEL_HI_RES})
         libevdev_enable_event_code(description, EV_REL, static_cast<unsigned>(code), nullptr);
-    auto pointer = Uinput::create(description, pointerPhys);
+    auto pointer = Uinput::create(access.openUinput(), description, pointerPhys);
     libevdev_free(description);
     return pointer;
 }
@@ -99,7 +97,7 @@ int mediaKeyCode(MediaKey key) {
     return KEY_RESERVED;
 }
 
-std::unique_ptr<EvdevEventSink> EvdevEventSink::open(std::string& error) {
+std::unique_ptr<EvdevEventSink> EvdevEventSink::open(std::string& error, InputAccess& access) {
     libevdev* description = libevdev_new();
     libevdev_set_name(description, std::string(keyboardName).c_str());
     libevdev_set_id_bustype(description, BUS_VIRTUAL);
@@ -114,7 +112,7 @@ std::unique_ptr<EvdevEventSink> EvdevEventSink::open(std::string& error) {
         if (const auto* keys = std::get_if<KeyCombo>(&equivalent)) enable(keys->evdev);
     for (const auto& keys : {showDesktop, minimize, fullscreen}) enable(keys.evdev);
     for (const int arrow : {KEY_LEFT, KEY_RIGHT}) enable(arrow);
-    auto keyboard = Uinput::create(description, keyboardPhys);
+    auto keyboard = Uinput::create(access.openUinput(), description, keyboardPhys);
     libevdev_free(description);
     if (!keyboard) {
         error = "Vostrel Mouse can’t write to /dev/uinput.";
@@ -123,27 +121,14 @@ std::unique_ptr<EvdevEventSink> EvdevEventSink::open(std::string& error) {
     // Made with the keyboard: the compositor takes a while to open a new device, and a click
     // on it before then is lost. Without it the keyboard still serves.
     return std::unique_ptr<EvdevEventSink>(
-        new EvdevEventSink(udev_new(), std::move(keyboard), makePointer()));
+        new EvdevEventSink(access, std::move(keyboard), makePointer(access)));
 }
 
-EvdevEventSink::EvdevEventSink(udev* context, std::unique_ptr<Uinput> keyboard,
+EvdevEventSink::EvdevEventSink(InputAccess& access, std::unique_ptr<Uinput> keyboard,
                                std::unique_ptr<Uinput> pointer)
-    : context_(context), keyboard_(std::move(keyboard)), pointer_(std::move(pointer)) {
-    // Watching before listing, so that no keyboard arrives unseen in between.
-    monitor_ = context_ ? udev_monitor_new_from_netlink(context_, "udev") : nullptr;
-    if (monitor_ &&
-        (udev_monitor_filter_add_match_subsystem_devtype(monitor_, "input", nullptr) < 0 ||
-         udev_monitor_enable_receiving(monitor_) < 0)) {
-        udev_monitor_unref(monitor_);
-        monitor_ = nullptr;
-    }
-    keyboards_.refresh(inputNodes(context_));
-}
+    : access_(access), keyboard_(std::move(keyboard)), pointer_(std::move(pointer)) {}
 
-EvdevEventSink::~EvdevEventSink() {
-    if (monitor_) udev_monitor_unref(monitor_);
-    if (context_) udev_unref(context_);
-}
+EvdevEventSink::~EvdevEventSink() = default;
 
 std::string EvdevEventSink::devnode() const {
     const char* node = keyboard_->devnode();
@@ -157,22 +142,8 @@ std::string EvdevEventSink::pointerDevnode() const {
 
 std::uint64_t EvdevEventSink::held() const {
     if (auto now = HeldNow::flags()) return *now;
-    // Keyboards come and go, but the list is read afresh only when an input device came, went
-    // or changed: listing them takes milliseconds on a slow machine, too long before a chord.
-    if (devicesChanged()) keyboards_.refresh(inputNodes(context_));
-    return keyboards_.flags();
-}
-
-bool EvdevEventSink::devicesChanged() const {
-    if (!monitor_) return true;
-    bool changed = false;
-    errno = 0;
-    while (udev_device* device = udev_monitor_receive_device(monitor_)) {
-        changed = true;
-        udev_device_unref(device);
-    }
-    // Anything but an empty queue (news lost when the queue overflowed) may hide a change.
-    return changed || (errno != 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    access_.follow();
+    return access_.heldModifiers();
 }
 
 bool EvdevEventSink::makes(std::uint16_t code) const {

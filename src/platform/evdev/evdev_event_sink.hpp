@@ -6,11 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/evdev/input_nodes.hpp"
+#include "platform/evdev/input_access.hpp"
 #include "platform/event_sink.hpp"
-
-struct udev;
-struct udev_monitor;
 
 namespace vostrel::evdev {
 
@@ -26,8 +23,10 @@ class Uinput;
 // One thread at a time.
 class EvdevEventSink final : public EventSink {
 public:
-    // Null with error set when /dev/uinput cannot be written.
-    [[nodiscard]] static std::unique_ptr<EvdevEventSink> open(std::string& error);
+    // Null with error set when /dev/uinput cannot be written. The keyboard is made and the
+    // held modifiers read through `access`, which must outlive the sink.
+    [[nodiscard]] static std::unique_ptr<EvdevEventSink> open(
+        std::string& error, InputAccess& access = directAccess());
     ~EvdevEventSink() override;
     EvdevEventSink(const EvdevEventSink&) = delete;
     EvdevEventSink& operator=(const EvdevEventSink&) = delete;
@@ -48,10 +47,8 @@ public:
     [[nodiscard]] std::string pointerDevnode() const;
 
 private:
-    EvdevEventSink(udev* context, std::unique_ptr<Uinput> keyboard,
+    EvdevEventSink(InputAccess& access, std::unique_ptr<Uinput> keyboard,
                    std::unique_ptr<Uinput> pointer);
-    // Whether an input device came, went or changed since last asked.
-    [[nodiscard]] bool devicesChanged() const;
     // Key events, each its own report, written at once.
     struct Reports {
         std::vector<input_event> events;
@@ -60,11 +57,9 @@ private:
     // One key with the chord's modifiers pressed around it where the user does not hold them.
     void combo(std::uint64_t flags, int code) const;
 
-    udev* context_;
-    udev_monitor* monitor_ = nullptr;
+    InputAccess& access_;
     std::unique_ptr<Uinput> keyboard_;
     std::unique_ptr<Uinput> pointer_;  // null when uinput refused it
-    mutable Keyboards keyboards_;
 };
 
 // The evdev key of a media key.

@@ -1,6 +1,5 @@
 #include "platform/evdev/evdev_event_tap.hpp"
 
-#include <fcntl.h>
 #include <libevdev/libevdev.h>
 #include <libudev.h>
 #include <linux/input.h>
@@ -97,11 +96,11 @@ struct Mouse {
 
 namespace {
 
-std::unique_ptr<Mouse> openMouse(const InputNode& node) {
+std::unique_ptr<Mouse> openMouse(const InputNode& node, InputAccess& access) {
     auto mouse = std::make_unique<Mouse>();
     mouse->devnode = node.devnode;
     mouse->name = node.name;
-    mouse->fd = ::open(node.devnode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    mouse->fd = access.openMouse(node.devnode).release();
     if (mouse->fd < 0) return nullptr;
     int clock = CLOCK_MONOTONIC;
     (void)ioctl(mouse->fd, EVIOCSCLOCKID, &clock);
@@ -128,8 +127,8 @@ udev_monitor* inputMonitor(udev* context, const char* source) {
 enum class Attach { grabbed, busy, failed };
 
 // The clone first, so the pointer never stops, then the grab.
-Attach attach(Mouse& mouse) {
-    mouse.clone = Uinput::create(mouse.device, clonePhys);
+Attach attach(Mouse& mouse, InputAccess& access) {
+    mouse.clone = Uinput::create(access.openUinput(), mouse.device, clonePhys);
     if (!mouse.clone) return Attach::failed;
     mouse.grabbedAt = monotonicNow();
     const int grabbed = libevdev_grab(mouse.device, LIBEVDEV_GRAB);
@@ -143,7 +142,10 @@ Attach attach(Mouse& mouse) {
 }  // namespace
 
 struct EvdevEventTap::Session {
+    explicit Session(InputAccess& devices) : access(devices) {}
+
     Handler handler;
+    InputAccess& access;
     udev* context = nullptr;
     udev_monitor* monitor = nullptr;
     // The kernel's own notices, which come before udev has run any rule: another package's
@@ -161,10 +163,8 @@ struct EvdevEventTap::Session {
     std::atomic<bool> stopping{false};
     std::vector<std::unique_ptr<Mouse>> mice;     // grabbed
     std::vector<std::unique_ptr<Mouse>> waiting;  // holding a button, not yet grabbed
-    Keyboards keyboards;
     std::atomic<int>* grabbed = nullptr;
 
-    Session() = default;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session() {
@@ -193,7 +193,7 @@ struct EvdevEventTap::Session {
             waiting.push_back(std::move(mouse));
             return false;
         }
-        switch (attach(*mouse)) {
+        switch (attach(*mouse, access)) {
             case Attach::grabbed:
                 mice.push_back(std::move(mouse));
                 count();
@@ -219,7 +219,7 @@ struct EvdevEventTap::Session {
             return;
         }
         if (framePresses(mouse.frame)) {
-            const std::uint64_t flags = keyboards.flags();
+            const std::uint64_t flags = access.heldModifiers();
             const HeldNow held(flags);
             mouse.write(mouse.filter.frame(mouse.frame, flags, handler));
         } else {
@@ -257,12 +257,11 @@ struct EvdevEventTap::Session {
         if (!node) return;
         const std::string_view action =
             udev_device_get_action(device) ? udev_device_get_action(device) : "";
-        if (node->keyboard) keyboards.refresh(inputNodes(context));
         if (action != "add") return;
         // udev's word, its hardware database's included, wins over the capabilities.
         if (!isUserMouse(node->marks())) return forget(node->devnode);
         if (known(node->devnode)) return;
-        if (auto mouse = openMouse(*node)) (void)add(std::move(mouse));
+        if (auto mouse = openMouse(*node, access)) (void)add(std::move(mouse));
     }
 
     // A node the kernel has just made: served at once when its capabilities make it a mouse
@@ -272,7 +271,7 @@ struct EvdevEventTap::Session {
         if (!action || std::string_view(action) != "add") return;
         auto node = announcedNode(device);
         if (!node || !isUserMouse(node->marks()) || known(node->devnode)) return;
-        if (auto mouse = openMouse(*node)) return (void)add(std::move(mouse));
+        if (auto mouse = openMouse(*node, access)) return (void)add(std::move(mouse));
         // udev's notice brings it in the end; a slow rule of another package holds that up.
         constexpr auto patience = std::chrono::seconds(10);
         if (nodes >= 0)
@@ -288,7 +287,7 @@ struct EvdevEventTap::Session {
         const auto now = std::chrono::steady_clock::now();
         std::erase_if(announcedNodes, [&](const Announced& announced) {
             if (known(announced.node.devnode) || now > announced.until) return true;
-            auto mouse = openMouse(announced.node);
+            auto mouse = openMouse(announced.node, access);
             if (!mouse) return false;
             (void)add(std::move(mouse));
             return true;
@@ -309,7 +308,7 @@ struct EvdevEventTap::Session {
             }
             auto mouse = std::move(*it);
             it = waiting.erase(it);
-            if (attach(*mouse) == Attach::grabbed) {
+            if (attach(*mouse, access) == Attach::grabbed) {
                 mice.push_back(std::move(mouse));
                 count();
             }
@@ -317,7 +316,8 @@ struct EvdevEventTap::Session {
     }
 };
 
-EvdevEventTap::EvdevEventTap(std::chrono::milliseconds settle) : settle_(settle) {}
+EvdevEventTap::EvdevEventTap(std::chrono::milliseconds settle, InputAccess& access)
+    : settle_(settle), access_(access) {}
 
 EvdevEventTap::~EvdevEventTap() {
     stop();
@@ -339,12 +339,8 @@ bool EvdevEventTap::start(Handler handler) {
         error_ = std::move(text);
         return false;
     };
-    {
-        const int uinput = ::open("/dev/uinput", O_WRONLY | O_CLOEXEC);
-        if (uinput < 0) return fail("Vostrel Mouse can’t write to /dev/uinput.");
-        ::close(uinput);
-    }
-    auto session = std::make_unique<Session>();
+    if (!access_.openUinput()) return fail("Vostrel Mouse can’t write to /dev/uinput.");
+    auto session = std::make_unique<Session>(access_);
     session->handler = std::move(handler);
     session->grabbed = &grabbed_;
     session->context = udev_new();
@@ -359,11 +355,10 @@ bool EvdevEventTap::start(Handler handler) {
         session->nodes = -1;
     }
     const auto nodes = inputNodes(session->context);
-    session->keyboards.refresh(nodes);
     std::vector<std::unique_ptr<Mouse>> found;
     for (const auto& node : nodes)
         if (isUserMouse(node.marks()))
-            if (auto mouse = openMouse(node)) found.push_back(std::move(mouse));
+            if (auto mouse = openMouse(node, access_)) found.push_back(std::move(mouse));
     // A short, bounded wait for buttons held now to be let go of.
     const auto deadline = std::chrono::steady_clock::now() + settle_;
     while (std::chrono::steady_clock::now() < deadline &&
@@ -422,6 +417,7 @@ void EvdevEventTap::run(Session& session) {
                 session.arrived(device);
                 udev_device_unref(device);
             }
+            session.access.follow();
         }
         session.admitWaiting();
     }

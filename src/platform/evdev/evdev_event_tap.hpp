@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/evdev/input_access.hpp"
 #include "platform/event_tap.hpp"
 
 namespace vostrel::evdev {
@@ -18,12 +19,14 @@ namespace vostrel::evdev {
 // dropped, and everything else is written to the clone in its order. A mouse that holds a
 // button is grabbed only once it holds none. On SYN_DROPPED or an unplugged mouse the handler
 // is given a tap notice and the clone releases what it holds. The keyboards are read, never
-// grabbed, for the modifiers held at a press.
+// grabbed, for the modifiers held at a press: all of it through the access given.
 class EvdevEventTap final : public EventTap {
 public:
     // How long start waits for the mice to let go of their buttons; one still holding then is
     // grabbed later, once it holds none.
-    explicit EvdevEventTap(std::chrono::milliseconds settle = std::chrono::milliseconds(1000));
+    // The devices come through `access`, which must outlive the tap.
+    explicit EvdevEventTap(std::chrono::milliseconds settle = std::chrono::milliseconds(1000),
+                           InputAccess& access = directAccess());
     EvdevEventTap(const EvdevEventTap&) = delete;
     EvdevEventTap& operator=(const EvdevEventTap&) = delete;
     ~EvdevEventTap() override;
@@ -48,6 +51,7 @@ private:
     void run(Session& session);
 
     std::chrono::milliseconds settle_;
+    InputAccess& access_;
     std::unique_ptr<Session> session_;
     std::thread thread_;
     std::atomic<bool> running_{false};

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -134,6 +135,29 @@ std::vector<InputNode> inputNodes(udev* context) {
     return nodes;
 }
 
+udev_monitor* inputMonitor(udev* context) {
+    udev_monitor* monitor = context ? udev_monitor_new_from_netlink(context, "udev") : nullptr;
+    if (monitor &&
+        (udev_monitor_filter_add_match_subsystem_devtype(monitor, "input", nullptr) < 0 ||
+         udev_monitor_enable_receiving(monitor) < 0)) {
+        udev_monitor_unref(monitor);
+        return nullptr;
+    }
+    return monitor;
+}
+
+bool devicesChanged(udev_monitor* monitor) {
+    if (!monitor) return true;
+    bool changed = false;
+    errno = 0;
+    while (udev_device* device = udev_monitor_receive_device(monitor)) {
+        changed = true;
+        udev_device_unref(device);
+    }
+    // Anything but an empty queue (news lost when the queue overflowed) may hide a change.
+    return changed || (errno != 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
 std::optional<KeyBits> keysDown(int fd) {
     KeyBits keys{};
     if (ioctl(fd, EVIOCGKEY(sizeof keys), keys.data()) < 0) return std::nullopt;
@@ -163,6 +187,14 @@ void Keyboards::refresh(const std::vector<InputNode>& nodes) {
     }
     for (const auto& gone : open_) ::close(gone.fd);
     open_ = std::move(kept);
+}
+
+void Keyboards::revoke() {
+    for (const auto& keyboard : open_) {
+        (void)ioctl(keyboard.fd, EVIOCREVOKE, nullptr);
+        ::close(keyboard.fd);
+    }
+    open_.clear();
 }
 
 std::uint64_t Keyboards::flags() const {

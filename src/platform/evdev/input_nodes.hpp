@@ -10,6 +10,7 @@
 
 struct udev;
 struct udev_device;
+struct udev_monitor;
 
 namespace vostrel::evdev {
 
@@ -50,6 +51,11 @@ struct Kinds {
 // Every input event node udev knows.
 [[nodiscard]] std::vector<InputNode> inputNodes(udev* context);
 
+// A monitor of the input devices udev announces, none when it cannot be had.
+[[nodiscard]] udev_monitor* inputMonitor(udev* context);
+// Whether an input device came, went or changed since last asked; true without a monitor.
+[[nodiscard]] bool devicesChanged(udev_monitor* monitor);
+
 // The user's keyboards, opened read only for their key state and never grabbed.
 class Keyboards {
 public:
@@ -62,6 +68,10 @@ public:
     void refresh(const std::vector<InputNode>& nodes);
     // The modifier flags held on any of them now.
     [[nodiscard]] std::uint64_t flags() const;
+    [[nodiscard]] std::size_t count() const { return open_.size(); }
+    // Gives every keyboard up for good (EVIOCREVOKE): its descriptor reads nothing more, even
+    // where a copy of it lives on.
+    void revoke();
 
 private:
     struct Open {

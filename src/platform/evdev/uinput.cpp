@@ -1,6 +1,5 @@
 #include "platform/evdev/uinput.hpp"
 
-#include <fcntl.h>
 #include <libevdev/libevdev-uinput.h>
 #include <linux/uinput.h>
 #include <sys/ioctl.h>
@@ -11,9 +10,10 @@
 
 namespace vostrel::evdev {
 
-std::unique_ptr<Uinput> Uinput::create(const libevdev* description, std::string_view phys) {
-    const int fd = ::open("/dev/uinput", O_RDWR | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+std::unique_ptr<Uinput> Uinput::create(Descriptor uinput, const libevdev* description,
+                                       std::string_view phys) {
+    if (!uinput) return nullptr;
+    const int fd = uinput.release();
     // Set on our own descriptor before the device is made: libevdev does not pass it on.
     const std::string path(phys);
     (void)ioctl(fd, UI_SET_PHYS, path.c_str());

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/runtime/descriptor.hpp"
+
 struct libevdev;
 struct libevdev_uinput;
 
@@ -26,8 +28,9 @@ namespace vostrel::evdev {
 // libevdev description, and a physical path that marks it as ours. Removed when destroyed.
 class Uinput {
 public:
-    // Null when /dev/uinput cannot be opened or refuses the device.
-    [[nodiscard]] static std::unique_ptr<Uinput> create(const libevdev* description,
+    // Made on an open /dev/uinput; null when there is none or it refuses the device.
+    [[nodiscard]] static std::unique_ptr<Uinput> create(Descriptor uinput,
+                                                        const libevdev* description,
                                                         std::string_view phys);
     ~Uinput();
     Uinput(const Uinput&) = delete;

@@ -27,6 +27,8 @@ public:
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
+    // Gives the descriptor up to the caller, who closes it.
+    [[nodiscard]] int release() { return std::exchange(fd_, -1); }
     // Closes now, for callers that must see the error close reports.
     [[nodiscard]] int close() { return ::close(std::exchange(fd_, -1)); }
 

@@ -37,6 +37,23 @@ ColumnLayout {
         wrapMode: Text.WordWrap
         Layout.fillWidth: true
     }
+    // Each command whole on its line, to be copied as it stands.
+    Repeater {
+        model: accessState.commands
+        TextEdit {
+            objectName: "accessCommand"
+            required property string modelData
+            text: modelData
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.NoWrap
+            font.family: "monospace"
+            font.pixelSize: Theme.calloutSize
+            color: Theme.text
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+        }
+    }
     Label {
         objectName: "profilesProblem"
         visible: text.length > 0

@@ -101,7 +101,10 @@ Flickable {
                 spacing: 18
                 Layout.fillWidth: true
                 Body { text: qsTr("Vostrel Mouse needs input access to intercept mapped clicks and send shortcuts. It doesn’t monitor your typing.") }
-                Secondary { text: qsTr("On X11 there is nothing to grant: Vostrel Mouse uses the display’s XTest and XInput extensions. Check Again verifies access.") }
+                // How the engine gets its access in this session: nothing to grant on X11, the
+                // input broker on Wayland.
+                AccessModel { id: sessionAccess; controller: App.controller }
+                Secondary { objectName: "accessAbout"; text: sessionAccess.about }
                 Access {
                     Layout.fillWidth: true
                 }

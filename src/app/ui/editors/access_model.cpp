@@ -35,6 +35,15 @@ QString AccessModel::hint() const {
     return {};
 }
 
+QStringList AccessModel::commands() const {
+    if (!controller() || controller()->access() != Controller::AccessState::denied) return {};
+    return controller()->accessCommands();
+}
+
+QString AccessModel::about() const {
+    return controller() ? controller()->accessAbout() : QString();
+}
+
 QString AccessModel::profiles() const {
     if (!controller() || controller()->frontmostProblem().isEmpty()) return {};
     return controller()->frontmostProblem() +

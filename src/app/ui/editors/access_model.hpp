@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "app/ui/editors/controller_client.hpp"
 
@@ -15,6 +16,10 @@ class AccessModel : public ControllerClient {
     // "Open Settings…" and "Show in Finder" are offered only while denied.
     Q_PROPERTY(bool denied READ denied NOTIFY changed)
     Q_PROPERTY(QString hint READ hint NOTIFY changed)
+    // The exact commands that fix what the hint names, one a line, shown whole.
+    Q_PROPERTY(QStringList commands READ commands NOTIFY changed)
+    // How the engine gets its access on this session.
+    Q_PROPERTY(QString about READ about NOTIFY changed)
     // Why application profiles do not apply, with what to do about it; empty while they do.
     Q_PROPERTY(QString profiles READ profiles NOTIFY changed)
 
@@ -25,6 +30,8 @@ public:
     [[nodiscard]] bool ready() const;
     [[nodiscard]] bool denied() const;
     [[nodiscard]] QString hint() const;
+    [[nodiscard]] QStringList commands() const;
+    [[nodiscard]] QString about() const;
     [[nodiscard]] QString profiles() const;
 
     Q_INVOKABLE void permission();

@@ -12,6 +12,7 @@
 #include "app/ui/lost_display.hpp"
 #include "app/ui/single_instance.hpp"
 #include "app/ui/ui_setup.hpp"
+#include "app/ui/utf8_locale.hpp"
 #include "app/ui/vostrel_app.hpp"
 
 namespace {
@@ -54,13 +55,16 @@ int main(int argc, char* argv[]) {
     if (!instance.acquire()) {
         // The login item starts a Vostrel that already runs: nothing to bring forward.
         if (line.atLogin) return 0;
+        const vostrel::Utf8Locale utf8;
         QCoreApplication forwarding(argc, argv);
         return instance.forward() ? 0 : 1;
     }
 
     vostrel::prepareApplication();
     // The tray item needs the widgets application object.
+    vostrel::Utf8Locale utf8;
     QApplication application(argc, argv);
+    utf8.restore();
     vostrel::configureApplication(application);
     application.setQuitOnLastWindowClosed(false);
 

@@ -181,9 +181,12 @@ Item {
                 inherit: mapping.application
                 save: function(action) { mapping.save(action) }
                 onDone: {
-                    row.picking = false
                     // The keyboard goes on from the row it edited, with its focus ring drawn.
+                    // Before the popover closes: closing hands the focus back itself, for no
+                    // reason given, and Qt 6.8 then keeps that reason (no ring) when the
+                    // button, already focused, is asked again.
                     push.forceActiveFocus(Qt.TabFocusReason)
+                    row.picking = false
                 }
             }
         }

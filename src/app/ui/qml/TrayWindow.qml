@@ -10,11 +10,13 @@ ThemedWindow {
     width: tray.width
     height: tray.implicitHeight
     // Fixed in size, so that a tiling desktop (sway) floats it instead of tiling it beside the
-    // user's windows.
-    minimumWidth: width
-    maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
+    // user's windows. The limits follow the panel, not the window's size: Qt 6.8 resizes a
+    // window into new limits, which fed back into limits bound to its size (a binding loop
+    // that left the panel 32 pixels high).
+    minimumWidth: tray.width
+    maximumWidth: tray.width
+    minimumHeight: tray.implicitHeight
+    maximumHeight: tray.implicitHeight
     title: qsTr("Vostrel")
 
     Tray {

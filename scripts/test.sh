@@ -2,9 +2,9 @@
 # Fresh machine to a full test run: packages, the logic suites under AddressSanitizer and UBSan,
 # every fuzz target for a bounded time, the whole build with warnings as errors and every test,
 # every benchmark briefly (bench/brief.sh), then the input tests and benchmarks in a virtual
-# machine; the build and every test again on Debian 13 in a root of its own, with GNOME Shell,
-# KWin, sway and labwc; and the Debian 12 and Debian 13 packages, each built from a fresh clone
-# and tried in a clean root of its release.
+# machine and the input broker under logind there; the build and every test again on Debian 13
+# in a root of its own, with GNOME Shell, KWin, sway and labwc; and the Debian 12 and Debian 13
+# packages, each built from a fresh clone and tried in a clean root of its release.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/deps.sh
@@ -25,6 +25,9 @@ bash bench/brief.sh build/ci
 
 echo "== Input devices in a virtual machine"
 bash scripts/vm-test.sh --bench build/ci
+
+echo "== The input broker under logind, in a virtual machine with a seat session"
+bash tests/broker/vm/logind_test.sh build/ci
 
 echo "== Debian 13: everything, warnings as errors, with GNOME Shell, KWin, sway and labwc"
 bash scripts/trixie.sh

@@ -11,9 +11,18 @@ guest=$build/vm/guest
 [ -f "$guest/vmlinuz" ] || { echo "logind test: no guest in $guest: run scripts/vm-test.sh $build first" >&2; exit 2; }
 run=$build/vm/logind
 rm -rf "$run" && mkdir -p "$run"
+# Sized as scripts/vm-test.sh sizes its guest: fewer virtual processors than the real ones this
+# process may use, and more time where fewer share the work.
+host=$(nproc)
+processors=$(( host - 1 ))
+[ "$processors" -le 4 ] || processors=4
+[ "$processors" -ge 1 ] || processors=1
+timeout=300
+[ "$host" -ge 4 ] || timeout=$(( timeout * 4 / host ))
+echo "logind test: $processors processors, at most $timeout s"
 status=0
-timeout --kill-after=5 300 qemu-system-x86_64 \
-  -accel "${VOSTREL_VM_ACCEL:-tcg,thread=multi}" -m 2048 -smp 4 -nodefaults -display none \
+timeout --kill-after=5 "$timeout" qemu-system-x86_64 \
+  -accel "${VOSTREL_VM_ACCEL:-tcg,thread=multi}" -m 2048 -smp "$processors" -nodefaults -display none \
   -no-reboot -net none -serial "file:$run/console.log" -device virtio-vga \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
   -virtfs "local,path=$run,mount_tag=results,security_model=none,multidevs=remap" \

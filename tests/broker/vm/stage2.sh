@@ -18,6 +18,14 @@ echo "tester:*:19000:0:99999:7:::" >>/etc/shadow
 # Nobody is in group input.
 sed -i 's/^input:x:\([0-9]*\):.*/input:x:\1:/' /etc/group
 mkdir -p /tmp/home && chown 4242:4242 /tmp/home
+# The checkout may lie below a folder only root can enter (a clone in a "mktemp -d" folder): the
+# user may pass through every folder above the build and the sources, here in the overlay only.
+for path in "$(arg build)" "$here"; do
+  until [ "$path" = / ]; do
+    [ $((0$(stat -c %a "$path") & 1)) = 1 ] || chmod o+x "$path"
+    path=$(dirname "$path")
+  done
+done
 rm -f /etc/udev/rules.d/*
 install -m 644 "$here/../../../src/platform/evdev/install/70-vostrel.rules" /usr/lib/udev/rules.d/
 units=/etc/systemd/system

@@ -58,7 +58,17 @@ void Shell::start() {
     const auto showLater = [this] {
         QMetaObject::invokeMethod(this, &Shell::showSettings, Qt::QueuedConnection);
     };
+    // Watching before the first look: a host that comes between the look and the watch
+    // would otherwise never be seen. The bus takes the watch's match rule before the look's
+    // question, which goes on the same connection.
+    trayWatch_ = std::make_unique<TrayWatch>();
+    connect(trayWatch_.get(), &TrayWatch::hostAnnounced, this, [this] {
+        if (tray_ || !trayAvailable()) return;
+        showTray();
+        trayWatch_.release()->deleteLater();  // it is the sender
+    });
     if (trayAvailable()) {
+        trayWatch_.reset();
         showTray();
         if (!controller_.config().setup) showLater();
         return;
@@ -66,12 +76,6 @@ void Shell::start() {
     // Without a tray the window is the only way in, until a tray host comes.
     views_.app().setTrayShown(false);
     showLater();
-    trayWatch_ = std::make_unique<TrayWatch>();
-    connect(trayWatch_.get(), &TrayWatch::hostAnnounced, this, [this] {
-        if (tray_ || !trayAvailable()) return;
-        showTray();
-        trayWatch_.release()->deleteLater();  // it is the sender
-    });
 }
 
 void Shell::showTray() {

@@ -723,8 +723,9 @@ void X11EventTap::grab(const ButtonSet& buttons, const ButtonSet& always) {
     const std::uint64_t one = 1;
     (void)!write(session_->wake, &one, sizeof one);
     // Whatever comes after this call (a status, the next press) finds the grabs changed. The
-    // tap thread never waits for this one, so the wait is short; it is bounded all the same.
-    applied_.wait_for(lock, std::chrono::milliseconds(200),
+    // tap thread never waits for this one, but on a loaded machine it may not run for far
+    // longer than a frame; the bound only keeps this thread alive should the server hang.
+    applied_.wait_for(lock, std::chrono::seconds(5),
                       [&] { return appliedCount_ >= asked || !running_; });
 }
 

@@ -768,6 +768,9 @@ void X11EventTap::applyWanted(Session& session) {
         asked = asked_;
     }
     session.regrab(wanted, always);
+    // Sent is not done: the server may serve another client's click before it reads these.
+    // Once it answers, a click anyone makes after this call meets the new grabs.
+    session.roundTrip(session.c());
     const ButtonSet held = systemButtons(session.grabbed);
     {
         std::lock_guard lock(mutex_);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "compositor.hpp"
@@ -28,6 +29,10 @@ namespace vostrel::testing {
 namespace {
 
 using namespace std::chrono_literals;
+
+// How long a launch of the program may take to show its window or item: a Qt Quick start,
+// which on a loaded two-core machine takes many times what it takes alone.
+constexpr auto launched = 60s;
 
 // Where sway put each visible window of an application id: its title, floating or tiled, and
 // its place (x, y, width, height) on the output.
@@ -100,6 +105,13 @@ protected:
                 {"DBUS_SESSION_BUS_ADDRESS", bus_}};
     }
 
+    // What the program said, to see why a launch went wrong.
+    void TearDown() override {
+        if (!HasFailure()) return;
+        std::ifstream log(home_.path() / "program.log");
+        std::cerr << "program.log:\n" << log.rdbuf() << "\n";
+    }
+
     bool launch(Child& program) {
         return program.start({VOSTREL_PROGRAM}, environment(), false,
                              (home_.path() / "program.log").string());
@@ -115,12 +127,12 @@ TEST_F(WaylandProgram, WithoutATrayTheWindowMapsAndASecondLaunchForwardsToIt) {
     Child program;
     ASSERT_TRUE(launch(program));
     ASSERT_TRUE(
-        spinUntil([&] { return windowsOf(sway_, "local.vostrel.Vostrel").size() == 1; }, 15s));
+        spinUntil([&] { return windowsOf(sway_, "local.vostrel.Vostrel").size() == 1; }, launched));
     EXPECT_EQ(windowsOf(sway_, "local.vostrel.Vostrel").front(), "Vostrel");
 
     Child second;
     ASSERT_TRUE(launch(second));
-    EXPECT_TRUE(spinUntil([&] { return !second.running(); }, 10s));
+    EXPECT_TRUE(spinUntil([&] { return !second.running(); }, launched));
     EXPECT_TRUE(program.running());
     EXPECT_EQ(windowsOf(sway_, "local.vostrel.Vostrel").size(), 1u);
 }
@@ -171,7 +183,7 @@ TEST_F(WaylandTray, TheTrayItemRegistersAndActivatingItOpensThePanel) {
 
     Child program;
     ASSERT_TRUE(launch(program));
-    ASSERT_TRUE(spinUntil([&] { return !lineOf("item ").empty(); }, 15s));
+    ASSERT_TRUE(spinUntil([&] { return !lineOf("item ").empty(); }, launched));
     // With a tray the program starts in it, without a window.
     spinFor(500ms);
     EXPECT_TRUE(windowsOf(sway_, "local.vostrel.Vostrel").empty());
@@ -197,7 +209,7 @@ TEST_F(WaylandTray, ThePanelFloatsAndLeavesTheTiledWindowsAlone) {
 
     Child program;
     ASSERT_TRUE(launch(program));
-    ASSERT_TRUE(spinUntil([&] { return !lineOf("item ").empty(); }, 15s));
+    ASSERT_TRUE(spinUntil([&] { return !lineOf("item ").empty(); }, launched));
     EXPECT_TRUE(activateItem());
     ASSERT_TRUE(
         spinUntil([&] { return placesOf(sway_, "local.vostrel.Vostrel").size() == 1; }, 10s));
@@ -217,7 +229,7 @@ TEST_F(WaylandTray, AWatcherThatAppearsLaterGetsTheItem) {
     ASSERT_TRUE(launch(program));
     // Without a tray the window is the way in.
     ASSERT_TRUE(
-        spinUntil([&] { return windowsOf(sway_, "local.vostrel.Vostrel").size() == 1; }, 15s));
+        spinUntil([&] { return windowsOf(sway_, "local.vostrel.Vostrel").size() == 1; }, launched));
 
     for (int watcher = 0; watcher < 2; ++watcher) {
         SCOPED_TRACE(watcher == 0 ? "the first watcher" : "a watcher started again");
@@ -265,7 +277,7 @@ TEST_F(WaylandTray, OnX11AWatcherThatAppearsLaterGetsTheItemToo) {
     ASSERT_TRUE(program.start({VOSTREL_PROGRAM}, environment, false,
                               (home_.path() / "program.log").string()));
     // The engine starts once the program has looked for a tray and found none.
-    ASSERT_TRUE(spinUntil([&] { return engines(program.pid()).size() == 1; }, 15s));
+    ASSERT_TRUE(spinUntil([&] { return engines(program.pid()).size() == 1; }, launched));
     ASSERT_TRUE(startWatcher());
     EXPECT_TRUE(spinUntil([&] { return !lineOf("item ").empty(); }, 10s))
         << "the item did not register";

@@ -52,7 +52,18 @@ void Shell::start(std::optional<AtLogin> atLogin) {
     const auto showLater = [this] {
         QMetaObject::invokeMethod(this, &Shell::showSettings, Qt::QueuedConnection);
     };
+    // Watching before the first look: a host that comes between the look and the watch
+    // would otherwise never be seen. The bus takes the watch's match rule before the look's
+    // question, which goes on the same connection.
+    trayWatch_ = std::make_unique<TrayWatch>();
+    connect(trayWatch_.get(), &TrayWatch::hostAnnounced, this, [this] {
+        if (tray_ || !trayAvailable()) return;
+        showTray();
+        waitOver();
+        trayWatch_.release()->deleteLater();  // it is the sender
+    });
     if (trayAvailable()) {
+        trayWatch_.reset();
         showTray();
         if (!controller_.config().setup) showLater();
         return;
@@ -69,13 +80,6 @@ void Shell::start(std::optional<AtLogin> atLogin) {
         // At login the panel and the shell's extensions may come up after the login items.
         wait_ = atLogin->scheduler->after(atLogin->wait, [this] { showSettings(); });
     }
-    trayWatch_ = std::make_unique<TrayWatch>();
-    connect(trayWatch_.get(), &TrayWatch::hostAnnounced, this, [this] {
-        if (tray_ || !trayAvailable()) return;
-        showTray();
-        waitOver();
-        trayWatch_.release()->deleteLater();  // it is the sender
-    });
 }
 
 void Shell::waitOver() {

@@ -755,9 +755,10 @@ void X11EventTap::applyAndWait(std::unique_lock<std::mutex>& lock) {
     const std::uint64_t asked = ++asked_;
     const std::uint64_t one = 1;
     (void)!write(session_->wake, &one, sizeof one);
-    // Whatever comes after the change (a status, the next press) finds it applied. The tap
-    // thread never waits for this one, so the wait is short; it is bounded all the same.
-    applied_.wait_for(lock, std::chrono::milliseconds(200),
+    // Whatever comes after this call (a status, the next press) finds the grabs changed. The
+    // tap thread never waits for this one, but on a loaded machine it may not run for far
+    // longer than a frame; the bound only keeps this thread alive should the server hang.
+    applied_.wait_for(lock, std::chrono::seconds(5),
                       [&] { return appliedCount_ >= asked || !running_; });
 }
 
@@ -807,6 +808,9 @@ void X11EventTap::applyWanted(Session& session) {
     session.wantRaw = all || wanted.any();
     // Changed only between grabs, so no press is counted one way and released the other.
     if (session.held.none()) session.hear(session.wantRaw);
+    // Sent is not done: the server may serve another client's click before it reads these.
+    // Once it answers, a click anyone makes after this call meets the new grabs.
+    session.roundTrip(session.c());
     const ButtonSet held = systemButtons(session.grabbed);
     {
         std::lock_guard lock(mutex_);

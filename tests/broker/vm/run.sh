@@ -147,6 +147,7 @@ fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
 fcntl.ioctl(fd, 0x400445a0, struct.pack("i", 1))  # EVIOCSCLOCKID CLOCK_MONOTONIC
 end = time.time() + int(sys.argv[3])
 with open(sys.argv[2], "w") as out:
+    open(sys.argv[2] + ".ready", "w").close()
     while time.time() < end:
         if not select.select([fd], [], [], 0.2)[0]: continue
         data = os.read(fd, 24 * 64)
@@ -154,16 +155,30 @@ with open(sys.argv[2], "w") as out:
             s, us, t, c, v = struct.unpack("qqHHi", data[i:i + 24])
             if t != 1: continue
             if sys.argv[4] != "stamps": out.write("%d %d\n" % (c, v))
-            elif c == 125 and v == 1: out.write("%d\n" % (s * 1000000000 + us * 1000))' \
+            elif c == 125 and v == 1: out.write("%d\n" % (s * 1000000000 + us * 1000))
+        out.flush()' \
     "$1" "$2" "$3" "${4:-keys}" &
 }
-record "$keys" /run/keys.log 3
-record "$twin" /run/twin.log 3
-sleep 0.5
+# Under emulation on a small machine a reader takes a while to start and an answer a while to
+# come: what follows waits on what it needs, within bounds.
+ready() {  # until the recorder of that file reads
+  for i in $(seq 150); do [ -e "$1.ready" ] && return 0; sleep 0.2; done; return 1
+}
+lines() {  # until that file holds that many lines
+  for i in $(seq 150); do [ "$(wc -l <"$1")" -ge "$2" ] && return 0; sleep 0.2; done; return 1
+}
+record "$keys" /run/keys.log 60
+keys_reader=$!
+record "$twin" /run/twin.log 60
+twin_reader=$!
+ready /run/keys.log && ready /run/twin.log
 echo "click extra" >/run/devices.in
-sleep 0.5
+lines /run/keys.log 4
 echo "click side" >/run/devices.in
-sleep 3
+lines /run/twin.log 2
+# Room for anything that should not come.
+sleep 0.5
+kill $keys_reader $twin_reader 2>/dev/null; wait $keys_reader $twin_reader 2>/dev/null
 check "a mapped button's click is its chord (Super+grave) on the engine's keyboard" "125 1|41 1|41 0|125 0" \
   "$(tr '\n' '|' </run/keys.log | sed 's/|$//')"
 check "an unmapped button passes to the twin, the mapped one does not" "275 1|275 0" \
@@ -172,7 +187,7 @@ check "an unmapped button passes to the twin, the mapped one does not" "275 1|27
 # its chord's first key (the kernel's stamp, monotonic), over 40 clicks.
 record "$keys" /run/latency-keys.log 14 stamps
 reader=$!
-sleep 0.5
+ready /run/latency-keys.log
 echo "burst 40" >/run/devices.in
 wait $reader
 python3 -c '

@@ -97,7 +97,7 @@ void MouseEngine::wire() {
         if (auto self = weak.lock()) self->send(EngineMessage::error(text));
     };
     gestures_->perform = [weak](const Action& action) {
-        if (auto self = weak.lock()) self->executor_->run(action);
+        if (auto self = weak.lock()) self->perform(action);
     };
     input_->reset = [weak] {
         if (auto self = weak.lock()) self->tapReset();
@@ -196,11 +196,24 @@ void MouseEngine::check() {
     send(EngineMessage::status(true, listening));
 }
 
-void MouseEngine::sync() {
+std::string MouseEngine::profile() const {
     auto frontmost = ports_.workspace.frontmost();
-    std::string profile =
-        frontmost && !frontmost->empty() ? std::move(*frontmost) : std::string(globalProfileKey);
-    input_->update(config_, std::move(profile), detecting_);
+    return frontmost && !frontmost->empty() ? std::move(*frontmost)
+                                            : std::string(globalProfileKey);
+}
+
+void MouseEngine::sync() {
+    input_->update(config_, profile(), detecting_);
+}
+
+void MouseEngine::perform(const Action& action) {
+    // The click of a button that is remapped itself would be taken as its press again: two
+    // buttons clicking each other would never stop.
+    if (const auto* click = action.as<Action::Click>();
+        click && !config_->rules(profile(), click->button).empty())
+        return send(EngineMessage::error("Button " + std::to_string(click->button) +
+                                         " is remapped itself, so another button can’t click it."));
+    executor_->run(action);
 }
 
 void MouseEngine::tapReset() {

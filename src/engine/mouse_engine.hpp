@@ -78,6 +78,10 @@ private:
 
     void wire();
     void press(const Press& press, MouseEventType type, double time);
+    // The frontmost application's profile key, the global one when none is known.
+    [[nodiscard]] std::string profile() const;
+    // A recognised interaction's action, on the main thread.
+    void perform(const Action& action);
     void settings();
     void check();
     // The tap was switched off, or ended by itself.

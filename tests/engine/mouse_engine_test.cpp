@@ -445,6 +445,27 @@ TEST_F(MouseEngineTest, WaitingClickIsPerformedWhenNothingCancelsIt) {
     EXPECT_EQ(sink.log.front(), "preset Copy 0x40000+46");
 }
 
+// Buttons 6 and 8 click each other: performed, each click would press the other again.
+TEST_F(MouseEngineTest, AClickOfARemappedButtonIsRefusedWithASentence) {
+    Config config = remapping();
+    auto& global = config.profiles.at("*").rules;
+    global["6/Single click"] = Action::click(8);
+    global["8/Single click"] = Action::click(6);
+    global["9/Single click"] = Action::click(2);
+    store(config);
+    launch();
+    const std::size_t before = peer.sent.size();
+    click(6);
+    scheduler.advance(milliseconds(300));
+    click(9);
+    scheduler.advance(milliseconds(300));
+    EXPECT_EQ(sink.log, std::vector<std::string>{"click 2"});
+    const Messages sent = sentSince(before);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.front(),
+              EngineMessage::error("Button 8 is remapped itself, so another button can’t click it."));
+}
+
 TEST_F(MouseEngineTest, ResetCancelsTheWaitingClickAndTheQueue) {
     Config config = remapping();
     config.profiles.at("*").rules["6/Single click"] = Action::keys(

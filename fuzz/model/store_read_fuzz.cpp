@@ -29,7 +29,11 @@ void refusedWhereNotJson(std::string_view bytes, const vostrel::Result<vostrel::
     if (read.ok() && !document.is_discarded() && document.is_object()) {
         auto encoded = vostrel::toJson(read.value());
         if (!encoded.ok()) return;
+        // The drag distance is a member from version 4 on; an older document has none and
+        // decodes to the default.
+        const bool hasDistance = read.value().version >= 4;
         for (const auto& [name, value] : encoded.value().items()) {
+            if (name == "distance" && !hasDistance) continue;
             if (!document.contains(name)) std::abort();
         }
     }

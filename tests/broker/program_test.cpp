@@ -48,13 +48,37 @@ protected:
         const group* input = ::getgrnam("input");
         if (!input) GTEST_SKIP() << "no group input";
         inputGroup = input->gr_gid;
-        ASSERT_EQ(::chown(VOSTREL_TEST_BROKER, 0, inputGroup), 0);
-        ASSERT_EQ(::chmod(VOSTREL_TEST_BROKER, 02755), 0);
+        // Staged where user nobody can reach it: the build may lie below a folder only root
+        // may enter (a clone in a "mktemp -d" folder), and /tmp is writable by all, which the
+        // broker refuses to trust.
+        namespace fs = std::filesystem;
+        stage = fs::path("/run") / ("vostrel-broker-test-" + std::to_string(::getpid()));
+        fs::remove_all(stage);
+        const fs::path built = fs::path(VOSTREL_TEST_BROKER).parent_path();
+        const fs::path helpers = stage / "Contents" / "Helpers";
+        fs::create_directories(helpers);
+        fs::copy(built, helpers, fs::copy_options::recursive);
+        fs::copy_file(VOSTREL_TEST_MARKER_LIBRARY, stage / "marker.so");
+        for (fs::path folder = helpers; folder != "/run"; folder = folder.parent_path())
+            fs::permissions(folder, fs::perms(0755));
+        broker() = (helpers / "vostrel-input").string();
+        markerLibrary = (stage / "marker.so").string();
+        ASSERT_EQ(::chown(broker().c_str(), 0, inputGroup), 0);
+        ASSERT_EQ(::chmod(broker().c_str(), 02755), 0);
         marker = std::filesystem::temp_directory_path() /
                  ("vostrel-broker-marker-" + std::to_string(::getpid()));
         std::filesystem::remove(marker);
     }
-    void TearDown() override { std::filesystem::remove(marker); }
+    void TearDown() override {
+        std::filesystem::remove(marker);
+        if (!stage.empty()) std::filesystem::remove_all(stage);
+    }
+
+    // The staged broker's path; the forked child reads it before it executes anything.
+    static std::string& broker() {
+        static std::string path;
+        return path;
+    }
 
     // Forks the broker as user nobody, its standard output into the pipe `out`;
     // `closeInput` starts it with descriptor 0 closed.
@@ -69,13 +93,13 @@ protected:
         if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
             ::setresuid(nobody, nobody, nobody) != 0)
             ::_exit(120);
-        std::vector<char*> argv{const_cast<char*>(VOSTREL_TEST_BROKER)};
+        std::vector<char*> argv{broker().data()};
         for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
         std::vector<char*> envp;
         for (auto& variable : environment) envp.push_back(variable.data());
         envp.push_back(nullptr);
-        ::execve(VOSTREL_TEST_BROKER, argv.data(), envp.data());
+        ::execve(broker().c_str(), argv.data(), envp.data());
         ::_exit(121);
     }
 
@@ -102,6 +126,8 @@ protected:
 
     gid_t inputGroup = 0;
     std::filesystem::path marker;
+    std::filesystem::path stage;
+    std::string markerLibrary;
 };
 
 TEST_F(BrokerProgramTest, TheEngineStartsWithTheGroupDropsItAndIsNeverDumpable) {
@@ -122,7 +148,7 @@ TEST_F(BrokerProgramTest, TheEngineStartsWithTheGroupDropsItAndIsNeverDumpable) 
 }
 
 TEST_F(BrokerProgramTest, NothingThatLoadsCodeReachesEitherProcess) {
-    const std::string library = VOSTREL_TEST_MARKER_LIBRARY;
+    const std::string library = markerLibrary;
     const Started run = start(
         {"--vostrel", "1234", uuid},
         {"LD_PRELOAD=" + library, "LD_AUDIT=" + library, "LD_LIBRARY_PATH=/tmp",

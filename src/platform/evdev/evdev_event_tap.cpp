@@ -111,19 +111,6 @@ std::unique_ptr<Mouse> openMouse(const InputNode& node, InputAccess& access) {
     return mouse;
 }
 
-// Notices of input devices from udev ("udev", after its rules) or the kernel ("kernel");
-// none when they cannot be had.
-udev_monitor* inputMonitor(udev* context, const char* source) {
-    udev_monitor* monitor = udev_monitor_new_from_netlink(context, source);
-    if (monitor &&
-        (udev_monitor_filter_add_match_subsystem_devtype(monitor, "input", nullptr) < 0 ||
-         udev_monitor_enable_receiving(monitor) < 0)) {
-        udev_monitor_unref(monitor);
-        return nullptr;
-    }
-    return monitor;
-}
-
 enum class Attach { grabbed, busy, failed };
 
 // The clone first, so the pointer never stops, then the grab.

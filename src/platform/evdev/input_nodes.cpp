@@ -135,8 +135,8 @@ std::vector<InputNode> inputNodes(udev* context) {
     return nodes;
 }
 
-udev_monitor* inputMonitor(udev* context) {
-    udev_monitor* monitor = context ? udev_monitor_new_from_netlink(context, "udev") : nullptr;
+udev_monitor* inputMonitor(udev* context, const char* source) {
+    udev_monitor* monitor = context ? udev_monitor_new_from_netlink(context, source) : nullptr;
     if (monitor &&
         (udev_monitor_filter_add_match_subsystem_devtype(monitor, "input", nullptr) < 0 ||
          udev_monitor_enable_receiving(monitor) < 0)) {

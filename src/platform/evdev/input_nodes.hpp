@@ -51,8 +51,9 @@ struct Kinds {
 // Every input event node udev knows.
 [[nodiscard]] std::vector<InputNode> inputNodes(udev* context);
 
-// A monitor of the input devices udev announces, none when it cannot be had.
-[[nodiscard]] udev_monitor* inputMonitor(udev* context);
+// A monitor of the input devices announced by udev ("udev", after its rules) or by the kernel
+// ("kernel"), none when it cannot be had.
+[[nodiscard]] udev_monitor* inputMonitor(udev* context, const char* source = "udev");
 // Whether an input device came, went or changed since last asked; true without a monitor.
 [[nodiscard]] bool devicesChanged(udev_monitor* monitor);
 

@@ -286,6 +286,7 @@ Input::Kind Input::classify(MouseEventType type) {
         case MouseEventType::rightMouseDown:
         case MouseEventType::otherMouseDown:
             return Kind::press;
+        case MouseEventType::mouseMoved:
         case MouseEventType::rightMouseDragged:
         case MouseEventType::otherMouseDragged:
             return Kind::drag;

@@ -15,6 +15,9 @@ enum class MouseEventType : std::uint32_t {
     leftMouseUp = 2,
     rightMouseDown = 3,
     rightMouseUp = 4,
+    // The pointer moved while a followed button was held (EventTap::follow); `dx`, `dy` say
+    // how far. Never a press or a release.
+    mouseMoved = 5,
     rightMouseDragged = 7,
     otherMouseDown = 25,
     otherMouseUp = 26,
@@ -42,6 +45,11 @@ struct MouseEvent {
     // For a press: the tap can keep it from the applications. A press it cannot keep (no grab
     // caught it) reaches them whatever the handler answers.
     bool keepable = true;
+    // For motion: the mouse's own relative motion in device units, before the desktop's
+    // acceleration (XI2 raw valuators on X11, REL_X and REL_Y on evdev); right and down are
+    // positive.
+    double dx = 0;
+    double dy = 0;
 };
 
 // System button numbers, 0 to 255.
@@ -65,8 +73,21 @@ struct [[nodiscard]] TapDecision {
     TapDecision(bool swallowed, Runs where, Work&& task, Scheduler* to = nullptr)
         : swallow(swallowed), runs(where), work(std::forward<Work>(task)), main(to) {}
 
+    // What becomes of the motion the tap has kept back: the motion events it was told to
+    // swallow while a followed button was held. A tap that cannot keep motion back (X11: the
+    // pointer moves whatever any client says) ignores both.
+    enum class Kept {
+        // As it is: still kept, or nothing kept.
+        stays,
+        // Given back now in one piece, ahead of this event when this event passes.
+        giveBack,
+        // Thrown away: it became a gesture.
+        drop,
+    };
+
     bool swallow = false;
     Runs runs = Runs::nowhere;
+    Kept kept = Kept::stays;
     Scheduler::Task work;
     Scheduler* main = nullptr;
 };
@@ -120,6 +141,11 @@ public:
     // those that matter while buttons are grabbed, so that with nothing grabbed a press costs
     // nothing. Applied soon to a running tap; kept across stop and start. Main thread.
     virtual void reportAll(bool on) { (void)on; }
+    // The buttons whose held presses need the pointer's motion. While one of them is down,
+    // every motion frame reaches the handler as one `mouseMoved` event, and a swallowed one is
+    // kept back where the tap can; otherwise motion never reaches it and costs nothing. Kept
+    // across stop and start; applied at once to a running tap. Main thread.
+    virtual void follow(const ButtonSet& buttons) { (void)buttons; }
     // Ends the tap thread and removes the tap; no handler call happens after it returns.
     // Safe when nothing runs. Main thread; the caller never holds a lock the handler takes.
     virtual void stop() = 0;

@@ -239,15 +239,20 @@ UdevWord::~UdevWord() {
 std::optional<std::chrono::steady_clock::time_point> UdevWord::added(
     const std::string& node, std::chrono::milliseconds limit) {
     using Clock = std::chrono::steady_clock;
-    if (node != node_) told_.reset();
-    node_ = node;
+    // By its device's path: word of a device gone from the same node may still be on its way.
+    std::error_code ignored;
+    const std::string syspath =
+        std::filesystem::canonical(
+            "/sys/class/input/" + std::filesystem::path(node).filename().string(), ignored)
+            .string();
+    if (syspath != syspath_) told_.reset();
+    syspath_ = syspath;
     const auto end = Clock::now() + limit;
     while (monitor_) {
         while (udev_device* device = udev_monitor_receive_device(monitor_)) {
-            const char* devnode = udev_device_get_devnode(device);
+            const char* path = udev_device_get_syspath(device);
             const char* action = udev_device_get_action(device);
-            if (!told_ && devnode && action && node == devnode &&
-                std::strcmp(action, "add") == 0)
+            if (!told_ && path && action && syspath == path && std::strcmp(action, "add") == 0)
                 told_ = Clock::now();
             udev_device_unref(device);
         }

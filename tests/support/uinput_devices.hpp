@@ -101,7 +101,7 @@ private:
     udev* udev_;
     udev_monitor* monitor_;
     std::optional<std::chrono::steady_clock::time_point> told_;
-    std::string node_;
+    std::string syspath_;
 };
 
 // A reader of one event node, non-blocking, with kernel time stamps on CLOCK_MONOTONIC. It

@@ -31,13 +31,15 @@ using Clock = std::chrono::steady_clock;
 // by then. The button is clicked every 2 ms until the chord comes, for 2 s at most.
 struct Served {
     Clock::time_point plugged;
-    std::chrono::duration<double, std::milli> chord;
+    // Until udev had given the node its group, and until the chord.
+    std::chrono::duration<double, std::milli> readable, chord;
     bool udevFirst;
 };
 std::optional<Served> plugSlowMouse(VirtualDevice& slow, EventReader& keyboard, UdevWord& udev,
                                     const std::string& name) {
     const auto plugged = Clock::now();
     if (!slow.create(VirtualDevice::mouse(name))) return std::nullopt;
+    const auto readable = Clock::now();
     while (Clock::now() - plugged < 2s) {
         if (!slow.write({{EV_KEY, BTN_SIDE, 1}}) || !slow.write({{EV_KEY, BTN_SIDE, 0}}))
             return std::nullopt;
@@ -47,7 +49,8 @@ std::optional<Served> plugSlowMouse(VirtualDevice& slow, EventReader& keyboard, 
             // The reader's time stamps are CLOCK_MONOTONIC's, as steady_clock's are.
             const Clock::time_point at{std::chrono::seconds(event.input_event_sec) +
                                        std::chrono::microseconds(event.input_event_usec)};
-            return Served{plugged, at - plugged, udev.added(slow.node(), 0ms).has_value()};
+            return Served{plugged, readable - plugged, at - plugged,
+                          udev.added(slow.node(), 0ms).has_value()};
         }
     }
     return std::nullopt;
@@ -85,22 +88,26 @@ TEST_F(EngineOnEvdevTest, AMousePluggedInIsServedBeforeItsSlowUdevRulesEnd) {
 TEST_F(EngineOnEvdevTest, DISABLED_PluggedMouseLatency) {
     constexpr int plugs = 8;
     ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::preset("Copy"))));
-    std::vector<double> ms;
+    std::vector<double> ms, readable;
+    // Each stays plugged: a node number used again waits in udev's queue behind the old
+    // device's events.
+    VirtualDevice slow[plugs];
     for (int i = 0; i < plugs; ++i) {
         UdevWord udev;
-        VirtualDevice slow;
-        const auto served =
-            plugSlowMouse(slow, keyboard, udev, "Vostrel Slow Test Mouse " + std::to_string(i));
-        ASSERT_TRUE(served) << "plug " << i << ": no chord: " << slow.error();
+        const auto served = plugSlowMouse(slow[i], keyboard, udev,
+                                          "Vostrel Slow Test Mouse " + std::to_string(i));
+        ASSERT_TRUE(served) << "plug " << i << ": no chord: " << slow[i].error();
         EXPECT_FALSE(served->udevFirst) << "plug " << i << " served only once udev told";
         ms.push_back(served->chord.count());
+        readable.push_back(served->readable.count());
         (void)keyboard.drain(300ms);
     }
-    const auto p = percentiles(ms);
+    const auto p = percentiles(ms), r = percentiles(readable);
     std::printf(
         "engine on evdev, %d mice plugged in whose udev rules take 3 s: node made to its "
-        "click's chord p50 %.1f ms, max %.1f ms\n",
-        plugs, p.p50, *std::max_element(ms.begin(), ms.end()));
+        "click's chord p50 %.1f ms, max %.1f ms; of that, udev giving the node its group p50 "
+        "%.1f ms\n",
+        plugs, p.p50, *std::max_element(ms.begin(), ms.end()), r.p50);
 }
 
 TEST_F(EngineOnEvdevTest, AMappedClickIsItsChordAndAnUnmappedClickPassesToTheClone) {

@@ -143,7 +143,7 @@ private:
     void follow(const Press& press);
     // A decision that hands the press or release to the main thread. Outside the lock.
     TapDecision handOver(bool swallow, std::shared_ptr<const Press> press, MouseEventType type,
-                         double time);
+                         double time, TapDecision::Kept kept = TapDecision::Kept::stays);
     // The work of a lone click decided to run here, on the tap thread; should the executor
     // refuse it now, the press goes to the main thread as a settled one.
     void performHere(const Press& press);

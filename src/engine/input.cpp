@@ -499,10 +499,11 @@ TapDecision Input::handle(MouseEventType type, const MouseEvent& event) {
     if (kind == Kind::press) {
         replaced = record(type, event);
         // A press of the moving button replaces that press; one with drag rules takes the
-        // motion over.
-        const bool drags = hasDrags(held_[index]->rules);
-        if (drags || index == mover_.button) kept = letGo();
-        if (drags) follow(*held_[index]);
+        // motion over; an emergency pauses remapping, drags included.
+        const Press& press = *held_[index];
+        const bool drags = hasDrags(press.rules);
+        if (drags || index == mover_.button || press.emergency) kept = letGo();
+        if (drags) follow(press);
     } else if (kind == Kind::release && index == mover_.button) {
         kept = letGo();
     }

@@ -22,7 +22,8 @@ namespace vostrel {
 // whether it is swallowed or passes and where its work runs: nowhere, on the tap thread (a
 // press whose one rule is a single click has its action performed right there), or posted to
 // the main thread (presses and releases for the gestures and the report). The tap carries the
-// decision out.
+// decision out. While a press with drag rules is held it decides for the motion too: kept back
+// until it crosses the drag distance, then swallowed as a drag or given back.
 // Owned through a shared pointer, so queued callbacks can tell when it is gone.
 class Input : public std::enable_shared_from_this<Input> {
 public:

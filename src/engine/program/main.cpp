@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,8 @@
 #include "platform/prefs/file_preferences.hpp"
 #include "platform/proc/proc_process.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
+#include "platform/sinks/no_display_sink.hpp"
+#include "platform/sinks/sink_on_demand.hpp"
 #include "platform/wayland/session.hpp"
 #include "platform/wayland/tracked_workspace.hpp"
 #include "platform/x11/x11_event_sink.hpp"
@@ -35,77 +36,6 @@
 #include "platform/x11/x11_workspace.hpp"
 
 namespace {
-
-// Where synthetic input goes when there is no display: nowhere, and the engine reports itself
-// untrusted.
-class NoDisplaySink final : public vostrel::EventSink {
-public:
-    [[nodiscard]] std::uint64_t held() const override { return 0; }
-    [[nodiscard]] bool makes(std::uint16_t) const override { return false; }
-    [[nodiscard]] bool switchesSpaces() const override { return false; }
-    void postChord(const std::vector<vostrel::KeyEvent>&) override {}
-    void postPreset(std::string_view, const vostrel::PresetEquivalent&) override {}
-    void switchDesktop(vostrel::SpaceDirection) override {}
-    bool postMedia(vostrel::MediaKey, bool) override { return false; }
-    bool postClick(std::int64_t) override { return false; }
-    bool postScroll(vostrel::ScrollDirection, std::int64_t) override { return false; }
-};
-
-// The evdev sink, made at the start and, failing that, when next needed until it can be:
-// /dev/uinput may become writable only after the engine started (the udev rule put in place,
-// then Check Again). Made at the start where it can be, since the compositor takes a while to
-// open a new keyboard and what is typed on it before then is lost.
-class EvdevSinkOnDemand final : public vostrel::EventSink {
-public:
-    explicit EvdevSinkOnDemand(vostrel::evdev::InputAccess& access) : access_(access) {
-        (void)sink();
-    }
-    [[nodiscard]] std::uint64_t held() const override { return sink() ? sink()->held() : 0; }
-    [[nodiscard]] bool makes(std::uint16_t code) const override {
-        return sink() && sink()->makes(code);
-    }
-    [[nodiscard]] bool switchesSpaces() const override { return sink() != nullptr; }
-    void postChord(const std::vector<vostrel::KeyEvent>& events) override {
-        if (sink()) sink()->postChord(events);
-    }
-    void postPreset(std::string_view name, const vostrel::PresetEquivalent& equivalent) override {
-        if (sink()) sink()->postPreset(name, equivalent);
-    }
-    void switchDesktop(vostrel::SpaceDirection direction) override {
-        if (sink()) sink()->switchDesktop(direction);
-    }
-    bool postMedia(vostrel::MediaKey key, bool down) override {
-        return sink() && sink()->postMedia(key, down);
-    }
-    bool postClick(std::int64_t button) override { return sink() && sink()->postClick(button); }
-    bool postScroll(vostrel::ScrollDirection direction, std::int64_t notches) override {
-        return sink() && sink()->postScroll(direction, notches);
-    }
-
-    // Access granted after the start: made at the check that finds it, still before a chord.
-    void prepare() const { (void)sink(); }
-    // While another session is in front the keyboard is removed, and made again after.
-    void away(bool away) {
-        std::lock_guard lock(making_);
-        away_ = away;
-        if (away) sink_.reset();
-    }
-
-private:
-    vostrel::EventSink* sink() const {
-        // The access check makes it on the main thread while the tap thread may send a chord.
-        std::lock_guard lock(making_);
-        if (!sink_ && !away_) {
-            std::string ignored;
-            sink_ = vostrel::evdev::EvdevEventSink::open(ignored, access_);
-        }
-        return sink_.get();
-    }
-    vostrel::evdev::InputAccess& access_;
-    mutable std::mutex making_;
-    bool away_ = false;  // guarded by making_
-    mutable std::unique_ptr<vostrel::evdev::EvdevEventSink> sink_;
-};
 
 // Whether the engine's logind session is the one in front, followed as logind writes its
 // state (no other user or VT in front, not a session without a seat). Main thread.
@@ -144,7 +74,7 @@ private:
 // The X11 workspace, trusted when the evdev back end has the access it needs.
 class EvdevEngineWorkspace final : public vostrel::EngineWorkspace {
 public:
-    EvdevEngineWorkspace(vostrel::EngineWorkspace& desktop, const EvdevSinkOnDemand* sink,
+    EvdevEngineWorkspace(vostrel::EngineWorkspace& desktop, const vostrel::SinkOnDemand* sink,
                          vostrel::evdev::InputAccess& access, const SessionFront& session)
         : desktop_(desktop), sink_(sink), access_(access), session_(session) {}
 
@@ -177,7 +107,7 @@ public:
 
 private:
     vostrel::EngineWorkspace& desktop_;
-    const EvdevSinkOnDemand* sink_;
+    const vostrel::SinkOnDemand* sink_;
     vostrel::evdev::InputAccess& access_;
     const SessionFront& session_;
 };
@@ -229,17 +159,23 @@ int main(int argc, char** argv) {
     auto watch = vostrel::x11::DesktopWatch::open({}, ignored);
     std::unique_ptr<vostrel::EventSink> sink;
     std::unique_ptr<vostrel::EventTap> tap;
+    vostrel::SinkOnDemand* evdevSink = nullptr;
     if (evdev) {
-        sink = std::make_unique<EvdevSinkOnDemand>(devices);
+        auto onDemand = std::make_unique<vostrel::SinkOnDemand>(
+            [&devices]() -> std::unique_ptr<vostrel::EventSink> {
+                std::string ignored;
+                return vostrel::evdev::EvdevEventSink::open(ignored, devices);
+            });
+        evdevSink = onDemand.get();
+        sink = std::move(onDemand);
         tap = std::make_unique<vostrel::evdev::EvdevEventTap>(std::chrono::milliseconds(1000),
                                                               devices);
     } else {
         sink = vostrel::x11::X11EventSink::open({}, ignored);
         tap = std::make_unique<vostrel::x11::X11EventTap>();
     }
-    if (!sink) sink = std::make_unique<NoDisplaySink>();
+    if (!sink) sink = std::make_unique<vostrel::NoDisplaySink>();
     auto desktop = makeWorkspace(watch.get());
-    auto* evdevSink = dynamic_cast<EvdevSinkOnDemand*>(sink.get());
     std::weak_ptr<vostrel::MouseEngine> running;
     // Another session in front: every mouse let go, the twins and the keyboard removed,
     // anything held released; back in front, all comes back as at a check.

@@ -19,18 +19,18 @@
 #include "platform/broker/client.hpp"
 #include "platform/broker/group.hpp"
 #include "platform/broker/session.hpp"
-#include "platform/evdev/access.hpp"
 #include "platform/evdev/backend.hpp"
 #include "platform/evdev/evdev_event_sink.hpp"
 #include "platform/evdev/evdev_event_tap.hpp"
+#include "platform/evdev/evdev_input_trust.hpp"
 #include "platform/evdev/input_access.hpp"
 #include "platform/prefs/file_preferences.hpp"
 #include "platform/proc/proc_process.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
+#include "platform/session/desktop_for_session.hpp"
 #include "platform/sinks/no_display_sink.hpp"
 #include "platform/sinks/sink_on_demand.hpp"
 #include "platform/wayland/session.hpp"
-#include "platform/wayland/tracked_workspace.hpp"
 #include "platform/x11/x11_event_sink.hpp"
 #include "platform/x11/x11_event_tap.hpp"
 #include "platform/x11/x11_workspace.hpp"
@@ -71,63 +71,10 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-// The X11 workspace, trusted when the evdev back end has the access it needs.
-class EvdevEngineWorkspace final : public vostrel::EngineWorkspace {
-public:
-    EvdevEngineWorkspace(vostrel::EngineWorkspace& desktop, const vostrel::SinkOnDemand* sink,
-                         vostrel::evdev::InputAccess& access, const SessionFront& session)
-        : desktop_(desktop), sink_(sink), access_(access), session_(session) {}
-
-    [[nodiscard]] std::optional<std::string> frontmost() const override {
-        return desktop_.frontmost();
-    }
-    void observeActivation(std::function<void()> activated) override {
-        desktop_.observeActivation(std::move(activated));
-    }
-    [[nodiscard]] bool open(const std::string& location) override {
-        return desktop_.open(location);
-    }
-    void openApplication(const std::string& location, Completion done) override {
-        desktop_.openApplication(location, std::move(done));
-    }
-    void launchOverview(vostrel::WindowOverview overview, Completion done) override {
-        desktop_.launchOverview(overview, std::move(done));
-    }
-    [[nodiscard]] bool trusted() const override {
-        // While another session is in front, nothing of the devices is touched.
-        const bool trusted =
-            session_.inFront() && !vostrel::evdev::accessProblem(access_.facts());
-        if (trusted && sink_) sink_->prepare();
-        return trusted;
-    }
-    void prompt() override {}
-    [[nodiscard]] vostrel::DesktopActions* desktopActions() override {
-        return desktop_.desktopActions();
-    }
-
-private:
-    vostrel::EngineWorkspace& desktop_;
-    const vostrel::SinkOnDemand* sink_;
-    vostrel::evdev::InputAccess& access_;
-    const SessionFront& session_;
-};
-
 std::optional<std::string_view> variable(const char* name) {
     const char* value = std::getenv(name);
     if (!value) return std::nullopt;
     return std::string_view(value);
-}
-
-// The frontmost application from the desktop's own channel on Wayland, from the window
-// manager on X11; opening things and the permission as on X11 either way.
-std::unique_ptr<vostrel::EngineWorkspace> makeWorkspace(vostrel::x11::DesktopWatch* watch) {
-    auto x11 = std::make_unique<vostrel::x11::X11EngineWorkspace>(watch);
-    auto tracker =
-        vostrel::wayland::makeFocusTracker(vostrel::wayland::SessionEnvironment::fromProcess(),
-                                           vostrel::wayland::desktopEntryForAppId);
-    if (!tracker) return x11;
-    return std::make_unique<vostrel::wayland::TrackedEngineWorkspace>(std::move(tracker),
-                                                                      std::move(x11));
 }
 
 void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
@@ -159,50 +106,52 @@ int main(int argc, char** argv) {
     auto watch = vostrel::x11::DesktopWatch::open({}, ignored);
     std::unique_ptr<vostrel::EventSink> sink;
     std::unique_ptr<vostrel::EventTap> tap;
+    std::unique_ptr<vostrel::InputTrust> trust;
     vostrel::SinkOnDemand* evdevSink = nullptr;
+    std::weak_ptr<vostrel::MouseEngine> running;
+    // Another session in front: every mouse let go, the twins and the keyboard removed,
+    // anything held released; back in front, all comes back as at a check.
+    SessionFront session([&](bool front) {
+        if (!evdevSink) return;
+        auto engine = running.lock();
+        if (!engine) return;
+        if (!front) {
+            engine->receive(vostrel::EngineMessage::sleep());
+            evdevSink->away(true);
+        } else {
+            evdevSink->away(false);
+            engine->receive(vostrel::EngineMessage::wake());
+        }
+    });
     if (evdev) {
         auto onDemand = std::make_unique<vostrel::SinkOnDemand>(
             [&devices]() -> std::unique_ptr<vostrel::EventSink> {
                 std::string ignored;
                 return vostrel::evdev::EvdevEventSink::open(ignored, devices);
             });
+        trust = std::make_unique<vostrel::evdev::EvdevInputTrust>(
+            devices, [&session] { return session.inFront(); }, *onDemand);
         evdevSink = onDemand.get();
         sink = std::move(onDemand);
         tap = std::make_unique<vostrel::evdev::EvdevEventTap>(std::chrono::milliseconds(1000),
                                                               devices);
     } else {
         sink = vostrel::x11::X11EventSink::open({}, ignored);
+        trust = std::make_unique<vostrel::x11::X11InputTrust>(watch.get());
         tap = std::make_unique<vostrel::x11::X11EventTap>();
     }
     if (!sink) sink = std::make_unique<vostrel::NoDisplaySink>();
-    auto desktop = makeWorkspace(watch.get());
-    std::weak_ptr<vostrel::MouseEngine> running;
-    // Another session in front: every mouse let go, the twins and the keyboard removed,
-    // anything held released; back in front, all comes back as at a check.
-    SessionFront session([&](bool front) {
-        if (!evdev) return;
-        auto engine = running.lock();
-        if (!engine) return;
-        if (!front) {
-            engine->receive(vostrel::EngineMessage::sleep());
-            if (evdevSink) evdevSink->away(true);
-        } else {
-            if (evdevSink) evdevSink->away(false);
-            engine->receive(vostrel::EngineMessage::wake());
-        }
-    });
-    EvdevEngineWorkspace evdevWorkspace(*desktop, evdevSink, devices, session);
-    vostrel::EngineWorkspace& workspace =
-        evdev ? static_cast<vostrel::EngineWorkspace&>(evdevWorkspace) : *desktop;
+    auto workspace = vostrel::session::desktopForSession(
+        vostrel::wayland::SessionEnvironment::fromProcess(), watch.get());
     vostrel::x11::X11Accessibility accessibility(watch.get());
     vostrel::ProcProcess process;
     vostrel::PidfdProcessWatch exitWatch;
     vostrel::FilePreferences preferences(vostrel::FilePreferences::defaultFolder(),
                                          vostrel::FilePreferences::defaultSessionFolder());
 
-    auto engine =
-        vostrel::MouseEngine::create({scheduler, *tap, *sink, workspace, accessibility, process,
-                                      exitWatch, preferences, vostrel::pipeLinkOpener(scheduler)});
+    auto engine = vostrel::MouseEngine::create({scheduler, *tap, *sink, *workspace, *trust,
+                                                accessibility, process, exitWatch, preferences,
+                                                vostrel::pipeLinkOpener(scheduler)});
     running = engine;
     engine->launch(arguments);
     if (!engine->ended()) QCoreApplication::exec();

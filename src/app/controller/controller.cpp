@@ -8,10 +8,10 @@
 #include "app/controller/engine_links.hpp"
 #include "model/json.hpp"
 #include "model/store.hpp"
+#include "platform/desktop_session.hpp"
 #include "platform/dock_policy.hpp"
 #include "platform/login_item.hpp"
 #include "platform/preferences.hpp"
-#include "platform/workspace.hpp"
 
 namespace vostrel {
 

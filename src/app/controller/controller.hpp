@@ -21,6 +21,7 @@
 namespace vostrel {
 
 class AccessibilitySettings;
+class DesktopSession;
 class Devices;
 class DockPolicy;
 class EngineLauncher;
@@ -31,7 +32,6 @@ class HostLink;
 class LoginItem;
 class Preferences;
 class SleepWake;
-class Workspace;
 
 // Everything the controller reaches outside itself. All must outlive the controller.
 struct ControllerPorts {
@@ -41,7 +41,7 @@ struct ControllerPorts {
     EngineLauncher& launcher;
     ProcessWatch& processes;
     Devices& devices;
-    Workspace& workspace;
+    DesktopSession& workspace;
     SleepWake& power;
     LoginItem& loginItem;
     DockPolicy& dock;

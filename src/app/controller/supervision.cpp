@@ -7,11 +7,11 @@
 #include "app/controller/engine_links.hpp"
 #include "app/controller/weakly.hpp"
 #include "platform/accessibility_settings.hpp"
+#include "platform/desktop_session.hpp"
 #include "platform/devices.hpp"
 #include "platform/engine_launcher.hpp"
 #include "platform/file_manager.hpp"
 #include "platform/sleep_wake.hpp"
-#include "platform/workspace.hpp"
 
 namespace vostrel {
 

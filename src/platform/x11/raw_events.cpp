@@ -30,16 +30,18 @@ double fixed(const xcb_input_fp3232_t& value) {
     return value.integral + static_cast<double>(value.frac) / 4294967296.0;
 }
 
-// The device's own motion on valuators 0 and 1, before acceleration.
-void rawMotion(const xcb_input_raw_motion_event_t& event, RawEvent& out) {
+// The device's own motion on valuators 0 and 1, before acceleration. False when it moved
+// neither (a wheel's smooth scrolling moves other valuators).
+bool rawMotion(const xcb_input_raw_motion_event_t& event, RawEvent& out) {
+    if (event.valuators_len == 0) return false;
     const std::uint32_t* mask = xcb_input_raw_button_press_valuator_mask(&event);
     const xcb_input_fp3232_t* values = xcb_input_raw_button_press_axisvalues_raw(&event);
-    if (event.valuators_len == 0) return;
     // The values are packed in valuator order, one for each bit set.
-    const bool x = mask[0] & 1u;
-    const bool y = mask[0] & 2u;
+    const bool x = (mask[0] & 1u) != 0;
+    const bool y = (mask[0] & 2u) != 0;
     if (x) out.dx = fixed(values[0]);
     if (y) out.dy = fixed(values[x ? 1 : 0]);
+    return x || y;
 }
 
 }  // namespace
@@ -127,8 +129,7 @@ RawEvent RawEvents::next() {
     const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(*event);
     out.time = raw.time;
     if (generic.event_type == XCB_INPUT_RAW_MOTION) {
-        out.kind = RawEvent::Kind::motion;
-        rawMotion(raw, out);
+        if (rawMotion(raw, out)) out.kind = RawEvent::Kind::motion;
         return out;
     }
     const bool press = generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS;

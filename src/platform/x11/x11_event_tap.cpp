@@ -92,6 +92,9 @@ struct X11EventTap::Session {
     XButtons coreReported;
     // Whether the raw button events are wanted: to report every press, or for our grabs.
     bool wantRaw = true;
+    // The buttons whose held presses get the pointer's motion, and the one held now.
+    XButtons followed;
+    std::optional<std::int64_t> following;
     EventClock clock;
 
     std::uint64_t steadyTimestamp(xcb_timestamp_t time) { return clock.steady(time, steadyNow()); }
@@ -107,6 +110,25 @@ struct X11EventTap::Session {
         raws.select(on, raws.motion());
         inGrab = false;
         queue.forgetEarly();
+        track();
+    }
+
+    // Follows the first followed button held, with raw motion selected only meanwhile: with
+    // none held, motion wakes nobody.
+    void track() {
+        following.reset();
+        for (std::uint32_t button = 1; button < followed.size() && !following; ++button)
+            if (followed.test(button) && raws.down(button)) following = systemButton(button);
+        raws.select(raws.buttons(), following.has_value());
+    }
+
+    void rawMotion(const RawEvent& raw) {
+        if (!following) return;
+        MouseEvent event{*following, flagsFromXState(raws.mods()), steadyTimestamp(raw.time)};
+        event.dx = raw.dx;
+        event.dy = raw.dy;
+        // The pointer moves whatever the answer: only the work it leaves counts.
+        (void)swallowed(handler, MouseEventType::mouseMoved, event);
     }
 
     // Whether one of our grabs catches this press. Inside a kept grab every press comes to
@@ -151,16 +173,28 @@ struct X11EventTap::Session {
 
     void rawPress(const RawEvent& raw) {
         const std::uint32_t button = raw.button;
+        if (!followed.test(button)) {
+            decidePress(raw);
+            raws.pressed(button);
+            return;
+        }
+        // Motion is selected before the handler is asked, so none is lost meanwhile.
+        raws.select(raws.buttons(), true);
+        decidePress(raw);
+        raws.pressed(button);
+        track();
+    }
+
+    void decidePress(const RawEvent& raw) {
+        const std::uint32_t button = raw.button;
         if (raw.own) {
             // Our own click of a passed press: should a grab catch it, it passes again.
             queue.decide({button, raw.time, false});
-            raws.pressed(button);
             return;
         }
         if (auto keep = queue.takeEarly(button, raw.time)) {
             // Its twin was decided from its core event: counted, not reported again.
             if (*keep) inGrab = true;
-            raws.pressed(button);
             return;
         }
         // Its core twin, should it be read meanwhile, waits for this decision.
@@ -175,11 +209,11 @@ struct X11EventTap::Session {
         }
         queue.decide({button, raw.time, keep, ours});
         if (keep) inGrab = true;
-        raws.pressed(button);
     }
 
     void rawRelease(const RawEvent& raw) {
         if (!raws.anyDown()) inGrab = false;
+        if (followed.test(raw.button)) track();
         if (raw.own) return;
         if (auto system = systemButton(raw.button))
             (void)swallowed(
@@ -197,6 +231,8 @@ struct X11EventTap::Session {
                 rawRelease(raw);
                 return;
             case RawEvent::Kind::motion:
+                rawMotion(raw);
+                return;
             case RawEvent::Kind::other:
                 return;
         }
@@ -472,6 +508,7 @@ void X11EventTap::applyWanted(Session& session) {
         always = xButtons(always_);
         asked = asked_;
         all = reportAll_;
+        session.followed = xButtons(followed_);
     }
     session.grabs.regrab(wanted, always);
     // With nothing grabbed nothing can be remapped, so an emergency press has nothing to
@@ -479,6 +516,7 @@ void X11EventTap::applyWanted(Session& session) {
     session.wantRaw = all || wanted.any();
     // Changed only between grabs, so no press is counted one way and released the other.
     if (!session.queue.inGrab()) session.hear(session.wantRaw);
+    session.track();
     // Sent is not done: the server may serve another client's click before it reads these.
     // Once it answers, a click anyone makes after this call meets the new grabs.
     session.cores.roundTrip();
@@ -495,6 +533,13 @@ void X11EventTap::reportAll(bool on) {
     std::unique_lock lock(mutex_);
     if (reportAll_ == on) return;
     reportAll_ = on;
+    applyAndWait(lock);
+}
+
+void X11EventTap::follow(const ButtonSet& buttons) {
+    std::unique_lock lock(mutex_);
+    if (followed_ == buttons) return;
+    followed_ = buttons;
     applyAndWait(lock);
 }
 

@@ -15,10 +15,6 @@ const xcb_button_press_event_t* asPress(const xcb_generic_event_t& event) {
 
 }  // namespace
 
-void CoreEvents::read() {
-    while (Event event{xcb_poll_for_event(c())}) events_.push_back(std::move(event));
-}
-
 void CoreEvents::roundTrip() {
     Reply<xcb_get_input_focus_reply_t> sync(
         xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));

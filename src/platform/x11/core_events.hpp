@@ -3,7 +3,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <deque>
 
 #include "platform/x11/xcb_handles.hpp"
 
@@ -17,8 +16,8 @@ public:
 
     explicit CoreEvents(const Display& display) : display_(display) {}
 
-    // Reads what has arrived, without waiting.
-    void read();
+    // Takes what has arrived, without waiting; reads the socket only when `socket`.
+    void read(bool socket = true) { takeEvents(c(), events_, socket); }
     // Reads up to the server's answer to a request sent now.
     void roundTrip();
     // Waits up to `ms` for events, and reads them. False when none came.
@@ -43,7 +42,7 @@ private:
     xcb_connection_t* c() const { return display_.connection(); }
 
     const Display& display_;
-    std::deque<Event> events_;
+    Events events_;
 };
 
 }  // namespace vostrel::x11

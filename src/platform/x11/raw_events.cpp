@@ -103,11 +103,6 @@ void RawEvents::select(bool buttons, bool motion) {
     own_.fill(0);
 }
 
-void RawEvents::read() {
-    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(c())})
-        events_.push_back(std::move(event));
-}
-
 void RawEvents::roundTrip() {
     Reply<xcb_get_input_focus_reply_t> sync(
         xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));

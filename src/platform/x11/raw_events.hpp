@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,8 +40,8 @@ public:
     [[nodiscard]] bool buttons() const { return buttons_; }
     [[nodiscard]] bool motion() const { return motion_; }
 
-    // Reads what has arrived, without waiting.
-    void read();
+    // Takes what has arrived, without waiting; reads the socket only when `socket`.
+    void read(bool socket = true) { takeEvents(c(), events_, socket); }
     // Reads up to the server's answer to a request sent now.
     void roundTrip();
     [[nodiscard]] bool empty() const { return events_.empty(); }
@@ -69,7 +68,7 @@ private:
     bool ownEvent(std::uint16_t source, std::uint32_t button);
 
     const Display& display_;
-    std::deque<Reply<xcb_generic_event_t>> events_;
+    Events events_;
     std::uint8_t xinput_ = 0;         // major opcode of XInput
     std::uint8_t xkbEvent_ = 0;       // first event number of XKB
     std::uint16_t xtestPointer_ = 0;  // the XTest pointer device, source of our own clicks

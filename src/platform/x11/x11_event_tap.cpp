@@ -99,9 +99,10 @@ struct X11EventTap::Session {
 
     std::uint64_t steadyTimestamp(xcb_timestamp_t time) { return clock.steady(time, steadyNow()); }
 
-    void fill() {
-        cores.read();
-        raws.read();
+    // Takes what has arrived on both connections; reads the sockets said to be ready.
+    void fill(bool core = true, bool raw = true) {
+        cores.read(core);
+        raws.read(raw);
     }
 
     // Selects the raw button events or lets them go, between grabs.
@@ -552,8 +553,12 @@ void X11EventTap::run(Session& session) {
     const int fd = session.cores.fd();
     const int rawFd = session.raws.fd();
     applyWanted(session);
+    // Which sockets poll found readable: an event costs one read, of its own connection.
+    bool coreReady = true;
+    bool rawReady = true;
     for (;;) {
-        session.fill();
+        session.fill(coreReady, rawReady);
+        coreReady = rawReady = false;
         session.dispatchAll();
         if (!session.queue.inGrab()) session.hear(session.wantRaw);
         if (session.display->broken() || session.rawDisplay->broken()) break;
@@ -575,6 +580,8 @@ void X11EventTap::run(Session& session) {
         pollfd fds[3] = {{fd, POLLIN, 0}, {rawFd, POLLIN, 0}, {session.wake, POLLIN, 0}};
         const int ready = poll(fds, 3, timeout);
         if (ready < 0 && errno != EINTR) break;
+        coreReady = fds[0].revents != 0;
+        rawReady = fds[1].revents != 0;
         if (ready == 0 && refused) applyWanted(session);
         if (fds[2].revents & POLLIN) {
             std::uint64_t count = 0;

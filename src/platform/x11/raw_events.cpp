@@ -87,6 +87,7 @@ void RawEvents::select(bool buttons, bool motion) {
     if (buttons == buttons_ && motion == motion_) return;
     auto mask = selection(buttons, motion);
     xcb_input_xi_select_events(c(), display_.root(), 1, &mask.head);
+    if (motion && !motion_) positions_.clear();
     motion_ = motion;
     if (buttons == buttons_) {
         // Motion alone: what was read stays, and nothing waits for the server.
@@ -124,7 +125,8 @@ RawEvent RawEvents::next() {
     const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(*event);
     out.time = raw.time;
     if (generic.event_type == XCB_INPUT_RAW_MOTION) {
-        if (rawMotion(raw, out)) out.kind = RawEvent::Kind::motion;
+        // A position is not a motion: such a device's drags are not followed.
+        if (rawMotion(raw, out) && !positions(raw.sourceid)) out.kind = RawEvent::Kind::motion;
         return out;
     }
     const bool press = generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS;
@@ -168,6 +170,30 @@ bool RawEvents::ownEvent(std::uint16_t source, std::uint32_t button) {
     if (source != xtestPointer_ || own_[button] == 0) return false;
     --own_[button];
     return true;
+}
+
+bool RawEvents::positions(std::uint16_t source) {
+    if (auto known = positions_.find(source); known != positions_.end()) return known->second;
+    bool absolute = false;
+    Reply<xcb_input_xi_query_device_reply_t> reply(
+        xcb_input_xi_query_device_reply(c(), xcb_input_xi_query_device(c(), source), nullptr));
+    if (reply) {
+        auto infos = xcb_input_xi_query_device_infos_iterator(reply.get());
+        for (; infos.rem; xcb_input_xi_device_info_next(&infos)) {
+            auto classes = xcb_input_xi_device_info_classes_iterator(infos.data);
+            for (; classes.rem; xcb_input_device_class_next(&classes)) {
+                if (classes.data->type != XCB_INPUT_DEVICE_CLASS_TYPE_VALUATOR) continue;
+                const auto& valuator =
+                    reinterpret_cast<const xcb_input_valuator_class_t&>(*classes.data);
+                if (valuator.number <= 1 && valuator.mode == XCB_INPUT_VALUATOR_MODE_ABSOLUTE)
+                    absolute = true;
+            }
+        }
+    }
+    // Events that came meanwhile wait in xcb's queue: they follow the one being read.
+    read(false);
+    positions_[source] = absolute;
+    return absolute;
 }
 
 void RawEvents::findXTestPointer() {

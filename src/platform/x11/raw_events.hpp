@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,9 @@ private:
     std::uint32_t logical(std::uint32_t physical) const;
     void findXTestPointer();
     bool ownEvent(std::uint16_t source, std::uint32_t button);
+    // Whether a device gives positions on valuator 0 or 1 (a tablet, a touch screen) rather
+    // than motion; asked of the server once per device while motion is selected.
+    bool positions(std::uint16_t source);
 
     const Display& display_;
     Events events_;
@@ -74,6 +78,8 @@ private:
     std::uint16_t xtestPointer_ = 0;  // the XTest pointer device, source of our own clicks
     bool buttons_ = true;
     bool motion_ = false;
+    // Devices asked about since motion was selected; the numbers of unplugged devices return.
+    std::map<std::uint16_t, bool> positions_;
     std::uint8_t mods_ = 0;
     std::vector<std::uint8_t> map_;  // physical button → logical, index = physical − 1
     std::array<std::uint8_t, 256> down_{};

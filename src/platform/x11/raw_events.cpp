@@ -146,6 +146,8 @@ void RawEvents::readMapping() {
     if (!reply) return;
     const auto* data = xcb_get_pointer_mapping_map(reply.get());
     map_.assign(data, data + xcb_get_pointer_mapping_map_length(reply.get()));
+    // Events that came while the reply was awaited: the socket will not say so again.
+    read(false);
 }
 
 std::uint32_t RawEvents::logical(std::uint32_t physical) const {

@@ -27,10 +27,18 @@ void PrintTo(const Moved& m, std::ostream* os) {
     *os << "{" << m.button << ", " << m.dx << ", " << m.dy << "}";
 }
 
+// The nudge that shows the tap follows; no step of a test moves by it.
+constexpr std::pair<int, int> nudge{1, 0};
+
+bool isNudge(const MouseEvent& event) {
+    return event.dx == nudge.first && event.dy == nudge.second;
+}
+
+// The motion the handler heard, less the nudges.
 std::vector<Moved> moves(TapRecorder& recorder) {
     std::vector<Moved> result;
     for (const auto& entry : recorder.entries())
-        if (entry.type == MouseEventType::mouseMoved)
+        if (entry.type == MouseEventType::mouseMoved && !isNudge(entry.event))
             result.push_back({entry.event.button, entry.event.dx, entry.event.dy});
     return result;
 }
@@ -43,8 +51,9 @@ ButtonSet buttons(std::initializer_list<std::size_t> numbers) {
 
 // Waits until the recorder has an entry that matches.
 template <typename Match>
-bool waitForEntry(TapRecorder& recorder, Match match) {
-    for (std::size_t count = 1; recorder.waitFor(count); ++count) {
+bool waitForEntry(TapRecorder& recorder, Match match,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    for (std::size_t count = 1; recorder.waitFor(count, timeout); ++count) {
         const auto entries = recorder.entries();
         if (std::any_of(entries.begin(), entries.end(), match)) return true;
         count = entries.size();
@@ -57,6 +66,22 @@ bool waitForPress(TapRecorder& recorder, std::int64_t button) {
     return waitForEntry(recorder, [&](const TapRecorder::Entry& e) {
         return isPress(e.type) && e.event.button == button;
     });
+}
+
+// The tap selects motion at the press, and the server may yet serve motion another client
+// injects right after before that selection: nudges the pointer until the tap hears it, so that
+// it hears all that follows.
+bool nudgeUntilFollowed(testing::Injector& injector, TapRecorder& recorder) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        injector.moveBy(nudge.first, nudge.second);
+        if (waitForEntry(
+                recorder,
+                [](const TapRecorder::Entry& e) { return e.type == MouseEventType::mouseMoved; },
+                std::chrono::milliseconds(20)))
+            return true;
+    }
+    return false;
 }
 
 // The marker's release comes after everything injected before it.
@@ -102,6 +127,9 @@ TEST_F(EventTapMotion, FollowedButtonHeldHandsEachRawMotion) {
         if (c.held) {
             injector_.button(c.held, true);
             ASSERT_TRUE(waitForPress(recorder, *systemButton(c.held)));
+            if (!c.expected.empty()) {
+                ASSERT_TRUE(nudgeUntilFollowed(injector_, recorder));
+            }
         }
         for (auto [dx, dy] : steps) injector_.moveBy(dx, dy);
         if (c.held) injector_.button(c.held, false);
@@ -124,9 +152,11 @@ TEST_F(EventTapMotion, SwallowedMotionStillMovesThePointer) {
     tap.grab(recorder.grabs());
     tap.follow(buttons({3}));
     ASSERT_TRUE(tap.start(recorder.handler())) << tap.error();
-    const auto before = pointer(connection, injector_.root());
     injector_.button(8, true);
     ASSERT_TRUE(waitForPress(recorder, 3));
+    ASSERT_TRUE(nudgeUntilFollowed(injector_, recorder));
+    injector_.sync();
+    const auto before = pointer(connection, injector_.root());
     injector_.moveBy(20, 10);
     injector_.button(8, false);
     marker();

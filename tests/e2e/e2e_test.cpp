@@ -159,6 +159,42 @@ TEST_F(EngineTest, ClickAndScrollActionsReachTheWindowAsTheButtonAndTheWheel) {
                              [](const EngineMessage& m) { return m.is<EngineMessage::Error>(); }));
 }
 
+// A held side button with drags: motion past the distance performs the direction's action at
+// the release, a short move stays the click, and the button never reaches the window.
+TEST_F(EngineTest, MotionWhileAButtonWithDragsIsHeldPerformsEachDirection) {
+    start(mapped({{key(4, Trigger::click), Action::keys({chord(0x00, Chord::control)})},     // a
+                  {key(4, Trigger::dragUp), Action::keys({chord(0x0D, Chord::control)})},    // w
+                  {key(4, Trigger::dragDown), Action::keys({chord(0x01, Chord::control)})},  // s
+                  {key(4, Trigger::dragLeft), Action::keys({chord(0x0C, Chord::control)})},  // q
+                  {key(4, Trigger::dragRight), Action::keys({chord(0x02, Chord::control)})}}));
+    struct Move {
+        const char* name;
+        int dx, dy;
+        int key;
+    };
+    const int far = static_cast<int>(Config::defaultDistance) / 4 + 1;  // four steps cross it
+    for (const auto& move :
+         {Move{"up", 0, -far, KEY_W}, Move{"down", 0, far, KEY_S}, Move{"left", -far, 2, KEY_Q},
+          Move{"right", far, -2, KEY_D}, Move{"short", 2, 2, KEY_A}}) {
+        SCOPED_TRACE(move.name);
+        window_.clear();
+        injector_.button(9, true);
+        // The engine follows the motion from its press on: give it that.
+        std::this_thread::sleep_for(100ms);
+        for (int step = 0; step < 4; ++step) injector_.moveBy(move.dx, move.dy);
+        injector_.button(9, false);
+        EXPECT_TRUE(keyArrives(xKeyCode(move.key)));
+        marker();
+        for (int other : {KEY_A, KEY_W, KEY_S, KEY_Q, KEY_D}) {
+            const std::size_t expected = other == move.key ? 1 : 0;
+            EXPECT_EQ(received(Kind::keyPress, xKeyCode(other)), expected) << other;
+        }
+        EXPECT_EQ(received(Kind::buttonPress, 9), 0u);
+        const auto [x, y] = window_.centre();
+        injector_.move(x, y);
+    }
+}
+
 TEST_F(EngineTest, UnmappedButtonAndPrimaryPass) {
     start(mapped({{key(3, Trigger::click), Action::keys({chord(0x0B, Chord::control)})}}));
     injector_.click(9);

@@ -240,6 +240,12 @@ void Injector::move(int x, int y) {
     xcb_flush(connection_);
 }
 
+void Injector::moveBy(int dx, int dy) {
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 1, XCB_CURRENT_TIME, XCB_NONE,
+                        static_cast<int16_t>(dx), static_cast<int16_t>(dy), 0);
+    xcb_flush(connection_);
+}
+
 void Injector::button(std::uint8_t which, bool down) {
     xcb_test_fake_input(connection_, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, which,
                         XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);

@@ -83,6 +83,8 @@ public:
 
     [[nodiscard]] bool open(const std::string& display, std::string& error);
     void move(int x, int y);
+    // Moves the pointer relative to where it is, as a mouse does.
+    void moveBy(int dx, int dy);
     void button(std::uint8_t button, bool down);
     void click(std::uint8_t which) {
         button(which, true);

@@ -33,6 +33,9 @@ public:
     // Off while no button is grabbed, the raw button events are not selected and a press
     // wakes nobody; with grabs, the raw events serve them and every press is still heard.
     void reportAll(bool on) override;
+    // Raw motion is selected only while a followed button is down; X11 cannot keep motion
+    // back, so a motion event's decision only carries out its work.
+    void follow(const ButtonSet& buttons) override;
     // Ends the thread and its connection, which releases every grab. Safe when stopped.
     void stop() override;
     // The buttons the tap holds grabs on now; a change asked for is applied by the tap thread.
@@ -53,6 +56,7 @@ private:
     ButtonSet wanted_;       // guarded by mutex_
     ButtonSet always_;       // guarded by mutex_
     bool reportAll_ = true;  // guarded by mutex_
+    ButtonSet followed_;     // guarded by mutex_
     // Grab changes asked for and applied by the tap thread, guarded by mutex_.
     std::uint64_t asked_ = 0;
     std::uint64_t appliedCount_ = 0;

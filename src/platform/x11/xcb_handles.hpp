@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,20 @@ using ConnectionPtr = std::unique_ptr<xcb_connection_t, Disconnect>;
 // A reply, an event or an error from xcb, all of which the caller frees.
 template <typename T>
 using Reply = std::unique_ptr<T, FreeReply>;
+
+using Events = std::deque<Reply<xcb_generic_event_t>>;
+
+// Moves the events that have arrived into `into`, without waiting. The socket is read once,
+// and only when `socket` (its descriptor is ready): the events xcb has queued already, while
+// it read replies, cost no system call.
+inline void takeEvents(xcb_connection_t* connection, Events& into, bool socket) {
+    Reply<xcb_generic_event_t> first{socket ? xcb_poll_for_event(connection)
+                                            : xcb_poll_for_queued_event(connection)};
+    if (!first) return;
+    into.push_back(std::move(first));
+    while (Reply<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection)})
+        into.push_back(std::move(event));
+}
 
 // One connection to a display with its default screen's root window.
 class Display {

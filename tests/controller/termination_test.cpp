@@ -31,7 +31,7 @@ TEST_F(ControllerTest, ASignalQuitsThroughTheShutDown) {
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(journal.take(), (Strings{"devices stop", "close /run/user/test/LINK-1",
                                        "workspace stop", "power stop"}));
-    EXPECT_FALSE(c.linked());
+    EXPECT_FALSE(c.engine().linked());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace vostrel::testing {
 namespace {
 
-using Access = Controller::AccessState;
+using Access = EngineSupervisor::AccessState;
 
 struct StatusCase {
     const char* name;
@@ -68,10 +68,10 @@ protected:
 };
 
 TEST_F(BridgeTest, SingleClickRowAlwaysOthersOnlyWhenTheyDoSomething) {
-    Config config = program.controller->config();
+    Config config = program.controller->settings().config();
     config.profiles.at("*").rules["4/Double click"] = Action::preset("Copy");
     config.profiles.at("*").rules["3/Long press"] = Action::native();
-    program.controller->setConfig(config);
+    program.controller->settings().setConfig(config);
 
     EXPECT_EQ(triggers(4), QStringList({"Single click", "Double click"}));
     // A native rule is not a mapping: no row for it.
@@ -83,20 +83,20 @@ TEST_F(BridgeTest, SingleClickRowAlwaysOthersOnlyWhenTheyDoSomething) {
 }
 
 TEST_F(BridgeTest, SectionsFollowTheEditedProfileWithGlobalFallback) {
-    Config config = program.controller->config();
+    Config config = program.controller->settings().config();
     config.profiles.at("*").rules["4/Long press"] = Action::preset("Copy");
     config.profiles["org.mozilla.firefox"] =
         Profile{"Firefox", {{"4/Click and hold", Action::disabled()}}};
-    program.controller->setConfig(config);
+    program.controller->settings().setConfig(config);
     EXPECT_EQ(triggers(4), QStringList({"Single click", "Long press"}));
-    program.controller->setEditing("org.mozilla.firefox");
+    program.controller->window().setEditing("org.mozilla.firefox");
     EXPECT_EQ(triggers(4), QStringList({"Single click", "Long press", "Click and hold"}));
 }
 
 TEST_F(BridgeTest, ButtonsFromRulesGetSections) {
-    Config config = program.controller->config();
+    Config config = program.controller->settings().config();
     config.profiles.at("*").rules["9/Single click"] = Action::preset("Copy");
-    program.controller->setConfig(config);
+    program.controller->settings().setConfig(config);
     EXPECT_EQ(section(9).value("name").toString(), "Button 10");
     const QVariantList choices = app.buttonChoices();
     ASSERT_FALSE(choices.isEmpty());
@@ -112,16 +112,16 @@ TEST_F(BridgeTest, TimingStaysOnItsStepsAndInItsRanges) {
                          Case{0.333, 0.33, 0.33}}) {
         app.setDuration(c.in);
         app.setInterval(c.in);
-        EXPECT_DOUBLE_EQ(program.controller->config().duration, c.duration) << c.in;
-        EXPECT_DOUBLE_EQ(program.controller->config().interval, c.interval) << c.in;
-        EXPECT_TRUE(program.controller->config().valid());
+        EXPECT_DOUBLE_EQ(program.controller->settings().config().duration, c.duration) << c.in;
+        EXPECT_DOUBLE_EQ(program.controller->settings().config().interval, c.interval) << c.in;
+        EXPECT_TRUE(program.controller->settings().config().valid());
     }
 }
 
 TEST_F(BridgeTest, EachEditIsOneSavedAssignment) {
     program.journal.take();
     app.setDock(false);
-    EXPECT_FALSE(program.controller->config().dock);
+    EXPECT_FALSE(program.controller->settings().config().dock);
     const auto entries = program.journal.take();
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "save settings"), 1);
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "dock accessory"), 1);
@@ -134,27 +134,27 @@ TEST_F(BridgeTest, AnEmptyConfirmationDoesNothing) {
 }
 
 TEST_F(BridgeTest, DeletingTheGlobalProfileIsSkipped) {
-    const Config before = program.controller->config();
+    const Config before = program.controller->settings().config();
     program.journal.take();
     app.confirm(AppBridge::Command::DeleteProfile);
-    EXPECT_EQ(program.controller->config(), before);
+    EXPECT_EQ(program.controller->settings().config(), before);
     EXPECT_TRUE(program.journal.only("save").empty());
 }
 
 TEST_F(BridgeTest, ResettingAMissingProfileStillAssigns) {
-    program.controller->setEditing("org.example.none");
-    const Config before = program.controller->config();
+    program.controller->window().setEditing("org.example.none");
+    const Config before = program.controller->settings().config();
     program.journal.take();
     app.confirm(AppBridge::Command::ResetProfile);
-    EXPECT_EQ(program.controller->config(), before);
+    EXPECT_EQ(program.controller->settings().config(), before);
     EXPECT_EQ(program.journal.only("save settings").size(), 1u);
 }
 
 TEST_F(BridgeTest, ProfilesInAscendingKeyOrder) {
-    Config config = program.controller->config();
+    Config config = program.controller->settings().config();
     config.profiles["com.b"] = Profile{"Zed", {}};
     config.profiles["com.a"] = Profile{"Why", {}};
-    program.controller->setConfig(config);
+    program.controller->settings().setConfig(config);
     QStringList keys;
     for (const auto& entry : app.profiles()) keys << entry.toMap().value("key").toString();
     EXPECT_EQ(keys, QStringList({"*", "com.a", "com.b"}));

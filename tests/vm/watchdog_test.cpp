@@ -86,7 +86,7 @@ protected:
     }
 
     void TearDown() override {
-        if (controller) controller->applicationWillTerminate();
+        if (controller) controller->engine().applicationWillTerminate();
         // The controller stops watching the engine it tells to stop: the main program's own
         // end would reap it.
         for (pid_t engine : children())
@@ -125,10 +125,12 @@ fs::path* WatchdogOnEvdevTest::root_ = nullptr;
 // program sees it stopped and lets it run again; one that does not answer it ends (the kernel
 // then drops the grab) and replaces.
 TEST_F(WatchdogOnEvdevTest, AStoppedEngineIsWokenOrReplacedAndTheMouseIsFreeWithinTwoSeconds) {
-    controller->applicationDidFinishLaunching();
-    ASSERT_TRUE(
-        waitUntil([&] { return controller->access() == Controller::AccessState::active; }, 20000))
-        << controller->accessText().toStdString() << " " << controller->message().toStdString();
+    controller->engine().applicationDidFinishLaunching();
+    ASSERT_TRUE(waitUntil(
+        [&] { return controller->engine().access() == EngineSupervisor::AccessState::active; },
+        20000))
+        << controller->engine().accessText().toStdString() << " "
+        << controller->window().message().toStdString();
     EventReader clone;
     ASSERT_NO_FATAL_FAILURE(expectHeld(clone));
     const std::set<pid_t> engines = children();
@@ -173,9 +175,10 @@ TEST_F(WatchdogOnEvdevTest, AStoppedEngineIsWokenOrReplacedAndTheMouseIsFreeWith
     // One engine holds the mouse again, and the main program is back to active.
     EventReader holder;
     ASSERT_NO_FATAL_FAILURE(expectHeld(holder));
-    EXPECT_TRUE(
-        waitUntil([&] { return controller->access() == Controller::AccessState::active; }, 10000));
-    EXPECT_EQ(controller->message(), "");
+    EXPECT_TRUE(waitUntil(
+        [&] { return controller->engine().access() == EngineSupervisor::AccessState::active; },
+        10000));
+    EXPECT_EQ(controller->window().message(), "");
     EXPECT_EQ(children().size(), 1u);
 }
 

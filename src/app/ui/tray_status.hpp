@@ -9,7 +9,7 @@ namespace vostrel {
 
 // The tray panel's status line: the first of setup, engine access, detection, pause and the
 // profile in effect that applies.
-[[nodiscard]] QString trayStatus(const Config& config, Controller::AccessState access,
+[[nodiscard]] QString trayStatus(const Config& config, EngineSupervisor::AccessState access,
                                  bool detecting, const QString& active);
 
 }  // namespace vostrel

@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 
+#include "app/controller/detection.hpp"
 #include "harness.hpp"
 
 namespace vostrel::testing {
@@ -237,6 +238,73 @@ TEST_F(ControllerTest, NoSpaceCheckOutlivesTheController) {
     controller.reset();
     scheduler.advance(milliseconds(1500));
     SUCCEED();
+}
+
+// Detection alone, over settings and a window connected to nothing else.
+class DetectionAlone : public ::testing::Test, protected FakeControllerPorts {
+protected:
+    WindowState window;
+    Settings settings{ports().settings, window, walkthrough()};
+    Detection detection{scheduler, window, settings};
+};
+
+TEST_F(DetectionAlone, EverySwitchIsAnnouncedAndOnlyAChangeNotifies) {
+    QSignalSpy set(&detection, &Detection::detectingSet);
+    QSignalSpy changed(&detection, &Detection::detectingChanged);
+    for (bool on : {true, true, false}) detection.setDetecting(on);
+    ASSERT_EQ(set.count(), 3);
+    EXPECT_FALSE(set.at(2).at(0).toBool());
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(DetectionAlone, TheOfferedButtonsFollowWhatIsSeenAndWhatTheRulesName) {
+    QSignalSpy buttons(&detection, &Detection::buttonsChanged);
+    detection.button(8, true);
+    EXPECT_EQ(detection.buttons(), (QList<int>{0, 1, 2, 3, 4, 8}));
+    detection.button(8, true);
+    Config next = settings.config();
+    next.profiles[std::string(globalProfileKey)].rules[ruleKey(11, Trigger::click)] =
+        Action::native();
+    settings.setConfig(next);
+    detection.updateButtons();
+    detection.updateButtons();
+    EXPECT_EQ(detection.buttons(), (QList<int>{0, 1, 2, 3, 4, 8, 11}));
+    EXPECT_EQ(buttons.count(), 2);
+}
+
+TEST_F(DetectionAlone, PressesAreHeldOnlyWhileTheWindowShowsThem) {
+    detection.button(5, true);
+    EXPECT_TRUE(detection.pressed().isEmpty());
+    window.setShowing(true);
+    detection.button(5, true);
+    EXPECT_EQ(detection.pressed(), QList<int>{5});
+    QSignalSpy pressed(&detection, &Detection::pressedChanged);
+    detection.clearPressed();
+    detection.clearPressed();
+    EXPECT_TRUE(detection.pressed().isEmpty());
+    EXPECT_EQ(pressed.count(), 1);
+}
+
+TEST_F(DetectionAlone, ANewStepForgetsThePressesHeardBefore) {
+    window.setStep(2);
+    detection.button(6, true);
+    window.setStep(1);
+    window.setStep(2);
+    detection.stepChanged();
+    // The release of a press made on the step before says nothing.
+    detection.button(6, false);
+    EXPECT_EQ(detection.diagnostic(), "Press a button to identify it.");
+}
+
+TEST_F(DetectionAlone, ResetForgetsTheFoundButtonsAndStopsDetecting) {
+    detection.setDetecting(true);
+    detection.button(5, true);
+    ASSERT_EQ(detection.found(), QList<int>{5});
+    QSignalSpy set(&detection, &Detection::detectingSet);
+    detection.reset();
+    EXPECT_TRUE(detection.found().isEmpty());
+    EXPECT_FALSE(detection.detecting());
+    EXPECT_EQ(set.count(), 1);
 }
 
 }  // namespace

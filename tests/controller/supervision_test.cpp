@@ -569,5 +569,70 @@ TEST_F(ControllerTest, ClosingTheLastWindowNeverQuits) {
     EXPECT_FALSE(Controller::applicationShouldTerminateAfterLastWindowClosed());
 }
 
+// The supervisor alone, connected to nothing: what the engine says becomes its signals.
+class SupervisorAlone : public ::testing::Test, protected FakeControllerPorts {
+protected:
+    EngineSupervisor engine{ports().engine};
+};
+
+TEST_F(SupervisorAlone, EachReportOfTheEngineBecomesItsSignal) {
+    QSignalSpy buttons(&engine, &EngineSupervisor::buttonReported);
+    QSignalSpy spaces(&engine, &EngineSupervisor::spaceRequested);
+    QSignalSpy alerts(&engine, &EngineSupervisor::alert);
+    QSignalSpy paused(&engine, &EngineSupervisor::paused);
+    engine.handleEngine(EngineMessage::button(9, true));
+    engine.handleEngine(EngineMessage::spaceRequested(123));
+    engine.handleEngine(EngineMessage::error("The chord could not be typed."));
+    engine.handleEngine(EngineMessage::paused());
+    ASSERT_EQ(buttons.count(), 1);
+    EXPECT_EQ(buttons.at(0).at(0).value<std::int64_t>(), 9);
+    EXPECT_TRUE(buttons.at(0).at(1).toBool());
+    ASSERT_EQ(spaces.count(), 1);
+    EXPECT_EQ(spaces.at(0).at(0).toInt(), 123);
+    ASSERT_EQ(alerts.count(), 1);
+    EXPECT_EQ(alerts.at(0).at(0).toString(), "The chord could not be typed.");
+    EXPECT_EQ(paused.count(), 1);
+}
+
+TEST_F(SupervisorAlone, AStatusWithoutAccessLosesThePressesAndOnlyAChangeNotifies) {
+    QSignalSpy lost(&engine, &EngineSupervisor::pressesLost);
+    QSignalSpy access(&engine, &EngineSupervisor::accessChanged);
+    engine.handleEngine(EngineMessage::status(true, true));
+    engine.handleEngine(EngineMessage::status(true, true));
+    EXPECT_EQ(lost.count(), 0);
+    engine.handleEngine(EngineMessage::status(true, false));
+    engine.handleEngine(EngineMessage::status(false, false));
+    EXPECT_EQ(lost.count(), 2);
+    EXPECT_EQ(access.count(), 3);
+}
+
+TEST_F(SupervisorAlone, TheOfflineAlertIsWithdrawnWhenTheEngineIsBack) {
+    engine.applicationDidFinishLaunching();
+    QSignalSpy alerts(&engine, &EngineSupervisor::alert);
+    QSignalSpy withdrawn(&engine, &EngineSupervisor::alertWithdrawn);
+    engine.engineFailed("Vostrel Mouse stopped.");
+    ASSERT_EQ(alerts.count(), 1);
+    EXPECT_EQ(engine.access(), S::offline);
+    engine.handleEngine(EngineMessage::status(true, true));
+    ASSERT_EQ(withdrawn.count(), 1);
+    EXPECT_EQ(withdrawn.at(0).at(0).toString(), "Vostrel Mouse stopped.");
+    // Once withdrawn it is not withdrawn again.
+    engine.handleEngine(EngineMessage::status(false, false));
+    EXPECT_EQ(withdrawn.count(), 1);
+    engine.applicationWillTerminate();
+}
+
+TEST_F(SupervisorAlone, ANewEngineIsToldWhatTheWindowAndDetectionLastSaid) {
+    engine.setVisible(true);
+    engine.setDetect(true);
+    engine.applicationDidFinishLaunching();
+    journal.take();
+    launcher.calls.back().completion({engineProcess, std::nullopt});
+    scheduler.drain();
+    EXPECT_EQ(journal.only("send "),
+              (Strings{"send visible(true)", "send detect(true)", "send check"}));
+    engine.applicationWillTerminate();
+}
+
 }  // namespace
 }  // namespace vostrel::testing

@@ -59,7 +59,8 @@ protected:
 };
 
 TEST_F(MappingView, GlobalProfileNeverShowsTheGlobe) {
-    for (const char* trigger : {"Single click", "Double click", "Long press", "Click and hold"}) {
+    for (const char* trigger : {"Single click", "Double click", "Long press", "Click and hold",
+                                "Drag up", "Drag down", "Drag left", "Drag right"}) {
         ASSERT_TRUE(row(trigger, "*"));
         EXPECT_FALSE(globe()) << trigger;
         EXPECT_FALSE(tooltip().startsWith(QStringLiteral("Global · "))) << trigger;
@@ -118,6 +119,37 @@ TEST_F(MappingView, ChoosingUseGlobalRemovesTheRuleAndFallsBack) {
     EXPECT_FALSE(host->item->property("picking").toBool());
     EXPECT_TRUE(globe());
     EXPECT_EQ(title(), QStringLiteral("Super+K → Ctrl+L"));
+}
+
+// Each drag is a row of its own key: it shows and inherits the global rule as a tap does, and
+// its picker saves under its key and no other.
+TEST_F(MappingView, DragRowsShowAndSaveTheirOwnRule) {
+    Config config = controller().settings().config();
+    for (const char* drag : {"3/Drag up", "3/Drag down", "3/Drag left", "3/Drag right"})
+        config.profiles.at("*").rules.emplace(drag, twoChords());
+    controller().settings().setConfig(config);
+    for (const char* trigger : {"Drag up", "Drag down", "Drag left", "Drag right"}) {
+        const std::string key = std::string("3/") + trigger;
+        ASSERT_TRUE(row(trigger, app));
+        EXPECT_EQ(host->find(QStringLiteral("triggerText"))->property("text").toString(),
+                  QString::fromUtf8(trigger));
+        EXPECT_TRUE(globe()) << trigger;
+        EXPECT_EQ(title(), QStringLiteral("Super+K → Ctrl+L")) << trigger;
+        EXPECT_EQ(tooltip(), QStringLiteral("Global · Super+K → Ctrl+L")) << trigger;
+        EXPECT_EQ(ViewHost::accessible(host->find(QStringLiteral("mappingButton")))
+                      ->property("name")
+                      .toString(),
+                  QString::fromUtf8(trigger) + QStringLiteral(", Super+K → Ctrl+L"));
+
+        openPicker();
+        ViewHost::press(host->find(QStringLiteral("window:Show desktop")));
+        EXPECT_EQ(rules(app).at(key), Action::preset("Show desktop")) << trigger;
+        EXPECT_EQ(title(), QStringLiteral("Show Desktop")) << trigger;
+        EXPECT_FALSE(globe()) << trigger;
+    }
+    // One rule per drag, and the global ones untouched.
+    EXPECT_EQ(rules(app).size(), 4u);
+    EXPECT_EQ(rules("*").at("3/Drag left"), twoChords());
 }
 
 TEST_F(MappingView, GlobalProfilePickerHasNoUseGlobal) {

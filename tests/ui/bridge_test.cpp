@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "app/ui/app_bridge.hpp"
 #include "app/ui/tray_status.hpp"
 #include "fake_program.hpp"
@@ -93,6 +96,31 @@ TEST_F(BridgeTest, SectionsFollowTheEditedProfileWithGlobalFallback) {
     EXPECT_EQ(triggers(4), QStringList({"Single click", "Long press", "Click and hold"}));
 }
 
+TEST_F(BridgeTest, MappedDragsAreListedUnderTheTaps) {
+    Config config = program.controller->settings().config();
+    config.profiles.at("*").rules["4/Drag right"] = Action::preset("Forward");
+    config.profiles.at("*").rules["4/Drag up"] = Action::preset("Copy");
+    config.profiles.at("*").rules["4/Long press"] = Action::preset("Paste");
+    config.profiles.at("*").rules["3/Drag down"] = Action::preset("Copy");
+    config.profiles["org.mozilla.firefox"] =
+        Profile{"Firefox", {{"3/Drag down", Action::native()}, {"3/Drag left", Action::disabled()}}};
+    program.controller->settings().setConfig(config);
+    EXPECT_EQ(triggers(4),
+              QStringList({"Single click", "Long press", "Drag up", "Drag right"}));
+    EXPECT_EQ(triggers(3), QStringList({"Single click", "Drag down"}));
+    // The application's native drag hides the global one; its disabled one is a mapping.
+    program.controller->window().setEditing("org.mozilla.firefox");
+    EXPECT_EQ(triggers(3), QStringList({"Single click", "Drag left"}));
+    EXPECT_EQ(triggers(4),
+              QStringList({"Single click", "Long press", "Drag up", "Drag right"}));
+}
+
+TEST_F(BridgeTest, TheMousePageHasARowForEachTapThenEachDrag) {
+    EXPECT_EQ(app.triggers(),
+              QStringList({"Single click", "Double click", "Long press", "Click and hold",
+                           "Drag up", "Drag down", "Drag left", "Drag right"}));
+}
+
 TEST_F(BridgeTest, ButtonsFromRulesGetSections) {
     Config config = program.controller->settings().config();
     config.profiles.at("*").rules["9/Single click"] = Action::preset("Copy");
@@ -116,6 +144,25 @@ TEST_F(BridgeTest, TimingStaysOnItsStepsAndInItsRanges) {
         EXPECT_DOUBLE_EQ(program.controller->settings().config().interval, c.interval) << c.in;
         EXPECT_TRUE(program.controller->settings().config().valid());
     }
+}
+
+TEST_F(BridgeTest, DistanceStaysWholeAndInItsRange) {
+    struct Case {
+        double in;
+        std::int64_t distance;
+    };
+    for (const Case c : {Case{40.4, 40}, Case{72.5, 73}, Case{3, 10}, Case{-20, 10},
+                         Case{150.2, 150}, Case{1e300, 150},
+                         Case{std::numeric_limits<double>::quiet_NaN(), 10}}) {
+        app.setDistance(c.in);
+        EXPECT_EQ(program.controller->settings().config().distance, c.distance) << c.in;
+        EXPECT_EQ(app.distance(), c.distance) << c.in;
+        EXPECT_TRUE(program.controller->settings().config().valid());
+    }
+    program.journal.take();
+    app.setDistance(90);
+    const auto entries = program.journal.take();
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "save settings"), 1);
 }
 
 TEST_F(BridgeTest, EachEditIsOneSavedAssignment) {

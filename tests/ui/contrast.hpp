@@ -38,7 +38,7 @@ public:
     // What falls short in `picture`, the window's content as it was drawn.
     static QStringList faults(QQuickWindow* window, const QImage& picture) {
         QStringList found;
-        walk(window->contentItem(), 1.0, picture, found);
+        walk(window->contentItem(), 1.0, picture.rect(), picture, found);
         return found;
     }
 
@@ -76,19 +76,23 @@ private:
                                 float(top.blueF() * alpha + under.blueF() * (1 - alpha)));
     }
 
-    static void walk(QQuickItem* item, double opacity, const QImage& picture, QStringList& found) {
+    // `shown` is the part of the picture the clipping items above leave to this one: a text
+    // scrolled out of its list is not drawn, whatever lies where it would be.
+    static void walk(QQuickItem* item, double opacity, QRect shown, const QImage& picture,
+                     QStringList& found) {
         if (!item->isVisible() || item->opacity() <= 0) return;
         // Disabled controls need not meet the thresholds.
         if (!item->isEnabled()) return;
         opacity *= item->opacity();
+        const qreal scale = picture.devicePixelRatio();
+        const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const QRect pixels =
+            QRectF(place.topLeft() * scale, place.size() * scale).toAlignedRect();
+        if (item->clip()) shown = shown.intersected(pixels);
         const bool isText = text(item) && !item->property("text").toString().trimmed().isEmpty();
         const bool isSymbol = symbol(item);
         if ((isText || isSymbol) && item->width() >= 1 && item->height() >= 1) {
-            const qreal scale = picture.devicePixelRatio();
-            const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            const QRect area = QRectF(place.topLeft() * scale, place.size() * scale)
-                                   .toAlignedRect()
-                                   .intersected(picture.rect());
+            const QRect area = pixels.intersected(shown);
             if (!area.isEmpty()) {
                 const int ring = int(2 * scale);
                 const QColor under =
@@ -107,7 +111,7 @@ private:
                                  .arg(needed);
             }
         }
-        for (QQuickItem* child : item->childItems()) walk(child, opacity, picture, found);
+        for (QQuickItem* child : item->childItems()) walk(child, opacity, shown, picture, found);
     }
 };
 

@@ -1,15 +1,18 @@
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
+#include <QQmlEngine>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "contrast.hpp"
 #include "every_view.hpp"
 #include "palettes.hpp"
 #include "sample.hpp"
+#include "scene.hpp"
 #include "view_driver.hpp"
 
 namespace vostrel::testing {
@@ -82,6 +85,37 @@ TEST(ContrastCheck, MeasuresAsWcagDoes) {
     EXPECT_NEAR(Contrast::ratio(QColor("#777777"), Qt::white), 4.48, 0.01);
     EXPECT_NEAR(Contrast::ratio(QColor("#0000ff"), QColor("#2a2a2c")), 1.67, 0.01);
     EXPECT_NEAR(Contrast::ratio(Qt::white, Qt::white), 1.0, 0.001);
+}
+
+// Pale text on white is found wanting where it is drawn, and not where a clipping list has
+// scrolled it out of sight, whatever the window shows in its place.
+class ContrastCheckScene : public ViewTest {};
+
+TEST_F(ContrastCheckScene, JudgesOnlyWhatClippingLeavesDrawn) {
+    const struct {
+        const char* scene;
+        bool faulty;
+    } cases[] = {
+        {"Label { y: 20; text: 'pale'; color: '#bbbbbb' }", true},
+        {"Flickable { y: 100; width: 200; height: 60; contentHeight: 400; contentY: 200\n"
+         "  clip: true\n"
+         "  Label { y: 220; text: 'pale in sight'; color: '#bbbbbb' } }",
+         true},
+        {"Flickable { y: 100; width: 200; height: 60; contentHeight: 400; contentY: 200\n"
+         "  clip: true\n"
+         "  Label { y: 150; text: 'pale scrolled away'; color: '#bbbbbb' } }",
+         false},
+    };
+    for (const auto& c : cases) {
+        QQmlEngine engine;
+        const std::unique_ptr<QQuickWindow> scene = showScene(engine, c.scene);
+        ASSERT_NE(scene, nullptr);
+        QQuickWindow* window = scene.get();
+        settle(window);
+        const QStringList faults = Contrast::faults(window, window->grabWindow());
+        EXPECT_EQ(!faults.isEmpty(), c.faulty)
+            << c.scene << "\n" << faults.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
@@ -11,6 +10,7 @@
 #include "every_view.hpp"
 #include "reach.hpp"
 #include "sample.hpp"
+#include "scene.hpp"
 #include "view_driver.hpp"
 
 namespace vostrel::testing {
@@ -154,17 +154,9 @@ TEST_F(FitTest, TheCheckSeesCutAndUnmarkedContent) {
     };
     for (const auto& c : cases) {
         QQmlEngine engine;
-        QQmlComponent component(&engine);
-        component.setData(QStringLiteral("import QtQuick\nimport QtQuick.Controls\n"
-                                         "Window { width: 200; height: 200\n%1\n}")
-                              .arg(QString::fromUtf8(c.scene))
-                              .toUtf8(),
-                          QUrl(QStringLiteral("qrc:/test/Scene.qml")));
-        std::unique_ptr<QObject> made(component.create());
-        auto* window = qobject_cast<QQuickWindow*>(made.get());
-        ASSERT_NE(window, nullptr) << c.scene << component.errorString().toStdString();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        const std::unique_ptr<QQuickWindow> scene = showScene(engine, c.scene);
+        ASSERT_NE(scene, nullptr);
+        QQuickWindow* window = scene.get();
         settle(window);
         EXPECT_EQ(Reach::unreachable(window).isEmpty(), c.reachable)
             << c.scene << "\n"

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <initializer_list>
+
 #include "contrast.hpp"
 #include "view_driver.hpp"
 
@@ -265,6 +267,48 @@ TEST_F(SettingsWindowTest, PrimaryButtonShowsOnlyItsNote) {
     EXPECT_TRUE(shown(window, "primaryNote"));
 }
 
+// The drags come under the taps, each a row of its own that opens its picker; on the mappings
+// page only a drag that does something has a row.
+TEST_F(SettingsWindowTest, DragRowsComeUnderTheTaps) {
+    Config config = withFirefox();
+    config.profiles.at("*").rules["3/Drag left"] =
+        Action::keys({Chord{40, Chord::command | Chord::shift, "⇧⌘K"}});
+    start(config);
+    controller().window().setSelected(3);
+    QQuickWindow* window = openSettings();
+    qreal above = -1;
+    for (const char* trigger : {"Single click", "Double click", "Long press", "Click and hold",
+                                "Drag up", "Drag down", "Drag left", "Drag right"}) {
+        const std::string name = std::string("mouseRow:") + trigger;
+        QQuickItem* row = inView(window, name.c_str());
+        EXPECT_TRUE(shown(window, name.c_str())) << trigger;
+        // Rows of one column: each lower than the one before.
+        EXPECT_GT(row->y(), above) << trigger;
+        above = row->y();
+    }
+    QQuickItem* dragLeft = item(window, "mouseRow:Drag left");
+    EXPECT_EQ(dragLeft->property("title").toString(), "Shift+Super+K");
+    EXPECT_EQ(item(window, "mouseRow:Drag up")->property("title").toString(), "None");
+
+    auto* push = qobject_cast<QQuickItem*>(findItem(dragLeft, QLatin1String("mappingButton")));
+    ASSERT_NE(push, nullptr);
+    scrollIntoView(push);
+    settle(window);
+    const QPointF centre = push->mapToScene(QPointF(push->width() / 2, push->height() / 2));
+    ASSERT_TRUE(QRectF(QPointF(), window->size()).contains(centre));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    settle(window);
+    EXPECT_TRUE(dragLeft->property("picking").toBool());
+    dragLeft->setProperty("picking", false);
+
+    controller().window().setPage("Button Mappings");
+    settle(window);
+    EXPECT_TRUE(shown(window, "row:3/Drag left"));
+    EXPECT_EQ(find(window, "row:3/Drag left")->property("title").toString(), "Shift+Super+K");
+    EXPECT_EQ(lookup(window, "row:3/Drag up"), nullptr);
+    EXPECT_EQ(lookup(window, "row:4/Drag left"), nullptr);
+}
+
 TEST_F(SettingsWindowTest, ButtonPickerListsButtonsByLabel) {
     start(withFirefox());
     controller().window().setSelected(4);
@@ -334,6 +378,30 @@ protected:
     }
     bool confirming(QQuickWindow* window) {
         return find(window, "confirmationDialog")->property("visible").toBool();
+    }
+    // A slider's range and step, as the slider itself has them.
+    static void expectRange(QQuickWindow* window, const char* slider, double from, double to,
+                            double step) {
+        QObject* found = find(window, slider);
+        EXPECT_DOUBLE_EQ(found->property("from").toDouble(), from) << slider;
+        EXPECT_DOUBLE_EQ(found->property("to").toDouble(), to) << slider;
+        EXPECT_DOUBLE_EQ(found->property("stepSize").toDouble(), step) << slider;
+    }
+    // Presses a slider's knob, moves it through points of the track's own and lets go at the
+    // last.
+    static void dragKnob(QQuickWindow* window, QQuickItem* track,
+                         std::initializer_list<QPointF> through) {
+        const qreal middle = track->height() / 2;
+        QPointF at = track->mapToScene(
+            QPointF(track->property("handle").value<QQuickItem*>()->x() + 5, middle));
+        ASSERT_TRUE(QRectF(QPointF(), window->size()).contains(at)) << "the knob is off screen";
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+        for (const QPointF point : through) {
+            at = track->mapToScene(point);
+            QTest::mouseMove(window, at.toPoint());
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+        settle(window);
     }
 };
 
@@ -491,28 +559,48 @@ TEST_F(PreferencesTest, TimingValuesShowTwoDecimalsAndTheUnit) {
     QQuickWindow* window = openOn("Gestures", config);
     EXPECT_EQ(text(window, "longPressValue"), "0.55 s");
     EXPECT_EQ(text(window, "doubleClickValue"), "0.70 s");
-    QObject* slider = find(window, "longPressSlider");
-    EXPECT_DOUBLE_EQ(slider->property("from").toDouble(), 0.2);
-    EXPECT_DOUBLE_EQ(slider->property("to").toDouble(), 2.0);
-    EXPECT_DOUBLE_EQ(slider->property("stepSize").toDouble(), 0.01);
-    QObject* interval = find(window, "doubleClickSlider");
-    EXPECT_DOUBLE_EQ(interval->property("from").toDouble(), 0.15);
-    EXPECT_DOUBLE_EQ(interval->property("to").toDouble(), 0.7);
+    expectRange(window, "longPressSlider", 0.2, 2.0, 0.01);
+    expectRange(window, "doubleClickSlider", 0.15, 0.7, 0.01);
 
     // Dragging the knob to the far left stops at the bottom of the range.
     QQuickItem* track = inView(window, "longPressSlider");
-    const QPointF right = track->mapToScene(QPointF(track->width() - 4, track->height() / 2));
-    const QPointF left = track->mapToScene(QPointF(-40, track->height() / 2));
-    const QPointF knob = track->mapToScene(
-        QPointF(track->property("handle").value<QQuickItem*>()->x() + 5, track->height() / 2));
-    ASSERT_TRUE(QRectF(QPointF(), window->size()).contains(right)) << "the track is off screen";
-    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, knob.toPoint());
-    QTest::mouseMove(window, right.toPoint());
-    QTest::mouseMove(window, left.toPoint());
-    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, left.toPoint());
-    settle(window);
+    const QPointF right(track->width() - 4, track->height() / 2);
+    ASSERT_TRUE(QRectF(QPointF(), window->size()).contains(track->mapToScene(right)))
+        << "the track is off screen";
+    dragKnob(window, track, {right, QPointF(-40, track->height() / 2)});
     EXPECT_DOUBLE_EQ(controller().settings().config().duration, 0.2);
     EXPECT_EQ(text(window, "longPressValue"), "0.20 s");
+}
+
+TEST_F(PreferencesTest, DragDistanceShowsWholePixelsAndSavesEachMove) {
+    Config config = withFirefox();
+    config.distance = 72;
+    QQuickWindow* window = openOn("Gestures", config);
+    EXPECT_EQ(text(window, "dragDistanceTitle"), "Drag distance");
+    EXPECT_EQ(text(window, "dragDistanceValue"), "72 px");
+    expectRange(window, "dragDistanceSlider", 10, 150, 1);
+    // Every title whole, whatever the font.
+    for (const char* title : {"longPressTitle", "doubleClickTitle", "dragDistanceTitle"}) {
+        EXPECT_TRUE(shown(window, title)) << title;
+        EXPECT_FALSE(find(window, title)->property("truncated").toBool()) << title;
+    }
+
+    // Dragging the knob past the right end stops at the top of the range, and is saved.
+    QQuickItem* track = inView(window, "dragDistanceSlider");
+    program->journal.take();
+    dragKnob(window, track, {QPointF(track->width() + 40, track->height() / 2)});
+    EXPECT_EQ(controller().settings().config().distance, 150);
+    EXPECT_EQ(text(window, "dragDistanceValue"), "150 px");
+    EXPECT_THAT(program->journal.only("save settings"), ::testing::Not(::testing::IsEmpty()));
+    EXPECT_EQ(controller().settings().config().duration, withFirefox().duration);
+
+    // The keyboard moves it a pixel at a time.
+    window->requestActivate();
+    track->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Left);
+    settle(window);
+    EXPECT_EQ(controller().settings().config().distance, 149);
+    EXPECT_EQ(text(window, "dragDistanceValue"), "149 px");
 }
 
 TEST_F(PreferencesTest, LaunchAtLoginFollowsTheRealStatus) {

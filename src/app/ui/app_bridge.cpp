@@ -10,6 +10,7 @@
 
 #include "app/controller/controller.hpp"
 #include "app/ui/desktop_notices.hpp"
+#include "app/ui/editors/mapping_row.hpp"
 #include "app/ui/tray_status.hpp"
 #include "model/names.hpp"
 
@@ -18,15 +19,22 @@ namespace {
 
 constexpr const char* bridgeProperty = "vostrelAppBridge";
 
-// A slider value on its 0.01 grid and inside its range.
-double stepped(double value, double low, double high) {
+// A slider value on its grid (steps of 1 / perUnit) and inside its range.
+double stepped(double value, double low, double high, double perUnit = 100.0) {
     if (!std::isfinite(value)) return low;
-    return std::clamp(std::round(value * 100.0) / 100.0, low, high);
+    return std::clamp(std::round(value * perUnit) / perUnit, low, high);
 }
 
 // A button number for people: "Primary click", "Button 4", ...
 QString buttonName(int button) {
     return QString::fromStdString(label(button));
+}
+
+// The trigger's row shows a mapping, the edited profile's own or the global one, and not the
+// button's own behaviour: the same answer the row gives.
+bool doesSomething(const Config& config, std::string_view editing, int button, Trigger trigger) {
+    const auto shown = mappingState(config, editing, button, trigger).shown;
+    return shown && !shown->is<Action::Native>();
 }
 
 }  // namespace
@@ -108,10 +116,13 @@ double AppBridge::duration() const {
 double AppBridge::interval() const {
     return controller_.settings().config().interval;
 }
+int AppBridge::distance() const {
+    return static_cast<int>(controller_.settings().config().distance);
+}
 
 QStringList AppBridge::triggers() const {
     QStringList names;
-    for (const auto trigger : tapTriggers) names << QString::fromUtf8(rawValue(trigger));
+    for (const auto trigger : allTriggers) names << QString::fromUtf8(rawValue(trigger));
     return names;
 }
 
@@ -140,6 +151,12 @@ void AppBridge::setDuration(double value) {
 void AppBridge::setInterval(double value) {
     Config config = controller_.settings().config();
     config.interval = stepped(value, Config::minInterval, Config::maxInterval);
+    controller_.settings().setConfig(std::move(config));
+}
+
+void AppBridge::setDistance(double value) {
+    Config config = controller_.settings().config();
+    config.distance = std::llround(stepped(value, Config::minDistance, Config::maxDistance, 1.0));
     controller_.settings().setConfig(std::move(config));
 }
 
@@ -254,10 +271,9 @@ void AppBridge::updateMappingSections() {
     QVariantList list;
     for (const int button : controller_.detection().buttons()) {
         if (button <= 0) continue;
-        const auto rules = config.rules(editing, button);
         QStringList shown;
-        for (const auto trigger : tapTriggers)
-            if (trigger == Trigger::click || rules.contains(trigger))
+        for (const auto trigger : allTriggers)
+            if (trigger == Trigger::click || doesSomething(config, editing, button, trigger))
                 shown << QString::fromUtf8(rawValue(trigger));
         list << QVariantMap{{QStringLiteral("button"), button},
                             {QStringLiteral("name"), buttonName(button)},

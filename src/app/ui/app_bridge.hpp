@@ -53,6 +53,7 @@ class AppBridge : public QObject {
     Q_PROPERTY(bool dock READ dock NOTIFY configChanged)
     Q_PROPERTY(double duration READ duration NOTIFY configChanged)
     Q_PROPERTY(double interval READ interval NOTIFY configChanged)
+    Q_PROPERTY(int distance READ distance NOTIFY configChanged)
     // [{key, name}] in ascending key order, so "*" comes first.
     Q_PROPERTY(QVariantList profiles READ profiles NOTIFY profilesChanged)
     // [{button, name}] for Detection.buttons, in its order.
@@ -60,8 +61,8 @@ class AppBridge : public QObject {
     // [{button, name, triggers}] for the "Button Mappings" page: every button above 0, with the
     // trigger raw values that get a row there.
     Q_PROPERTY(QVariantList mappingSections READ mappingSections NOTIFY mappingSectionsChanged)
-    // The raw values of the triggers that get a row, in their declared order: the taps, while
-    // drags are not recognised.
+    // The raw values of the triggers that get a row, in their declared order: the four taps,
+    // then the four drags.
     Q_PROPERTY(QStringList triggers READ triggers CONSTANT)
     // Whether the tray item (or GNOME's top-bar indicator) is shown; without it the window
     // offers its own quit command and says how to come back.
@@ -76,6 +77,8 @@ class AppBridge : public QObject {
     Q_PROPERTY(double durationTo READ durationTo CONSTANT)
     Q_PROPERTY(double intervalFrom READ intervalFrom CONSTANT)
     Q_PROPERTY(double intervalTo READ intervalTo CONSTANT)
+    Q_PROPERTY(int distanceFrom READ distanceFrom CONSTANT)
+    Q_PROPERTY(int distanceTo READ distanceTo CONSTANT)
 
 public:
     // The destructive commands that wait for a confirmation. The dialog's texts are made from
@@ -105,6 +108,7 @@ public:
     [[nodiscard]] bool dock() const;
     [[nodiscard]] double duration() const;
     [[nodiscard]] double interval() const;
+    [[nodiscard]] int distance() const;
     [[nodiscard]] QVariantList profiles() const { return profiles_; }
     [[nodiscard]] QVariantList buttonChoices() const { return buttonChoices_; }
     [[nodiscard]] QVariantList mappingSections() const { return mappingSections_; }
@@ -122,6 +126,8 @@ public:
     [[nodiscard]] static double durationTo() { return Config::maxDuration; }
     [[nodiscard]] static double intervalFrom() { return Config::minInterval; }
     [[nodiscard]] static double intervalTo() { return Config::maxInterval; }
+    [[nodiscard]] static int distanceFrom() { return Config::minDistance; }
+    [[nodiscard]] static int distanceTo() { return Config::maxDistance; }
 
     // Configuration edits, each one assignment of the configuration.
     Q_INVOKABLE void setEnabled(bool value);
@@ -129,6 +135,8 @@ public:
     // Slider values, kept on their 0.01 steps and within their ranges.
     Q_INVOKABLE void setDuration(double value);
     Q_INVOKABLE void setInterval(double value);
+    // The drag distance, in whole pixels within its range.
+    Q_INVOKABLE void setDistance(double value);
     // A destructive command of the preference form, once confirmed; `None` does nothing.
     Q_INVOKABLE void confirm(vostrel::AppBridge::Command command);
     // The command's name, its dialog's title without the "?" and its button's label.

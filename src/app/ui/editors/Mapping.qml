@@ -9,7 +9,7 @@ Item {
     id: row
 
     property int button: 3
-    // A trigger raw value, "Single click" to "Click and hold".
+    // A trigger raw value, "Single click" to "Drag right".
     property string trigger: "Single click"
     // True while the picker popover is open.
     property bool picking: false

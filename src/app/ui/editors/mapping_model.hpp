@@ -14,7 +14,7 @@ class MappingModel : public ControllerClient {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int button READ button WRITE setButton NOTIFY changed)
-    // The trigger's raw value, "Single click" to "Click and hold".
+    // The trigger's raw value, "Single click" to "Drag right".
     Q_PROPERTY(QString trigger READ triggerText WRITE setTrigger NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString tooltip READ tooltip NOTIFY changed)

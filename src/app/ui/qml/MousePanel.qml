@@ -82,6 +82,7 @@ Flickable {
                         model: page.selected !== 0 ? App.triggers : []
                         delegate: Mapping {
                             required property string modelData
+                            objectName: "mouseRow:" + modelData
                             Layout.fillWidth: true
                             button: page.selected
                             trigger: modelData

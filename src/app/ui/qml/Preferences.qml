@@ -52,9 +52,20 @@ Flickable {
                 unit: "s"
                 onMoved: v => App.setInterval(v)
             }
+            SliderRow {
+                objectName: "dragDistance"
+                title: qsTr("Drag distance")
+                value: App.distance
+                from: App.distanceFrom
+                to: App.distanceTo
+                step: 1
+                decimals: 0
+                unit: "px"
+                onMoved: v => App.setDistance(v)
+            }
             Caption {
                 Layout.fillWidth: true
-                text: qsTr("Long press fires at the threshold. Click and hold fires on release after the same threshold. If both are set, long press wins. A second press inside the double-click interval replaces the first click.")
+                text: qsTr("Long press fires at the threshold. Click and hold fires on release after the same threshold. If both are set, long press wins. A second press inside the double-click interval replaces the first click. A drag fires on release once the pointer has moved the drag distance with the button held, unless a long press fired first.")
             }
         }
 

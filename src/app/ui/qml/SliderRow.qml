@@ -3,7 +3,8 @@ import Vostrel.App
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// A timing row: title, slider and its value with two decimals and the unit ("0.55 s").
+// A slider row: title, slider and its value with the unit, two decimals unless told otherwise
+// ("0.55 s", "40 px").
 RowLayout {
     id: row
     property string title: ""
@@ -12,12 +13,14 @@ RowLayout {
     property real to: 1
     property real step: 0.01
     property string unit: "s"
+    property int decimals: 2
     signal moved(real value)
 
     Layout.fillWidth: true
     spacing: 8
 
     Label {
+        objectName: row.objectName + "Title"
         Layout.preferredWidth: 105
         text: row.title
         font.pixelSize: Theme.bodySize
@@ -50,7 +53,7 @@ RowLayout {
         objectName: row.objectName + "Value"
         Layout.preferredWidth: 84
         horizontalAlignment: Text.AlignRight
-        text: row.value.toFixed(2) + " " + row.unit
+        text: row.value.toFixed(row.decimals) + " " + row.unit
         font.pixelSize: Theme.bodySize
         font.family: App.digitsFont
     }

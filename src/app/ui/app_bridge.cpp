@@ -214,22 +214,6 @@ void AppBridge::identifyAgain() {
     controller_.window().setStep(2);
 }
 
-void AppBridge::setShowing(bool value) {
-    controller_.window().setShowing(value);
-}
-void AppBridge::login(bool enable) {
-    controller_.settings().login(enable);
-}
-void AppBridge::restore(int button) {
-    controller_.settings().restore(button);
-}
-void AppBridge::addProfile(bool copy) {
-    controller_.settings().profile(copy);
-}
-void AppBridge::exportConfiguration() {
-    controller_.settings().transfer(false);
-}
-
 void AppBridge::editInteractions(int button) {
     controller_.window().setSelected(button);
     controller_.window().setPage(QStringLiteral("Mouse"));

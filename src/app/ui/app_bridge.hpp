@@ -144,12 +144,6 @@ public:
     // "Identify Thumb Buttons Again": back to the walkthrough's thumb-button step.
     Q_INVOKABLE void identifyAgain();
 
-    // Operations of the parts.
-    Q_INVOKABLE void setShowing(bool value);
-    Q_INVOKABLE void login(bool enable);
-    Q_INVOKABLE void restore(int button);
-    Q_INVOKABLE void addProfile(bool copy);
-    Q_INVOKABLE void exportConfiguration();
     // "Edit interactions…" under a button's section.
     Q_INVOKABLE void editInteractions(int button);
 

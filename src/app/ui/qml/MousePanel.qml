@@ -94,7 +94,7 @@ Flickable {
                         text: qsTr("Restore Button")
                         font.pixelSize: Theme.captionSize + 1
                         padding: 4
-                        onClicked: App.restore(page.selected)
+                        onClicked: App.settings.restore(page.selected)
                     }
                     Label {
                         Layout.fillWidth: true

@@ -88,12 +88,12 @@ Flickable {
                 PushButton {
                     objectName: "addApplication"
                     text: qsTr("Add Application…")
-                    onClicked: App.addProfile(false)
+                    onClicked: App.settings.profile(false)
                 }
                 PushButton {
                     objectName: "duplicateTo"
                     text: qsTr("Duplicate To…")
-                    onClicked: App.addProfile(true)
+                    onClicked: App.settings.profile(true)
                 }
                 PushButton {
                     objectName: "editMappings"
@@ -130,7 +130,7 @@ Flickable {
                 PushButton {
                     objectName: "exportJson"
                     text: qsTr("Export JSON…")
-                    onClicked: App.exportConfiguration()
+                    onClicked: App.settings.transfer(false)
                 }
             }
             Caption {
@@ -147,7 +147,7 @@ Flickable {
                 objectName: "launchAtLogin"
                 text: qsTr("Launch at login")
                 value: App.settings.launch
-                onFlipped: on => App.login(on)
+                onFlipped: on => App.settings.login(on)
             }
             SwitchRow {
                 objectName: "showInDock"

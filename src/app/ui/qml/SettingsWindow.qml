@@ -50,7 +50,7 @@ ThemedWindow {
     }
 
     onVisibleChanged: {
-        App.setShowing(visible);
+        App.window.setShowing(visible);
         if (!visible)
             App.detection.detecting = false;
     }

@@ -88,7 +88,7 @@ Pane {
             objectName: "trayLaunch"
             text: qsTr("Launch at login")
             value: App.settings.launch
-            onFlipped: on => App.login(on)
+            onFlipped: on => App.settings.login(on)
         }
 
         Divider {}

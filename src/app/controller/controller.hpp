@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QObject>
-
-#include <string>
-
 #include "app/controller/detection.hpp"
 #include "app/controller/frontmost.hpp"
 #include "app/controller/settings.hpp"

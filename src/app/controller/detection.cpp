@@ -1,12 +1,11 @@
 // Button detection and the desktop-switch diagnostic.
 #include "app/controller/detection.hpp"
 
-#include "app/controller/assign.hpp"
-
 #include <QCoreApplication>
 
 #include <charconv>
 
+#include "app/controller/assign.hpp"
 #include "app/controller/settings.hpp"
 #include "app/controller/weakly.hpp"
 #include "app/controller/window_state.hpp"
@@ -63,10 +62,7 @@ void Detection::updateButtons() {
     for (const auto& [key, profile] : config.profiles)
         for (const auto& [rule, action] : profile.rules)
             if (auto number = buttonOf(rule)) numbers.insert(*number);
-    QList<int> list = listOf(numbers);
-    if (list == buttons_) return;
-    buttons_ = std::move(list);
-    emit buttonsChanged();
+    if (assign(buttons_, listOf(numbers))) emit buttonsChanged();
 }
 
 void Detection::setFound(const QList<int>& value) {
@@ -86,8 +82,7 @@ void Detection::setPressed(std::set<int> value) {
 }
 
 void Detection::setSeen(std::set<int> value) {
-    if (seen_ == value) return;
-    seen_ = std::move(value);
+    if (!assign(seen_, std::move(value))) return;
     updateButtons();
     emit seenChanged();
 }

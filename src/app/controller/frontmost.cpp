@@ -1,7 +1,6 @@
 #include "app/controller/frontmost.hpp"
 
 #include "app/controller/assign.hpp"
-
 #include "app/controller/settings.hpp"
 #include "platform/workspace.hpp"
 

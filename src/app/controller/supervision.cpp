@@ -1,14 +1,14 @@
 // Engine supervision and the access state: starting, watching and stopping the engine, and
 // what each of its messages does.
+#include "app/controller/supervision.hpp"
+
 #include <QCoreApplication>
 
 #include <type_traits>
 #include <utility>
 
-#include "app/controller/engine_links.hpp"
-#include "app/controller/supervision.hpp"
-
 #include "app/controller/assign.hpp"
+#include "app/controller/engine_links.hpp"
 #include "app/controller/weakly.hpp"
 #include "platform/accessibility_settings.hpp"
 #include "platform/devices.hpp"
@@ -103,9 +103,8 @@ void EngineSupervisor::setDevice(const QString& value) {
 void EngineSupervisor::setAccess(AccessState value) {
     if (access_ == value) return;
     // The alert that told why the engine was offline is stale once it is not.
-    if (access_ == AccessState::offline && !offlineAlert_.isEmpty()) {
+    if (access_ == AccessState::offline && !offlineAlert_.isEmpty())
         emit alertWithdrawn(std::exchange(offlineAlert_, QString()));
-    }
     access_ = value;
     emit accessChanged();
 }

@@ -1,7 +1,6 @@
 #include "app/controller/window_state.hpp"
 
 #include "app/controller/assign.hpp"
-
 #include "model/config.hpp"
 
 namespace vostrel {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/controller/controller.hpp"
+#include "app/controller/supervision.hpp"
 #include "model/config.hpp"
 
 namespace vostrel {

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vostrel.App
 
-// The window-wide alert for Controller.message; any way of dismissing it empties the message.
+// The window-wide alert for App.window.message; any way of dismissing it empties the message.
 SheetDialog {
     id: alert
     objectName: "messageAlert"

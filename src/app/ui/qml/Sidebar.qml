@@ -3,7 +3,7 @@ import Vostrel.App
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// The six pages with their symbols; the selection is Controller.page. "Remapping" sits at the foot.
+// The six pages with their symbols; the selection is App.window.page. "Remapping" sits at the foot.
 Rectangle {
     id: sidebar
     property var pages: []

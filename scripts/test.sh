@@ -9,10 +9,11 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/deps.sh
 
-echo "== Sanitizers: model, link, engine and tools suites"
+echo "== Sanitizers: model, preferences, link, run-time, engine and tools suites"
 cmake --preset asan >/dev/null
-cmake --build --preset asan --target model_tests link_tests engine_tests tools_tests
-ctest --preset asan -R '^(model|link|engine|tools)_'
+cmake --build --preset asan --target model_tests prefs_tests link_tests runtime_tests engine_tests \
+  tools_tests
+ctest --preset asan -R '^(model|prefs|link|runtime|engine|tools)_'
 
 echo "== Fuzzing"
 bash scripts/fuzz.sh "${VOSTREL_FUZZ_SECONDS:-30}"

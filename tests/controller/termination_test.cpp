@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <signal.h>
@@ -32,6 +33,21 @@ TEST_F(ControllerTest, ASignalQuitsThroughTheShutDown) {
     EXPECT_EQ(journal.take(), (Strings{"devices stop", "close /run/user/test/LINK-1",
                                        "workspace stop", "power stop"}));
     EXPECT_FALSE(c.engine().linked());
+}
+
+// Each signal becomes one call, from the event loop: a signal handler may do almost nothing.
+TEST(Termination, SignalsQuitOnTheMainThread) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        int quits = 0;
+        auto watch = watchTerminationSignals([&] { ++quits; });
+        ASSERT_TRUE(watch);
+        ::raise(signal);
+        EXPECT_EQ(quits, 0);  // never from inside the handler
+        const QDeadlineTimer deadline(5000);
+        while (quits == 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(quits, 1) << "signal " << signal;
+    }
 }
 
 }  // namespace

@@ -223,6 +223,46 @@ bool VirtualDevice::write(const std::vector<InputEvent>& events) {
     return libevdev_uinput_write_event(device_, EV_SYN, SYN_REPORT, 0) == 0;
 }
 
+UdevWord::UdevWord()
+    : udev_(udev_new()),
+      monitor_(udev_ ? udev_monitor_new_from_netlink(udev_, "udev") : nullptr) {
+    if (!monitor_) return;
+    udev_monitor_filter_add_match_subsystem_devtype(monitor_, "input", nullptr);
+    udev_monitor_enable_receiving(monitor_);
+}
+
+UdevWord::~UdevWord() {
+    if (monitor_) udev_monitor_unref(monitor_);
+    if (udev_) udev_unref(udev_);
+}
+
+std::optional<std::chrono::steady_clock::time_point> UdevWord::added(
+    const std::string& node, std::chrono::milliseconds limit) {
+    using Clock = std::chrono::steady_clock;
+    // By its device's path: word of a device gone from the same node may still be on its way.
+    std::error_code ignored;
+    const std::string syspath =
+        std::filesystem::canonical(
+            "/sys/class/input/" + std::filesystem::path(node).filename().string(), ignored)
+            .string();
+    if (syspath != syspath_) told_.reset();
+    syspath_ = syspath;
+    const auto end = Clock::now() + limit;
+    while (monitor_) {
+        while (udev_device* device = udev_monitor_receive_device(monitor_)) {
+            const char* path = udev_device_get_syspath(device);
+            const char* action = udev_device_get_action(device);
+            if (!told_ && path && action && syspath == path && std::strcmp(action, "add") == 0)
+                told_ = Clock::now();
+            udev_device_unref(device);
+        }
+        if (told_ || Clock::now() >= end) break;
+        pollfd ready{.fd = udev_monitor_get_fd(monitor_), .events = POLLIN, .revents = 0};
+        ::poll(&ready, 1, 10);
+    }
+    return told_;
+}
+
 EventReader::~EventReader() {
     if (fd_ >= 0) ::close(fd_);
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 struct libevdev_uinput;
+struct udev;
+struct udev_monitor;
 
 namespace vostrel::testing {
 
@@ -81,6 +83,26 @@ private:
 // within `limit` or udev leaves it unreadable.
 std::string eventNode(const std::string& name, const std::string& phys,
                       std::chrono::milliseconds limit);
+
+// udev's word of the input devices that arrive, listened for from its making on.
+class UdevWord {
+public:
+    UdevWord();
+    ~UdevWord();
+    UdevWord(const UdevWord&) = delete;
+    UdevWord& operator=(const UdevWord&) = delete;
+
+    // When udev told of the event node's arrival (after its rules), waiting for that up to
+    // `limit`; none if it has not.
+    std::optional<std::chrono::steady_clock::time_point> added(const std::string& node,
+                                                              std::chrono::milliseconds limit);
+
+private:
+    udev* udev_;
+    udev_monitor* monitor_;
+    std::optional<std::chrono::steady_clock::time_point> told_;
+    std::string syspath_;
+};
 
 // A reader of one event node, non-blocking, with kernel time stamps on CLOCK_MONOTONIC. It
 // does not grab unless asked to.

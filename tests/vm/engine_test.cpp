@@ -25,6 +25,91 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A mouse plugged in while the engine runs, of those the guest's udev holds up for 3 s after
+// giving the node its group ("Slow" in the name): from just before its node was made to the
+// first key of the chord its side button's click types, and whether udev had told of the node
+// by then. The button is clicked every 2 ms until the chord comes, for 2 s at most.
+struct Served {
+    Clock::time_point plugged;
+    // Until udev had given the node its group, and until the chord.
+    std::chrono::duration<double, std::milli> readable, chord;
+    bool udevFirst;
+};
+std::optional<Served> plugSlowMouse(VirtualDevice& slow, EventReader& keyboard, UdevWord& udev,
+                                    const std::string& name) {
+    const auto plugged = Clock::now();
+    if (!slow.create(VirtualDevice::mouse(name))) return std::nullopt;
+    const auto readable = Clock::now();
+    while (Clock::now() - plugged < 2s) {
+        if (!slow.write({{EV_KEY, BTN_SIDE, 1}}) || !slow.write({{EV_KEY, BTN_SIDE, 0}}))
+            return std::nullopt;
+        input_event event{};
+        while (keyboard.next(event, 2ms) == EventReader::Read::Event) {
+            if (event.type != EV_KEY || event.code != KEY_LEFTCTRL || event.value != 1) continue;
+            // The reader's time stamps are CLOCK_MONOTONIC's, as steady_clock's are.
+            const Clock::time_point at{std::chrono::seconds(event.input_event_sec) +
+                                       std::chrono::microseconds(event.input_event_usec)};
+            return Served{plugged, readable - plugged, at - plugged,
+                          udev.added(slow.node(), 0ms).has_value()};
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(EngineOnEvdevTest, AMousePluggedInIsServedBeforeItsSlowUdevRulesEnd) {
+    ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::preset("Copy"))));
+    UdevWord udev;
+    VirtualDevice slow;
+    const auto served = plugSlowMouse(slow, keyboard, udev, "Vostrel Slow Test Mouse");
+    ASSERT_TRUE(served) << "the plugged mouse's clicks typed no chord: " << slow.error();
+    EXPECT_FALSE(served->udevFirst) << "served only once udev told of the mouse";
+    RecordProperty("plugged_to_chord_ms", static_cast<int>(served->chord.count()));
+    std::printf("plugged mouse: its click's chord %.1f ms after its node was made\n",
+                served->chord.count());
+    // The fixture holds udev up indeed, so the engine did not wait for its word.
+    const auto told = udev.added(slow.node(), 10s);
+    ASSERT_TRUE(told) << "udev never told of the plugged mouse";
+    EXPECT_GT(*told - served->plugged, 2s) << "the guest's slow rule did not hold udev up";
+    // Grabbed and cloned as the others: an unmapped click reaches its clone only.
+    EventReader bystanderOfSlow, cloneOfSlow;
+    ASSERT_TRUE(bystanderOfSlow.open(slow.node()));
+    const std::string cloneNode = eventNode("Vostrel Slow Test Mouse", clonePhys, 5s);
+    ASSERT_TRUE(!cloneNode.empty() && cloneOfSlow.open(cloneNode));
+    (void)keyboard.drain(300ms);
+    (void)cloneOfSlow.drain(100ms);
+    ASSERT_TRUE(slow.write({{EV_KEY, BTN_EXTRA, 1}}) && slow.write({{EV_KEY, BTN_EXTRA, 0}}));
+    EXPECT_EQ(describe(cloneOfSlow.drain(300ms)), "{BTN_EXTRA=1 BTN_EXTRA=0}");
+    EXPECT_EQ(describe(bystanderOfSlow.drain(0ms)), "{}");
+}
+
+// Mice plugged in one after another as above, each served before udev's word of it: from
+// before its node was made to its click's chord. A measurement: scripts/vm-test.sh --bench
+// runs it.
+TEST_F(EngineOnEvdevTest, DISABLED_PluggedMouseLatency) {
+    constexpr int plugs = 8;
+    ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::preset("Copy"))));
+    std::vector<double> ms, readable;
+    // Each stays plugged: a node number used again waits in udev's queue behind the old
+    // device's events.
+    VirtualDevice slow[plugs];
+    for (int i = 0; i < plugs; ++i) {
+        UdevWord udev;
+        const auto served = plugSlowMouse(slow[i], keyboard, udev,
+                                          "Vostrel Slow Test Mouse " + std::to_string(i));
+        ASSERT_TRUE(served) << "plug " << i << ": no chord: " << slow[i].error();
+        EXPECT_FALSE(served->udevFirst) << "plug " << i << " served only once udev told";
+        ms.push_back(served->chord.count());
+        readable.push_back(served->readable.count());
+        (void)keyboard.drain(300ms);
+    }
+    const auto p = percentiles(ms), r = percentiles(readable);
+    std::printf(
+        "engine on evdev, %d mice plugged in whose udev rules take 3 s: node made to its "
+        "click's chord p50 %.1f ms, max %.1f ms; of that, udev giving the node its group p50 "
+        "%.1f ms\n",
+        plugs, p.p50, *std::max_element(ms.begin(), ms.end()), r.p50);
+}
+
 TEST_F(EngineOnEvdevTest, AMappedClickIsItsChordAndAnUnmappedClickPassesToTheClone) {
     // 0x0B is B's key code in stored chords.
     ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::keys({Chord{0x0B, Chord::control, "test"}}))));

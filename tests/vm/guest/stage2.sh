@@ -56,6 +56,12 @@ cat >/etc/udev/rules.d/70-vostrel-vm-test.rules <<'RULES'
 KERNEL=="uinput", SUBSYSTEM=="misc", GROUP="input", MODE="0660", OPTIONS+="static_node=uinput"
 SUBSYSTEM=="input", KERNEL=="event*", GROUP="input", MODE="0660"
 RULES
+# Another package's slow rule, for the devices the hotplug tests name "Slow": udev then gives
+# word of such a node seconds after it has set its group and mode (RUN comes after both). Only
+# the event node: its inputN parent's event would hold the node's own event back whole.
+cat >/etc/udev/rules.d/90-vostrel-vm-slow.rules <<'RULES'
+ACTION=="add", SUBSYSTEM=="input", KERNEL=="event*", ATTRS{name}=="*Slow*", RUN+="/bin/sleep 3"
+RULES
 started=$(uptime)
 /lib/systemd/systemd-udevd --daemon >/dev/null 2>&1
 # Only what the tests use: the whole tree takes seconds under emulation. Bounded by udev's own

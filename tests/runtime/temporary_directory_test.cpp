@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "link_test_support.hpp"
+#include "temporary_folder.hpp"
 
 namespace vostrel {
 namespace {

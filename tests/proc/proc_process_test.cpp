@@ -8,7 +8,7 @@
 #include <csignal>
 #include <fstream>
 
-#include "fixtures.hpp"
+#include "temporary_folder.hpp"
 
 namespace vostrel {
 namespace {
@@ -65,12 +65,12 @@ TEST(ProcProcess, EndedButUnreapedProcessIsTerminated) {
 }
 
 TEST(ProcProcess, ApplicationFolderOfAnotherProcessWithLinksResolved) {
-    const auto app = testing::fixtureFolder() / "Host.app";
+    const testing::TemporaryFolder folder;
+    const auto app = folder.path() / "Host.app";
     const auto macos = app / "Contents" / "MacOS";
     fs::create_directories(macos);
     fs::copy_file("/bin/sleep", macos / "Host", fs::copy_options::overwrite_existing);
-    const auto link = testing::fixtureFolder() / "host-link";
-    fs::remove(link);
+    const auto link = folder.path() / "host-link";
     fs::create_symlink(macos / "Host", link);
 
     int ready[2];

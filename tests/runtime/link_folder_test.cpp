@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "link_test_support.hpp"
+#include "temporary_folder.hpp"
 
 namespace vostrel {
 namespace {

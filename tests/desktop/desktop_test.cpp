@@ -18,7 +18,6 @@
 #include <fstream>
 #include <functional>
 
-#include "app/controller/termination.hpp"
 #include "desktop_probe.hpp"
 #include "platform/desktop/autostart_login_item.hpp"
 #include "platform/desktop/dbus_file_manager.hpp"
@@ -414,19 +413,6 @@ TEST(StoppedState, ReadsTheStateAfterTheName) {
     EXPECT_FALSE(stoppedState("42 (Vostrel Mouse) Z 1"));
     EXPECT_FALSE(stoppedState("42 (x)"));
     EXPECT_FALSE(stoppedState(""));
-}
-
-// ---- quitting by signal
-
-TEST(Termination, SignalsQuitOnTheMainThread) {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        int quits = 0;
-        auto watch = watchTerminationSignals([&] { ++quits; });
-        ASSERT_TRUE(watch);
-        ::raise(signal);
-        EXPECT_EQ(quits, 0);  // never from inside the handler
-        ASSERT_TRUE(waitFor([&] { return quits == 1; }));
-    }
 }
 
 // ---- sleep and wake, and the file manager, over a private bus

@@ -9,4 +9,10 @@ namespace vostrel::testing {
 // "touched" in this folder) and broken (no Exec).
 std::filesystem::path& fixtureFolder();
 
+// Makes the fixture folder and points GIO's search at it (the system folders stay after it),
+// with no session bus, so nothing may start one for the tests. Call before anything reads the
+// environment, and remove the folder at the end.
+void prepareDesktopEntries();
+void removeDesktopEntries();
+
 }  // namespace vostrel::testing

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "fixtures.hpp"
+#include "desktop_entries.hpp"
 #include "platform/gio/gio_desktop.hpp"
 
 namespace vostrel::gio {

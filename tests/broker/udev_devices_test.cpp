@@ -2,9 +2,14 @@
 // the mouse; a keyboard, a twin and a missing node are not; the modifiers come as four bits.
 #include <gtest/gtest.h>
 #include <libevdev/libevdev.h>
+#include <sys/socket.h>
+
+#include <thread>
 
 #include "devices.hpp"
+#include "platform/broker/server.hpp"
 #include "platform/broker/udev_devices.hpp"
+#include "platform/evdev/evdev_event_tap.hpp"
 #include "platform/evdev/input_access.hpp"
 #include "platform/evdev/uinput.hpp"
 
@@ -86,6 +91,63 @@ TEST_F(BrokerDevicesTest, TheModifiersOfAKeyboardThatArrivesComeAsFourBits) {
         [&] { return devices->modifiers() == (broker::controlBit | broker::shiftBit); }));
     keyboard.write({{EV_KEY, KEY_LEFTCTRL, 0}, {EV_KEY, KEY_RIGHTSHIFT, 0}});
     EXPECT_TRUE(eventually([&] { return devices->modifiers() == 0; }));
+}
+
+// The real broker's serving on the machine's devices, on a socket pair in this process.
+class InProcessBroker {
+public:
+    InProcessBroker() {
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends_) != 0) return;
+        thread_ = std::thread([server = ends_[1]] {
+            auto devices = broker::machineDevices();
+            (void)broker::serve(server, *devices);
+        });
+    }
+    ~InProcessBroker() {
+        if (ends_[1] < 0) return;
+        ::shutdown(ends_[1], SHUT_RDWR);
+        thread_.join();
+        ::close(ends_[1]);
+    }
+    InProcessBroker(const InProcessBroker&) = delete;
+    InProcessBroker& operator=(const InProcessBroker&) = delete;
+
+    // The engine's end.
+    Descriptor engineEnd() { return Descriptor(std::exchange(ends_[0], -1)); }
+
+private:
+    int ends_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+// A mouse plugged in that udev holds up for seconds after giving its node the group ("Slow"
+// in the name, see the guest's rules): the tap takes it from the kernel's notice through the
+// broker, which finds udev's word of the node written with its group, long before udev tells.
+TEST_F(BrokerDevicesTest, AMousePluggedInIsGrabbedThroughTheBrokerBeforeUdevTells) {
+    InProcessBroker broker;
+    BrokerAccess access(broker.engineEnd());
+    EvdevEventTap tap(0ms, access);
+    ASSERT_TRUE(tap.start([](MouseEventType, const MouseEvent&) { return TapDecision{}; }))
+        << tap.error();
+    const int before = tap.grabbed();
+    vostrel::testing::UdevWord udev;
+    vostrel::testing::VirtualDevice slow;
+    const auto plugged = std::chrono::steady_clock::now();
+    ASSERT_TRUE(slow.create(vostrel::testing::VirtualDevice::mouse("Vostrel Slow Broker Mouse")))
+        << slow.error();
+    ASSERT_TRUE(eventually([&] { return tap.grabbed() == before + 1; }, 2s))
+        << "the plugged mouse was not grabbed";
+    const std::chrono::duration<double, std::milli> grabbed =
+        std::chrono::steady_clock::now() - plugged;
+    EXPECT_FALSE(udev.added(slow.node(), 0ms)) << "grabbed only once udev told of the mouse";
+    RecordProperty("plugged_to_grab_ms", static_cast<int>(grabbed.count()));
+    std::printf("plugged mouse through the broker: grabbed %.1f ms after its node was made\n",
+                grabbed.count());
+    // The fixture holds udev up indeed.
+    const auto told = udev.added(slow.node(), 10s);
+    ASSERT_TRUE(told) << "udev never told of the plugged mouse";
+    EXPECT_GT(*told - plugged, 2s) << "the guest's slow rule did not hold udev up";
+    tap.stop();
 }
 
 }  // namespace

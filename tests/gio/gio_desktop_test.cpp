@@ -1,14 +1,39 @@
 #include "platform/gio/gio_desktop.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <chrono>
-#include <thread>
 
-#include "fixtures.hpp"
+#include "desktop_entries.hpp"
 
 namespace vostrel::gio {
 namespace {
+
+namespace fs = std::filesystem;
+
+// Whether `file` appears within `limit`, woken by its folder's changes. The watch is in place
+// before the first look, so a file made in between is not missed.
+bool appears(const fs::path& file, std::chrono::milliseconds limit) {
+    const int changes = inotify_init1(IN_CLOEXEC);
+    if (changes < 0) return false;
+    inotify_add_watch(changes, file.parent_path().c_str(), IN_CREATE | IN_MOVED_TO);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(file)) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd ready{changes, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left.count())) > 0) {
+            char events[4096];
+            [[maybe_unused]] const auto ignored = read(changes, events, sizeof events);
+        }
+    }
+    close(changes);
+    return fs::exists(file);
+}
 
 TEST(GioDesktop, DesktopEntryIdsFromPropertyValues) {
     const std::pair<const char*, const char*> cases[] = {
@@ -33,10 +58,7 @@ TEST(GioDesktop, LaunchingAnEntryRunsItsProgram) {
     const auto entry = testing::fixtureFolder() / "data" / "applications" / "toucher.desktop";
     EXPECT_EQ(launchDesktopEntry("file://" + entry.string()), std::nullopt);
     // The launched program runs on its own; give it a few seconds.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(std::filesystem::exists(marker));
+    EXPECT_TRUE(appears(marker, std::chrono::seconds(5)));
 }
 
 TEST(GioDesktop, LaunchFailuresGiveThePlatformsReason) {

@@ -22,7 +22,7 @@ TEST_F(ControllerTest, StartsWithTheInitialState) {
     Controller& c = make(stored);
     EXPECT_EQ(c.window().message(), "");
     EXPECT_FALSE(c.settings().launch());
-    EXPECT_EQ(c.engine().device(), "Checking mouse…");
+    EXPECT_EQ(c.desktop().device(), "Checking mouse…");
     EXPECT_EQ(c.window().step(), 0);
     EXPECT_FALSE(c.window().showing());
     EXPECT_EQ(c.window().page(), "Mouse");
@@ -387,11 +387,14 @@ protected:
         if (!refusing_.make(root_.path() / "config", {{"settings", encode(stored()).value()}}, why))
             GTEST_SKIP() << why;
         controller = std::make_unique<Controller>(
-            ControllerPorts{{scheduler, links, launcher, processes, devices, workspace, power,
-                             accessibility, fileManager, "/opt/Vostrel.app", ownProcess},
-                            {files, loginItem, dock, dialogs}},
+            ControllerPorts{{scheduler, links, launcher, processes, accessibility, fileManager,
+                             "/opt/Vostrel.app", ownProcess},
+                            {files, loginItem, dock, dialogs},
+                            devices,
+                            workspace,
+                            power},
             Store::load(files).config);
-        controller->engine().applicationDidFinishLaunching();
+        controller->applicationDidFinishLaunching();
         launcher.calls.back().completion({engineProcess, {}});
         scheduler.drain();
         journal.take();

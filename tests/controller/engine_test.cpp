@@ -99,13 +99,13 @@ protected:
     }
 
     void TearDown() override {
-        if (controller) controller->engine().applicationWillTerminate();
+        if (controller) controller->applicationWillTerminate();
         for (int pid : launcher.started) EXPECT_TRUE(ended(pid)) << pid;
         controller.reset();
     }
 
     void launchToActive() {
-        controller->engine().applicationDidFinishLaunching();
+        controller->applicationDidFinishLaunching();
         ASSERT_TRUE(waitUntil([&] { return controller->engine().access() == S::active; }))
             << controller->engine().accessText().toStdString() << " "
             << controller->window().message().toStdString();
@@ -416,7 +416,7 @@ TEST_F(FloodTest, DistinctButtonsLeaveTheMainProgramSmallOnTimeAndEndingOnSigter
 
 TEST_F(EngineTest, QuittingStopsTheEngineAndLeavesNoLinkFolder) {
     launchToActive();
-    controller->engine().applicationWillTerminate();
+    controller->applicationWillTerminate();
     EXPECT_TRUE(linkFolders().empty());
     // The engine was told to stop and ends by itself.
     EXPECT_TRUE(ended(launcher.started.at(0)));

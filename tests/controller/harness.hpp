@@ -31,7 +31,7 @@ protected:
     // Launched, with the engine process confirmed running; the journal is emptied.
     Controller& running(Config config = ready()) {
         make(std::move(config));
-        controller->engine().applicationDidFinishLaunching();
+        controller->applicationDidFinishLaunching();
         complete();
         journal.take();
         return *controller;

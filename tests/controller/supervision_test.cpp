@@ -13,11 +13,11 @@ TEST_F(ControllerTest, LaunchRunsItsSequenceInOrder) {
     config.sides = {5, 7};
     config.dock = false;
     Controller& c = make(config);
-    c.engine().applicationDidFinishLaunching();
+    c.applicationDidFinishLaunching();
     EXPECT_EQ(journal.take(), (Strings{"devices start", "frontmost", "dock accessory",
                                        "open LINK-1", "launch LINK-1", "workspace start",
                                        "power start", "send check", "frontmost"}));
-    EXPECT_EQ(c.engine().device(), "Wireless Mouse");
+    EXPECT_EQ(c.desktop().device(), "Wireless Mouse");
     EXPECT_EQ(c.window().selected(), 5);
     ASSERT_EQ(launcher.calls.size(), 1u);
     EXPECT_EQ(launcher.calls[0].bundle, "/opt/Vostrel.app/Contents/Helpers/Vostrel Mouse.app");
@@ -38,7 +38,7 @@ TEST_F(ControllerTest, TheStartedEngineLearnsTheCurrentWindowAndDetection) {
     Controller& c = make(ready());
     c.window().setShowing(true);
     c.detection().setDetecting(true);
-    c.engine().applicationDidFinishLaunching();
+    c.applicationDidFinishLaunching();
     journal.take();
     complete();
     EXPECT_EQ(sent(), (Strings{"send visible(true)", "send detect(true)", "send check"}));
@@ -47,8 +47,8 @@ TEST_F(ControllerTest, TheStartedEngineLearnsTheCurrentWindowAndDetection) {
 TEST_F(ControllerTest, AtMostOneEngineIsSupervised) {
     Controller& c = running();
     c.engine().startEngine();
-    c.engine().applicationDidBecomeActive();
-    c.engine().applicationDidBecomeActive();
+    c.applicationDidBecomeActive();
+    c.applicationDidBecomeActive();
     EXPECT_EQ(links.opened, 1);
     EXPECT_EQ(launcher.calls.size(), 1u);
 }
@@ -57,8 +57,8 @@ TEST_F(ControllerTest, TwoQuickActivationsWhileOfflineStartOneEngine) {
     Controller& c = running();
     processes.exit(engineProcess);
     ASSERT_EQ(c.engine().access(), S::offline);
-    c.engine().applicationDidBecomeActive();
-    c.engine().applicationDidBecomeActive();
+    c.applicationDidBecomeActive();
+    c.applicationDidBecomeActive();
     EXPECT_EQ(links.opened, 2);
     EXPECT_EQ(launcher.calls.size(), 2u);
 }
@@ -67,7 +67,7 @@ TEST_F(ControllerTest, ALinkThatCannotBeMadeLeavesTheEngineOffline) {
     links.failure = Error{"Input/output error.", "status"};
     Controller& c = make(ready());
     QSignalSpy access(&c.engine(), &EngineSupervisor::accessChanged);
-    c.engine().applicationDidFinishLaunching();
+    c.applicationDidFinishLaunching();
     EXPECT_EQ(c.engine().access(), S::offline);
     EXPECT_EQ(access.count(), 1);
     EXPECT_EQ(c.window().message(), "Input/output error.");
@@ -90,7 +90,7 @@ TEST_F(ControllerTest, StartFailuresReportTheirText) {
     for (const auto& [process, error, gone, message] : cases) {
         processes.gone = gone ? std::set<int>{engineProcess} : std::set<int>{};
         Controller& c = make(ready());
-        c.engine().applicationDidFinishLaunching();
+        c.applicationDidFinishLaunching();
         journal.take();
         complete(process, error);
         EXPECT_EQ(c.window().message(), message);
@@ -124,7 +124,7 @@ TEST_F(ControllerTest, AnEngineThatExitsGoesOfflineAndChecksAgainInANewFolder) {
 
 TEST_F(ControllerTest, AStartReportForAClosedLinkIsIgnored) {
     Controller& c = make(ready());
-    c.engine().applicationDidFinishLaunching();
+    c.applicationDidFinishLaunching();
     auto first = launcher.calls[0].completion;
     c.engine().stopEngine();
     c.engine().startEngine();
@@ -145,7 +145,7 @@ TEST_F(ControllerTest, AStartReportForAClosedLinkIsIgnored) {
 }
 
 TEST_F(ControllerTest, AStartReportAfterTheControllerIsGoneDoesNothing) {
-    make(ready()).engine().applicationDidFinishLaunching();
+    make(ready()).applicationDidFinishLaunching();
     auto completion = launcher.calls[0].completion;
     controller.reset();
     completion({engineProcess, std::nullopt});
@@ -376,18 +376,18 @@ TEST_F(ControllerTest, AChangeOfMiceDropsHeldButtonsAndChecks) {
     journal.take();
     devices.line = "No HID mouse detected";
     devices.read();
-    EXPECT_EQ(c.engine().device(), "No HID mouse detected");
+    EXPECT_EQ(c.desktop().device(), "No HID mouse detected");
     EXPECT_EQ(journal.take(), (Strings{"send reset", "send check", "frontmost"}));
     EXPECT_TRUE(c.detection().pressed().isEmpty());
 }
 
 TEST_F(ControllerTest, QuittingStopsEverythingOnce) {
     Controller& c = running();
-    c.engine().applicationWillTerminate();
+    c.applicationWillTerminate();
     EXPECT_EQ(journal.take(), (Strings{"devices stop", "close /run/user/test/LINK-1",
                                        "workspace stop", "power stop"}));
     EXPECT_FALSE(c.engine().linked());
-    c.engine().applicationWillTerminate();
+    c.applicationWillTerminate();
     EXPECT_EQ(journal.take(), Strings{});
 }
 
@@ -503,7 +503,7 @@ TEST_F(ControllerTest, QuittingKillsOnlyAStoppedEngine) {
         processes.killed.clear();
         Controller& c = running();
         processes.stopped = stopped ? std::set<int>{engineProcess} : std::set<int>{};
-        c.engine().applicationWillTerminate();
+        c.applicationWillTerminate();
         EXPECT_EQ(processes.killed, stopped ? std::vector<int>{engineProcess} : std::vector<int>{});
         EXPECT_FALSE(c.engine().linked());
     }
@@ -538,7 +538,7 @@ TEST_F(ControllerTest, TheStoppedAlertGoesWhenTheEngineRunsAgain) {
 TEST_F(ControllerTest, OnlyTheOfflineAlertGoesWithTheState) {
     links.failure = Error{"Input/output error.", "status"};
     Controller& c = make(ready());
-    c.engine().applicationDidFinishLaunching();
+    c.applicationDidFinishLaunching();
     ASSERT_EQ(c.window().message(), "Input/output error.");
     links.failure.reset();
 
@@ -607,7 +607,7 @@ TEST_F(SupervisorAlone, AStatusWithoutAccessLosesThePressesAndOnlyAChangeNotifie
 }
 
 TEST_F(SupervisorAlone, TheOfflineAlertIsWithdrawnWhenTheEngineIsBack) {
-    engine.applicationDidFinishLaunching();
+    engine.startEngine();
     QSignalSpy alerts(&engine, &EngineSupervisor::alert);
     QSignalSpy withdrawn(&engine, &EngineSupervisor::alertWithdrawn);
     engine.engineFailed("Vostrel Mouse stopped.");
@@ -619,19 +619,19 @@ TEST_F(SupervisorAlone, TheOfflineAlertIsWithdrawnWhenTheEngineIsBack) {
     // Once withdrawn it is not withdrawn again.
     engine.handleEngine(EngineMessage::status(false, false));
     EXPECT_EQ(withdrawn.count(), 1);
-    engine.applicationWillTerminate();
+    engine.shutDown();
 }
 
 TEST_F(SupervisorAlone, ANewEngineIsToldWhatTheWindowAndDetectionLastSaid) {
     engine.setVisible(true);
     engine.setDetect(true);
-    engine.applicationDidFinishLaunching();
+    engine.startEngine();
     journal.take();
     launcher.calls.back().completion({engineProcess, std::nullopt});
     scheduler.drain();
     EXPECT_EQ(journal.only("send "),
               (Strings{"send visible(true)", "send detect(true)", "send check"}));
-    engine.applicationWillTerminate();
+    engine.shutDown();
 }
 
 }  // namespace

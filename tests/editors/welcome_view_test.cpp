@@ -12,7 +12,7 @@ protected:
     void SetUp() override {
         Config config;  // setup not complete
         Controller& c = rig.make(config);
-        c.engine().applicationDidFinishLaunching();
+        c.applicationDidFinishLaunching();
         rig.complete();
         c.window().setShowing(true);
         host = std::make_unique<ViewHost>(c);

@@ -86,7 +86,7 @@ protected:
     }
 
     void TearDown() override {
-        if (controller) controller->engine().applicationWillTerminate();
+        if (controller) controller->applicationWillTerminate();
         // The controller stops watching the engine it tells to stop: the main program's own
         // end would reap it.
         for (pid_t engine : children())
@@ -125,7 +125,7 @@ fs::path* WatchdogOnEvdevTest::root_ = nullptr;
 // program sees it stopped and lets it run again; one that does not answer it ends (the kernel
 // then drops the grab) and replaces.
 TEST_F(WatchdogOnEvdevTest, AStoppedEngineIsWokenOrReplacedAndTheMouseIsFreeWithinTwoSeconds) {
-    controller->engine().applicationDidFinishLaunching();
+    controller->applicationDidFinishLaunching();
     ASSERT_TRUE(waitUntil(
         [&] { return controller->engine().access() == EngineSupervisor::AccessState::active; },
         20000))

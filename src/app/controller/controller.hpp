@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+
+#include "app/controller/desktop_events.hpp"
 #include "app/controller/detection.hpp"
 #include "app/controller/frontmost.hpp"
 #include "app/controller/settings.hpp"
@@ -11,15 +14,18 @@ namespace vostrel {
 
 // Everything the main program's parts reach outside themselves. All must outlive them.
 struct ControllerPorts {
-    // The scheduler and the workspace serve every part.
+    // Its scheduler serves every part.
     EngineSupervisor::Ports engine;
     Settings::Ports settings;
+    Devices& devices;
+    Workspace& workspace;
+    SleepWake& power;
 };
 
-// The main program's parts behind the views, made and connected to each other here and
-// nowhere else: the window's state, the settings, the profile in effect, button detection and
-// the engine's supervision. Each knows only the ports it is given and what it is connected to.
-// Main thread only.
+// The main program's parts behind the views, made, connected to each other, started and
+// stopped here and nowhere else: the window's state, the settings, the profile in effect,
+// button detection, the desktop's events and the engine's supervision. Each knows only the
+// ports it is given and what it is connected to. Main thread only.
 class Controller {
 public:
     // `config` is the stored configuration to start with.
@@ -35,8 +41,22 @@ public:
     [[nodiscard]] const Frontmost& frontmost() const { return frontmost_; }
     [[nodiscard]] Detection& detection() { return detection_; }
     [[nodiscard]] const Detection& detection() const { return detection_; }
+    [[nodiscard]] DesktopEvents& desktop() { return desktop_; }
+    [[nodiscard]] const DesktopEvents& desktop() const { return desktop_; }
     [[nodiscard]] EngineSupervisor& engine() { return engine_; }
     [[nodiscard]] const EngineSupervisor& engine() const { return engine_; }
+
+    // Every part, for what connects to all of them.
+    [[nodiscard]] std::array<QObject*, 6> parts() {
+        return {&window_, &settings_, &frontmost_, &detection_, &desktop_, &engine_};
+    }
+
+    // The program's start: the mice, the engine, then the workspace and sleep. Once only.
+    void applicationDidFinishLaunching();
+    // Quitting by the panel's command or by the system; safe to call more than once.
+    void applicationWillTerminate();
+    // The program came to the front: the access is looked at again.
+    void applicationDidBecomeActive();
 
     // Closing the settings window never quits the program.
     [[nodiscard]] static bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
@@ -48,8 +68,11 @@ private:
     Settings settings_;
     Frontmost frontmost_;
     Detection detection_;
+    DesktopEvents desktop_;
     // Last made, first gone: the engine is stopped before the parts it reports to go.
     EngineSupervisor engine_;
+    bool launched_ = false;
+    bool terminated_ = false;
 };
 
 }  // namespace vostrel

@@ -7,15 +7,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/controller/assign.hpp"
 #include "app/controller/engine_links.hpp"
 #include "app/controller/weakly.hpp"
 #include "platform/accessibility_settings.hpp"
-#include "platform/devices.hpp"
 #include "platform/engine_launcher.hpp"
 #include "platform/file_manager.hpp"
-#include "platform/sleep_wake.hpp"
-#include "platform/workspace.hpp"
 
 namespace vostrel {
 
@@ -96,10 +92,6 @@ EngineSupervisor::~EngineSupervisor() {
     stopEngine();
 }
 
-void EngineSupervisor::setDevice(const QString& value) {
-    if (assign(device_, value)) emit deviceChanged();
-}
-
 void EngineSupervisor::setAccess(AccessState value) {
     if (access_ == value) return;
     // The alert that told why the engine was offline is stale once it is not.
@@ -146,41 +138,9 @@ std::string EngineSupervisor::helperBundle() const {
     return ports_.bundle + "/Contents/Helpers/Vostrel Mouse.app";
 }
 
-void EngineSupervisor::applicationDidFinishLaunching() {
-    if (launched_) return;
-    launched_ = true;
-    ports_.devices.setChanged(weakly(
-        self_, [](EngineSupervisor& c, const std::string& line) { c.devicesChanged(line); }));
-    ports_.devices.start();
-    emit launching();
-    startEngine();
-    ports_.workspace.setHandlers(weakly(self_, [](EngineSupervisor& c) { emit c.spaceChanged(); }),
-                                 weakly(self_, [](EngineSupervisor& c) { c.refresh(); }));
-    ports_.workspace.start();
-    ports_.power.setHandlers(weakly(self_, [](EngineSupervisor& c) { c.sleeping(); }),
-                             weakly(self_, [](EngineSupervisor& c) { c.wake(); }));
-    ports_.power.start();
-    refresh();
-}
-
-void EngineSupervisor::applicationWillTerminate() {
-    if (terminated_) return;
-    terminated_ = true;
-    ports_.devices.stop();
+void EngineSupervisor::shutDown() {
     stopEngine();
-    ports_.workspace.stop();
-    ports_.power.stop();
     accessRetry_.cancel();
-}
-
-void EngineSupervisor::applicationDidBecomeActive() {
-    checkAgain();
-}
-
-void EngineSupervisor::devicesChanged(const std::string& line) {
-    setDevice(QString::fromStdString(line));
-    cancel();
-    refresh();
 }
 
 void EngineSupervisor::startEngine() {

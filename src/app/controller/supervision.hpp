@@ -19,22 +19,17 @@
 namespace vostrel {
 
 class AccessibilitySettings;
-class Devices;
 class EngineLauncher;
 class EngineLinks;
 class FileManager;
 class HostLink;
-class SleepWake;
-class Workspace;
 
 // The engine's supervision: its start, link and process watch, the looks that find it
-// stopped, the answers it owes, its restarts and the orphans to reap; the access state its
-// status gives; and the desktop's notices that concern it (mice, sleep, the workspace).
-// Main thread only.
+// stopped, the answers it owes, its restarts and the orphans to reap; and the access state its
+// status gives. Main thread only.
 class EngineSupervisor : public QObject {
     Q_OBJECT
 
-    Q_PROPERTY(QString device READ device NOTIFY deviceChanged)
     Q_PROPERTY(AccessState access READ access NOTIFY accessChanged)
     Q_PROPERTY(QString accessText READ accessText NOTIFY accessChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY accessChanged)
@@ -50,9 +45,6 @@ public:
         EngineLinks& links;
         EngineLauncher& launcher;
         ProcessWatch& processes;
-        Devices& devices;
-        Workspace& workspace;
-        SleepWake& power;
         AccessibilitySettings& accessibility;
         FileManager& fileManager;
         // The main program's application folder ("…/Vostrel.app") and its own process number.
@@ -74,7 +66,6 @@ public:
     explicit EngineSupervisor(Ports ports, QObject* parent = nullptr);
     ~EngineSupervisor() override;
 
-    [[nodiscard]] QString device() const { return device_; }
     [[nodiscard]] AccessState access() const { return access_; }
     [[nodiscard]] QString accessText() const { return screenText(access_); }
     // True exactly when access is active.
@@ -96,13 +87,10 @@ public:
     void handleEngine(const EngineMessage& message);
 
 public Q_SLOTS:
-    void applicationDidFinishLaunching();
-    // Quitting by the panel's command or by the system; safe to call more than once.
-    void applicationWillTerminate();
-    void applicationDidBecomeActive();
-
     void startEngine();
     void stopEngine();
+    // The program quits: the engine stopped, and no more looks at the access.
+    void shutDown();
     void engineFailed(const QString& text);
     void checkAgain();
     void permission();
@@ -121,10 +109,7 @@ public Q_SLOTS:
     void revealEngine();
 
 Q_SIGNALS:
-    void deviceChanged();
     void accessChanged();
-    // At the start, before the engine: what waits for the program's start goes now.
-    void launching();
     // After each look at the engine and the desktop (Check Again, wake, a new mouse).
     void refreshed();
     // Whatever the window showed held is no longer.
@@ -135,16 +120,13 @@ Q_SIGNALS:
     // What the engine reports.
     void buttonReported(std::int64_t number, bool down);
     void spaceRequested(int code);
-    void spaceChanged();
     void paused();
 
 private:
     void send(const EngineMessage& message);
-    void setDevice(const QString& value);
     void setAccess(AccessState value);
     void engineStarted(unsigned start, std::optional<int> process,
                        std::optional<std::string> error);
-    void devicesChanged(const std::string& line);
     void reap(int process);
     // Sets access offline with the alert that describes it; the alert goes when the state does.
     void goOffline(const QString& text);
@@ -163,7 +145,6 @@ private:
     // Lets callbacks from timers and the launcher find out that the supervisor is gone.
     std::shared_ptr<EngineSupervisor*> self_;
 
-    QString device_ = QStringLiteral("Checking mouse…");
     std::unique_ptr<HostLink> link_;
     std::unique_ptr<ProcessWatch::Handle> engineMonitor_;
     // The running engine's process number, present with engineMonitor_.
@@ -187,8 +168,6 @@ private:
     bool detect_ = false;
     // Counts engine starts, so a late start report for a link already closed is ignored.
     unsigned start_ = 0;
-    bool launched_ = false;
-    bool terminated_ = false;
 };
 
 }  // namespace vostrel

@@ -77,7 +77,7 @@ std::unique_ptr<QObject> watchTerminationSignals(std::function<void()> quit) {
 
 std::unique_ptr<QObject> installTermination(QCoreApplication& application, Controller& controller) {
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &controller.engine(),
-                     &EngineSupervisor::applicationWillTerminate);
+                     [&controller] { controller.applicationWillTerminate(); });
     return watchTerminationSignals([] { QCoreApplication::quit(); });
 }
 

@@ -3,12 +3,13 @@
 // The one way QML reaches the main program: the singleton `App` of the QML module "Vostrel.App".
 //
 //     import Vostrel.App
-//     Label { text: App.engine.device }                 // a property of one part, bound
+//     Label { text: App.desktop.device }                // a property of one part, bound
 //     Switch { checked: App.enabled; onToggled: App.setEnabled(checked) }
 //     MouseState { app: App }                            // an editor's helper
 //
-// `App.window`, `App.settings`, `App.frontmost`, `App.detection` and `App.engine` are the
-// program's parts (WindowState, Settings, Frontmost, Detection, EngineSupervisor). Views read
+// `App.window`, `App.settings`, `App.frontmost`, `App.detection`, `App.desktop` and `App.engine`
+// are the program's parts (WindowState, Settings, Frontmost, Detection, DesktopEvents,
+// EngineSupervisor). Views read
 // their properties and write the plain ones (window: page, editing, selected, message, step;
 // detection: detecting). The editors' helpers are given `App` and read the parts behind it.
 // The configuration is not a QML value: views read the fields App offers and change it only
@@ -46,6 +47,7 @@ class AppBridge : public QObject {
     Q_PROPERTY(vostrel::Settings* settings READ settings CONSTANT)
     Q_PROPERTY(vostrel::Frontmost* frontmost READ frontmost CONSTANT)
     Q_PROPERTY(vostrel::Detection* detection READ detection CONSTANT)
+    Q_PROPERTY(vostrel::DesktopEvents* desktop READ desktop CONSTANT)
     Q_PROPERTY(vostrel::EngineSupervisor* engine READ engine CONSTANT)
     // Fields of the configuration.
     Q_PROPERTY(bool enabled READ enabled NOTIFY configChanged)
@@ -102,6 +104,7 @@ public:
     [[nodiscard]] Settings* settings() const { return &controller_.settings(); }
     [[nodiscard]] Frontmost* frontmost() const { return &controller_.frontmost(); }
     [[nodiscard]] Detection* detection() const { return &controller_.detection(); }
+    [[nodiscard]] DesktopEvents* desktop() const { return &controller_.desktop(); }
     [[nodiscard]] EngineSupervisor* engine() const { return &controller_.engine(); }
     [[nodiscard]] bool enabled() const;
     [[nodiscard]] bool setup() const;

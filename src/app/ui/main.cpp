@@ -75,7 +75,7 @@ int main(int argc, char* argv[]) {
     const auto termination = vostrel::installTermination(application, app.controller());
     // Losing the X server ends the program the same way, with status 0.
     const vostrel::LostDisplay lost([&app, &instance] {
-        app.controller().engine().applicationWillTerminate();
+        app.controller().applicationWillTerminate();
         instance.close();
     });
     app.launch(line.atLogin);

@@ -127,10 +127,12 @@ struct VostrelApp::Parts {
     QtFileDialogs dialogs;
     DbusFileManager fileManager;
     Controller controller{
-        ControllerPorts{
-            {scheduler, links, launcher, processes, devices, *workspace, power, *accessibility,
-             fileManager, ProcProcess().bundle().string(), static_cast<int>(::getpid())},
-            {preferences, loginItem, dock, dialogs}},
+        ControllerPorts{{scheduler, links, launcher, processes, *accessibility, fileManager,
+                         ProcProcess().bundle().string(), static_cast<int>(::getpid())},
+                        {preferences, loginItem, dock, dialogs},
+                        devices,
+                        *workspace,
+                        power},
         stored.config};
     Views views{controller};
     DbusNotifications notifications;
@@ -189,11 +191,10 @@ void VostrelApp::launch(bool atLogin) {
     indicator.setTray(parts.shell.hasTray());
     indicator.start();
     wayland::installGnomeExtensionOnX11(wayland::SessionEnvironment::fromProcess(), this);
-    parts.controller.engine().applicationDidFinishLaunching();
+    parts.controller.applicationDidFinishLaunching();
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive)
-                    parts_->controller.engine().applicationDidBecomeActive();
+                if (state == Qt::ApplicationActive) parts_->controller.applicationDidBecomeActive();
             });
 }
 

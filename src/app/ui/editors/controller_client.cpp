@@ -4,12 +4,8 @@ namespace vostrel {
 
 void ControllerClient::setApp(AppBridge* value) {
     if (value == app_) return;
-    if (Controller* old = controller()) {
-        for (QObject* part :
-             std::initializer_list<QObject*>{&old->window(), &old->settings(), &old->frontmost(),
-                                             &old->detection(), &old->engine()})
-            disconnect(part, nullptr, this, nullptr);
-    }
+    if (Controller* old = controller())
+        for (QObject* part : old->parts()) disconnect(part, nullptr, this, nullptr);
     app_ = value;
     attach(controller());
     emit appChanged();

@@ -43,7 +43,7 @@ Flickable {
                     Layout.preferredWidth: 236
                     Layout.alignment: Qt.AlignHCenter
                     horizontalAlignment: Text.AlignHCenter
-                    text: App.detection.detecting ? App.detection.diagnostic : App.engine.device
+                    text: App.detection.detecting ? App.detection.diagnostic : App.desktop.device
                     color: Theme.secondary
                     font.pixelSize: Theme.calloutSize
                     wrapMode: Text.Wrap

@@ -179,7 +179,7 @@ Flickable {
             Label {
                 objectName: "diagnosticsDevice"
                 Layout.fillWidth: true
-                text: App.engine.device
+                text: App.desktop.device
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodySize
             }

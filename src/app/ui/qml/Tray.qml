@@ -50,7 +50,7 @@ Pane {
             Label {
                 objectName: "trayDevice"
                 Layout.fillWidth: true
-                text: App.engine.device
+                text: App.desktop.device
                 maximumLineCount: 1
                 elide: Text.ElideRight
                 font.pixelSize: Theme.bodySize

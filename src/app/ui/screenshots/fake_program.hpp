@@ -17,7 +17,7 @@ public:
     explicit FakeProgram(Config config = Config{}) {
         preferences.values.clear();
         controller = std::make_unique<Controller>(ports(), std::move(config));
-        controller->engine().applicationDidFinishLaunching();
+        controller->applicationDidFinishLaunching();
         if (!launcher.calls.empty()) launcher.calls.back().completion({engineProcess, {}});
         scheduler.drain();
         journal.take();

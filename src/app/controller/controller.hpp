@@ -34,17 +34,11 @@ public:
     Controller& operator=(const Controller&) = delete;
 
     [[nodiscard]] WindowState& window() { return window_; }
-    [[nodiscard]] const WindowState& window() const { return window_; }
     [[nodiscard]] Settings& settings() { return settings_; }
-    [[nodiscard]] const Settings& settings() const { return settings_; }
     [[nodiscard]] Frontmost& frontmost() { return frontmost_; }
-    [[nodiscard]] const Frontmost& frontmost() const { return frontmost_; }
     [[nodiscard]] Detection& detection() { return detection_; }
-    [[nodiscard]] const Detection& detection() const { return detection_; }
     [[nodiscard]] DesktopEvents& desktop() { return desktop_; }
-    [[nodiscard]] const DesktopEvents& desktop() const { return desktop_; }
     [[nodiscard]] EngineSupervisor& engine() { return engine_; }
-    [[nodiscard]] const EngineSupervisor& engine() const { return engine_; }
 
     // Every part, for what connects to all of them.
     [[nodiscard]] std::array<QObject*, 6> parts() {

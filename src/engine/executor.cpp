@@ -58,12 +58,12 @@ std::string Executor::couldNotOpen(const Url& url) {
 }
 
 std::shared_ptr<Executor> Executor::create(Scheduler& scheduler, EventSink& sink,
-                                           EngineWorkspace& workspace,
+                                           DesktopSession& workspace,
                                            Accessibility& accessibility) {
     return std::shared_ptr<Executor>(new Executor(scheduler, sink, workspace, accessibility));
 }
 
-Executor::Executor(Scheduler& scheduler, EventSink& sink, EngineWorkspace& workspace,
+Executor::Executor(Scheduler& scheduler, EventSink& sink, DesktopSession& workspace,
                    Accessibility& accessibility)
     : scheduler_(scheduler), sink_(sink), workspace_(workspace), accessibility_(accessibility) {}
 
@@ -97,8 +97,8 @@ void Executor::runPreset(std::string_view name) {
     if (name == closeWindowPreset) {
         // Asked of the desktop where it takes it, else pressed through the window's close
         // button; the catalogue's chord is never sent.
-        if (auto* desktop = workspace_.desktopActions())
-            desktop->perform(DesktopAction::closeWindow, report(std::string(noCloseButton)));
+        if (workspace_.performsCommands())
+            workspace_.perform(DesktopAction::closeWindow, report(std::string(noCloseButton)));
         else if (!accessibility_.closeFocusedWindow())
             fail(noCloseButton);
         return;
@@ -111,10 +111,9 @@ void Executor::runPreset(std::string_view name) {
     }
     if (auto equivalent = presetEquivalent(name)) {
         const auto* command = std::get_if<WindowCommand>(&*equivalent);
-        auto* desktop = command ? workspace_.desktopActions() : nullptr;
-        if (desktop) {
+        if (command && workspace_.performsCommands()) {
             // The chord's failure: these presets are a chord everywhere else.
-            desktop->perform(desktopAction(*command), report(std::string(noKeyboardEvents)));
+            workspace_.perform(desktopAction(*command), report(std::string(noKeyboardEvents)));
             return;
         }
         sink_.postPreset(name, *equivalent);
@@ -135,7 +134,7 @@ void Executor::media(MediaKey key) {
     for (const bool down : {true, false}) (void)sink_.postMedia(key, down);
 }
 
-EngineWorkspace::Completion Executor::report(std::optional<std::string> fixed) {
+DesktopSession::Completion Executor::report(std::optional<std::string> fixed) {
     std::weak_ptr<Executor> weak = weak_from_this();
     Scheduler* scheduler = &scheduler_;
     return [weak, scheduler, fixed = std::move(fixed)](std::optional<std::string> failure) {
@@ -255,11 +254,12 @@ void Executor::overview(WindowOverview which) {
         launchOverview(which);
         return;
     }
-    if (auto* desktop = workspace_.desktopActions()) {
+    if (workspace_.performsCommands()) {
         if (which == WindowOverview::missionControl)
-            desktop->perform(DesktopAction::missionControl, report(std::string(noMissionControl)));
+            workspace_.perform(DesktopAction::missionControl,
+                               report(std::string(noMissionControl)));
         else
-            desktop->perform(DesktopAction::applicationWindows, report(std::nullopt));
+            workspace_.perform(DesktopAction::applicationWindows, report(std::nullopt));
         return;
     }
     switch (which) {
@@ -277,11 +277,11 @@ void Executor::send(std::uint16_t code, std::uint64_t flags) {
         switch (code) {
             case leftArrow:
             case rightArrow: {
-                if (auto* desktop = workspace_.desktopActions(); desktop && !postSpaceEvent) {
+                if (workspace_.performsCommands() && !postSpaceEvent) {
                     if (spaceRequested) spaceRequested(code);
-                    desktop->perform(code == leftArrow ? DesktopAction::previousDesktop
-                                                       : DesktopAction::nextDesktop,
-                                     report(std::string(noDesktopShortcut)));
+                    workspace_.perform(code == leftArrow ? DesktopAction::previousDesktop
+                                                         : DesktopAction::nextDesktop,
+                                       report(std::string(noDesktopShortcut)));
                     return;
                 }
                 const auto events = spaceEvents(code, sink_.held());

@@ -14,7 +14,7 @@
 #include "model/chord.hpp"
 #include "model/presets.hpp"
 #include "platform/accessibility.hpp"
-#include "platform/engine_workspace.hpp"
+#include "platform/desktop_session.hpp"
 #include "platform/event_sink.hpp"
 #include "platform/scheduler.hpp"
 
@@ -72,7 +72,7 @@ public:
 
     // Every port must outlive the executor.
     [[nodiscard]] static std::shared_ptr<Executor> create(Scheduler& scheduler, EventSink& sink,
-                                                          EngineWorkspace& workspace,
+                                                          DesktopSession& workspace,
                                                           Accessibility& accessibility);
     ~Executor();
     Executor(const Executor&) = delete;
@@ -114,7 +114,7 @@ private:
         Timer pause;
     };
 
-    Executor(Scheduler& scheduler, EventSink& sink, EngineWorkspace& workspace,
+    Executor(Scheduler& scheduler, EventSink& sink, DesktopSession& workspace,
              Accessibility& accessibility);
 
     void runPreset(std::string_view name);
@@ -132,11 +132,11 @@ private:
     void fail(std::string_view text);
     // A completion of the workspace, from any thread, delivering its text to `error` on the
     // main thread; `fixed` replaces the system's text when given.
-    [[nodiscard]] EngineWorkspace::Completion report(std::optional<std::string> fixed);
+    [[nodiscard]] DesktopSession::Completion report(std::optional<std::string> fixed);
 
     Scheduler& scheduler_;
     EventSink& sink_;
-    EngineWorkspace& workspace_;
+    DesktopSession& workspace_;
     Accessibility& accessibility_;
     // Held while performing: by the main thread in run, step and cancel, by another thread in
     // performNow, which only tries it. Recursive: a callback of a send may cancel.

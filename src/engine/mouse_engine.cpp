@@ -76,9 +76,10 @@ void MouseEngine::launch(const std::vector<std::string>& arguments) {
     if (!observing_ || !now || now->terminated) return terminate();
 
     wire();
-    ports_.workspace.observeActivation([weak] {
+    ports_.workspace.setHandlers({}, [weak] {
         if (auto self = weak.lock()) self->sync();
     });
+    ports_.workspace.start();
     observingActivation_ = true;
 
     receive(EngineMessage::settings());
@@ -137,7 +138,7 @@ void MouseEngine::receive(const EngineMessage& message) {
                                  std::is_same_v<M, EngineMessage::Wake>) {
                 check();
             } else if constexpr (std::is_same_v<M, EngineMessage::Request>) {
-                ports_.workspace.prompt();
+                ports_.trust.prompt();
                 check();
             } else if constexpr (std::is_same_v<M, EngineMessage::Reset>) {
                 cancelBoth();
@@ -190,7 +191,7 @@ void MouseEngine::settings() {
 }
 
 void MouseEngine::check() {
-    if (!ports_.workspace.trusted()) {
+    if (!ports_.trust.trusted()) {
         input_->stop();
         cancelBoth();
         send(EngineMessage::status(false, false));
@@ -223,7 +224,7 @@ void MouseEngine::tapReset() {
     cancelBoth();
     // A tap that ended by itself no longer listens: say so now rather than at the next check,
     // which starts a fresh one.
-    if (!ended_ && !input_->listening() && ports_.workspace.trusted())
+    if (!ended_ && !input_->listening() && ports_.trust.trusted())
         send(EngineMessage::status(true, false));
 }
 
@@ -251,7 +252,7 @@ void MouseEngine::shutdown() {
         observing_.reset();
     }
     if (observingActivation_) {
-        ports_.workspace.observeActivation({});
+        ports_.workspace.stop();
         observingActivation_ = false;
     }
 }

@@ -15,9 +15,10 @@
 #include "link/engine_message.hpp"
 #include "model/config.hpp"
 #include "platform/accessibility.hpp"
-#include "platform/engine_workspace.hpp"
+#include "platform/desktop_session.hpp"
 #include "platform/event_sink.hpp"
 #include "platform/event_tap.hpp"
+#include "platform/input_trust.hpp"
 #include "platform/preferences.hpp"
 #include "platform/process.hpp"
 #include "platform/process_watch.hpp"
@@ -36,7 +37,8 @@ public:
         Scheduler& scheduler;
         EventTap& tap;
         EventSink& sink;
-        EngineWorkspace& workspace;
+        DesktopSession& workspace;
+        InputTrust& trust;
         Accessibility& accessibility;
         Process& process;
         ProcessWatch& watch;

@@ -9,6 +9,7 @@
 
 #include "app/controller/engine_links.hpp"
 #include "platform/accessibility_settings.hpp"
+#include "platform/desktop_session.hpp"
 #include "platform/devices.hpp"
 #include "platform/dock_policy.hpp"
 #include "platform/engine_launcher.hpp"
@@ -18,7 +19,6 @@
 #include "platform/preferences.hpp"
 #include "platform/process_watch.hpp"
 #include "platform/sleep_wake.hpp"
-#include "platform/workspace.hpp"
 
 namespace vostrel::testing {
 
@@ -217,7 +217,7 @@ private:
     Journal& journal_;
 };
 
-class FakeWorkspace final : public Workspace {
+class FakeWorkspace final : public DesktopSession {
 public:
     explicit FakeWorkspace(Journal& journal) : journal_(journal) {}
     [[nodiscard]] std::optional<std::string> frontmost() const override {
@@ -231,6 +231,23 @@ public:
     void start() override { journal_.add("workspace start"); }
     void stop() override { journal_.add("workspace stop"); }
     [[nodiscard]] std::string problem() const override { return why; }
+    // The main program performs and opens nothing through the desktop: each is journaled.
+    void perform(DesktopAction, Completion done) override {
+        journal_.add("desktop command");
+        done("not here");
+    }
+    bool open(const std::string& location) override {
+        journal_.add("open " + location);
+        return false;
+    }
+    void openApplication(const std::string& location, Completion done) override {
+        journal_.add("open " + location);
+        done("not here");
+    }
+    void launchOverview(WindowOverview, Completion done) override {
+        journal_.add("overview");
+        done("not here");
+    }
 
     std::optional<std::string> front;
     std::string why;

@@ -48,7 +48,7 @@ TEST(EngineLink, EngineStartsOverRealPipesAndAnswersItsHost) {
     testing::FakePreferences preferences;
     process.applications[77] = RunningApplication{"/opt/Vostrel.app", false};
     process.temporary = temporary.path();
-    auto engine = MouseEngine::create(MouseEngine::Ports{scheduler, tap, sink, workspace,
+    auto engine = MouseEngine::create(MouseEngine::Ports{scheduler, tap, sink, workspace, workspace,
                                                          accessibility, process, watch, preferences,
                                                          pipeLinkOpener(scheduler)});
     engine->launch({"engine", "--vostrel", "77", folder.value().uuid.text()});

@@ -59,7 +59,7 @@ protected:
     void store(const Config& config) { (void)preferences.set("settings", encode(config).value()); }
 
     std::shared_ptr<MouseEngine> make() {
-        return MouseEngine::create(MouseEngine::Ports{scheduler, tap, sink, workspace,
+        return MouseEngine::create(MouseEngine::Ports{scheduler, tap, sink, workspace, workspace,
                                                       accessibility, process, watch, preferences,
                                                       peer.opener()});
     }

@@ -55,9 +55,9 @@ protected:
         keys = std::make_unique<Reader>(sink->devnode());
         process.applications[hostPid] = RunningApplication{"/opt/Vostrel.app", false};
         (void)preferences.set("settings", encode(remapping()).value());
-        engine =
-            MouseEngine::create(MouseEngine::Ports{scheduler, tap, *sink, workspace, accessibility,
-                                                   process, watch, preferences, peer.opener()});
+        engine = MouseEngine::create(MouseEngine::Ports{scheduler, tap, *sink, workspace, workspace,
+                                                        accessibility, process, watch, preferences,
+                                                        peer.opener()});
         engine->launch(
             {"/opt/Vostrel.app/Contents/Helpers/Vostrel Mouse.app/Contents/MacOS/"
              "Vostrel Mouse",

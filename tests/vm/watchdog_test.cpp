@@ -23,6 +23,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "app/controller/controller.hpp"
 #include "app/controller/mouse_link_hosts.hpp"
@@ -140,13 +141,16 @@ TEST_F(WatchdogOnEvdevTest, AStoppedEngineIsWokenOrReplacedAndTheMouseIsFreeWith
     ASSERT_EQ(::kill(first, SIGSTOP), 0);
     const auto stopped = Clock::now();
     // The signal takes effect a moment after kill() returns; an event before that still passes.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            std::string line;
-            std::getline(std::ifstream("/proc/" + std::to_string(first) + "/stat"), line);
-            return stoppedState(line);
-        },
-        1000));
+    // No event of this thread is handled until the freeze is seen: the watchdog runs here, and
+    // its first look would wake the engine before the test saw it stopped.
+    bool seen = false;
+    for (const auto until = Clock::now() + 1s; !seen && Clock::now() < until;) {
+        std::string line;
+        std::getline(std::ifstream("/proc/" + std::to_string(first) + "/stat"), line);
+        seen = stoppedState(line);
+        if (!seen) std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(seen) << "the engine did not stop";
     ASSERT_TRUE(mouse.write({{EV_REL, REL_X, 5}}));
     EXPECT_EQ(describe(bystander.drain(50ms)), "{}") << "the mouse did not freeze";
     EXPECT_EQ(describe(clone.drain(0ms)), "{}");

@@ -70,7 +70,7 @@ protected:
 
 TEST_F(DesktopActionsUnderSway, TheIpcSwitchesDesktopsAndActsOnTheFocusedWindowOnly) {
     // The main program's workspace, which confirms each switch for its Space-change report.
-    TrackedWorkspace program(std::make_unique<SwayTracker>(sway_.ipcSocket(), asIs));
+    SwayTracker program(sway_.ipcSocket(), asIs);
     int changes = 0;
     program.setHandlers([&] { ++changes; }, [] {});
     program.start();
@@ -139,8 +139,9 @@ TEST_F(DesktopActionsUnderSway, ForeignToplevelRequestsActOnTheActiveWindowAndSw
     EXPECT_EQ(rig.elsewhere(), 0);
 }
 
-// An environment naming a sway socket that refuses: the engine's commands go the other
-// workspace's way at once, as without an adapter, and nothing waits.
+// An environment naming a sway socket that refuses: the engine's commands go the sink's and the
+// close button's way at once, and the overview the one any client may ask for, as without an
+// adapter; nothing waits.
 TEST(DesktopActions, ASwaySocketThatRefusesLeavesTheCommandsToTheOtherWay) {
     testing::RuntimeFolder runtime;
     // A socket file nobody listens on any more: connecting is refused.
@@ -153,12 +154,13 @@ TEST(DesktopActions, ASwaySocketThatRefusesLeavesTheCommandsToTheOtherWay) {
     ::close(fd);
     DesktopRig rig(std::make_unique<SwayTracker>(path, asIs));
     EXPECT_NE(rig.tracker().problem(), "");
+    EXPECT_FALSE(rig.tracker().performsCommands());
     const auto begin = std::chrono::steady_clock::now();
     rig.run("Next desktop");
     rig.run("Close window");
     rig.run("Mission Control");
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 500ms);
-    EXPECT_EQ(rig.elsewhere(), 3);
+    EXPECT_EQ(rig.elsewhere(), 2);
 }
 
 }  // namespace

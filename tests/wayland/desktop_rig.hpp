@@ -6,25 +6,25 @@
 
 #include "engine/executor.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
-#include "platform/wayland/tracked_workspace.hpp"
+#include "platform/wayland/focus_tracker.hpp"
 #include "spin.hpp"
 
 namespace vostrel::testing {
 
-// The engine's executor on a Wayland desktop: a tracker as the engine's workspace, as the
-// engine program wires it. Keyboard events, the close button and the workspace's own overviews
-// are counted, as with a desktop adapter none of them may be used for the desktop's commands.
+// The engine's executor on a Wayland desktop: a tracker as the session's desktop, as the
+// engine program wires it. Keyboard events and the close button are counted, as with a desktop
+// adapter neither may be used for the desktop's commands.
 class DesktopRig {
 public:
     explicit DesktopRig(std::unique_ptr<wayland::FocusTracker> tracker)
-        : tracker_(tracker.get()),
-          workspace_(std::move(tracker), std::make_unique<Elsewhere>(elsewhere_)) {
+        : tracker_(std::move(tracker)) {
         executor_->error = [this](const std::string& text) { errors.push_back(text); };
         executor_->spaceRequested = [this](std::uint16_t code) { spaces.push_back(code); };
-        workspace_.observeActivation(
-            [this] { seen.push_back(tracker_->frontmost().value_or("(none)")); });
+        tracker_->setHandlers({},
+                              [this] { seen.push_back(tracker_->frontmost().value_or("(none)")); });
+        tracker_->start();
     }
-    ~DesktopRig() { workspace_.observeActivation({}); }
+    ~DesktopRig() { tracker_->stop(); }
 
     void run(const std::string& preset) { executor_->run(Action::preset(preset)); }
     // Runs a preset the desktop cannot perform: the one failure it reports.
@@ -36,7 +36,7 @@ public:
     }
 
     [[nodiscard]] wayland::FocusTracker& tracker() { return *tracker_; }
-    // Keyboard events, close-button presses and overviews asked of anything but the desktop.
+    // Keyboard events and close-button presses asked of anything but the desktop.
     [[nodiscard]] int elsewhere() const { return elsewhere_; }
 
     std::vector<std::string> errors;
@@ -44,19 +44,9 @@ public:
     std::vector<std::string> seen;
 
 private:
-    class Elsewhere final : public EngineWorkspace, public EventSink, public Accessibility {
+    class Elsewhere final : public EventSink, public Accessibility {
     public:
         explicit Elsewhere(int& count) : count_(count) {}
-        std::optional<std::string> frontmost() const override { return std::nullopt; }
-        void observeActivation(std::function<void()>) override {}
-        bool open(const std::string&) override { return false; }
-        void openApplication(const std::string&, Completion done) override { done("no"); }
-        void launchOverview(WindowOverview, Completion done) override {
-            ++count_;
-            done("no");
-        }
-        bool trusted() const override { return true; }
-        void prompt() override {}
 
         std::uint64_t held() const override { return 0; }
         bool makes(std::uint16_t) const override { return true; }
@@ -77,10 +67,8 @@ private:
     int elsewhere_ = 0;
     Elsewhere others_{elsewhere_};
     QtScheduler scheduler_;
-    wayland::FocusTracker* tracker_;
-    wayland::TrackedEngineWorkspace workspace_;
-    std::shared_ptr<Executor> executor_ =
-        Executor::create(scheduler_, others_, workspace_, others_);
+    std::unique_ptr<wayland::FocusTracker> tracker_;
+    std::shared_ptr<Executor> executor_ = Executor::create(scheduler_, others_, *tracker_, others_);
 };
 
 }  // namespace vostrel::testing

@@ -249,7 +249,8 @@ TEST_F(GnomeTest, PresetsGoThroughTheExtension) {
     EXPECT_EQ(rig.elsewhere(), 0);
 }
 
-// Without the extension the desktop's commands go the other workspace's way, as before it.
+// Without the extension the desktop's commands go the other way, as before it: the close
+// button, and the overview any client may ask the shell for.
 TEST_F(GnomeTest, WithoutTheExtensionTheCommandsGoTheOtherWay) {
     startShell(false);
     if (IsSkipped()) return;
@@ -257,9 +258,10 @@ TEST_F(GnomeTest, WithoutTheExtensionTheCommandsGoTheOtherWay) {
         *connection_, [](const std::string& id) { return id; },
         QString::fromStdString(extensions_.string())));
     ASSERT_TRUE(spinUntil([&] { return rig.tracker().problem() != ""; }));
+    EXPECT_FALSE(rig.tracker().performsCommands());
     rig.run("Close window");
     rig.run("Mission Control");
-    EXPECT_EQ(rig.elsewhere(), 2);
+    EXPECT_EQ(rig.elsewhere(), 1);
 }
 
 // The extension as the running shell asks for it (what the program writes on GNOME under X11,

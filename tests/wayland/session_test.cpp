@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/session/desktop_for_session.hpp"
+
 #include "platform/wayland/focus_tracker.hpp"
 #include "platform/wayland/foreign_toplevel_tracker.hpp"
 #include "platform/wayland/gnome_tracker.hpp"
@@ -77,6 +79,30 @@ TEST(FocusSource, EachSourceGetsItsOwnTracker) {
     EXPECT_TRUE(dynamic_cast<KWinTracker*>(makeFocusTracker(kde, {}).get()));
     EXPECT_TRUE(dynamic_cast<GnomeTracker*>(makeFocusTracker(gnome, {}).get()));
     EXPECT_TRUE(dynamic_cast<ForeignToplevelTracker*>(makeFocusTracker(other, {}).get()));
+}
+
+// The session's one desktop: a Wayland session's tracker, whatever X display it also has.
+TEST(DesktopForSession, AWaylandSessionGetsItsTrackerAsItsDesktop) {
+    const SessionEnvironment sway{.waylandDisplay = "w", .swaySocket = "/s"};
+    const SessionEnvironment gnome{.waylandDisplay = "w", .currentDesktop = "GNOME"};
+    EXPECT_TRUE(dynamic_cast<SwayTracker*>(session::desktopForSession(sway, nullptr).get()));
+    EXPECT_TRUE(dynamic_cast<GnomeTracker*>(session::desktopForSession(gnome, nullptr).get()));
+}
+
+// Neither an X display nor a Wayland desktop: no application in front, a reason the main
+// program shows, no command of its own, and nothing to report.
+TEST(DesktopForSession, WithoutAnyDesktopThereIsNoFrontmostApplicationAndAReason) {
+    auto desktop = session::desktopForSession({}, nullptr);
+    ASSERT_TRUE(desktop);
+    int reports = 0;
+    desktop->setHandlers([&] { ++reports; }, [&] { ++reports; });
+    desktop->start();
+    testing::spinFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(desktop->frontmost(), std::nullopt);
+    EXPECT_EQ(desktop->problem(), "Neither an X display nor a Wayland desktop could be reached.");
+    EXPECT_FALSE(desktop->performsCommands());
+    EXPECT_EQ(reports, 0);
+    desktop->stop();
 }
 
 class Reporting final : public FocusTracker {

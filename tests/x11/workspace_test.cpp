@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/session/desktop_for_session.hpp"
+#include "platform/wayland/sway_tracker.hpp"
 #include "test_window.hpp"
 #include "x11_session_test.hpp"
 
@@ -90,9 +92,10 @@ TEST_F(WorkspaceTest, FrontmostIdentifierOfTheActiveWindow) {
 // Opening the tray panel or the settings window makes them active; the profile in effect must
 // stay the one of the application the user came from.
 TEST_F(WorkspaceTest, VostrelsOwnWindowsNeverCountAsFrontmost) {
-    X11EngineWorkspace workspace(watch_.get());
+    X11Desktop workspace(*watch_);
     int activations = 0;
-    workspace.observeActivation([&] { ++activations; });
+    workspace.setHandlers({}, [&] { ++activations; });
+    workspace.start();
     auto editor = window({"editor", "Editor", "org.example.Editor", true});
     ASSERT_TRUE(spinUntil([&] { return activations >= 1; }));
     spinUntil([] { return false; }, 200ms);
@@ -110,9 +113,10 @@ TEST_F(WorkspaceTest, VostrelsOwnWindowsNeverCountAsFrontmost) {
 }
 
 TEST_F(WorkspaceTest, TellsOfEachActivationAndDesktopChange) {
-    X11EngineWorkspace workspace(watch_.get());
-    int activations = 0;
-    workspace.observeActivation([&] { ++activations; });
+    X11Desktop workspace(*watch_);
+    int activations = 0, spaces = 0;
+    workspace.setHandlers([&] { ++spaces; }, [&] { ++activations; });
+    workspace.start();
     auto first = window({"first", "First", std::nullopt, true});
     ASSERT_TRUE(spinUntil([&] { return activations >= 1; }));
     EXPECT_EQ(workspace.frontmost(), "First");
@@ -120,10 +124,6 @@ TEST_F(WorkspaceTest, TellsOfEachActivationAndDesktopChange) {
     ASSERT_TRUE(spinUntil([&] { return activations >= 2; }));
     EXPECT_EQ(workspace.frontmost(), "Second");
 
-    X11Workspace main(*watch_);
-    int spaces = 0;
-    main.setHandlers([&] { ++spaces; }, [&] { ++activations; });
-    main.start();
     std::string error;
     auto display = Display::open(session_->display(), error);
     ASSERT_TRUE(display);
@@ -132,7 +132,21 @@ TEST_F(WorkspaceTest, TellsOfEachActivationAndDesktopChange) {
     EXPECT_TRUE(spinUntil([&] { return spaces >= 1; }));
     ASSERT_TRUE(ewmh.stepDesktop(-1));
     EXPECT_TRUE(spinUntil([&] { return spaces >= 2; }));
-    main.stop();
+    workspace.stop();
+}
+
+// An X11 session's one desktop is the window manager's; a Wayland session's is its compositor's
+// own, though XWayland's display is there too.
+TEST_F(WorkspaceTest, TheSessionsDesktopIsTheWindowManagersOnlyOnX11) {
+    auto desktop = session::desktopForSession({.sessionType = "x11"}, watch_.get());
+    ASSERT_TRUE(dynamic_cast<X11Desktop*>(desktop.get()));
+    auto w = window({"editor", "Editor", "org.example.Editor", true});
+    EXPECT_TRUE(spinUntil([&] { return desktop->frontmost() == "org.example.Editor"; }));
+    EXPECT_EQ(desktop->problem(), "");
+    EXPECT_FALSE(desktop->performsCommands());
+    const wayland::SessionEnvironment sway{.waylandDisplay = "wayland-1", .swaySocket = "/s"};
+    EXPECT_TRUE(
+        dynamic_cast<wayland::SwayTracker*>(session::desktopForSession(sway, watch_.get()).get()));
 }
 
 TEST_F(WorkspaceTest, CloseRequestReachesTheActiveWindow) {
@@ -174,11 +188,10 @@ TEST_F(WorkspaceTest, ActiveWindowThatIsGoneIsNotClosed) {
 }
 
 TEST_F(WorkspaceTest, TrustedOnAReachableDisplayWithXTestAndXInput) {
-    X11EngineWorkspace workspace(watch_.get());
-    EXPECT_TRUE(workspace.trusted());
-    X11EngineWorkspace nothing(nullptr);
+    X11InputTrust trust(watch_.get());
+    EXPECT_TRUE(trust.trusted());
+    X11InputTrust nothing(nullptr);
     EXPECT_FALSE(nothing.trusted());
-    EXPECT_EQ(nothing.frontmost(), std::nullopt);
     std::string error;
     EXPECT_FALSE(DesktopWatch::open(":987", error));
     EXPECT_FALSE(error.empty());

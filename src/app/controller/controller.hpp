@@ -18,7 +18,7 @@ struct ControllerPorts {
     EngineSupervisor::Ports engine;
     Settings::Ports settings;
     Devices& devices;
-    Workspace& workspace;
+    DesktopSession& workspace;
     SleepWake& power;
 };
 

@@ -2,13 +2,13 @@
 
 #include "app/controller/assign.hpp"
 #include "app/controller/weakly.hpp"
+#include "platform/desktop_session.hpp"
 #include "platform/devices.hpp"
 #include "platform/sleep_wake.hpp"
-#include "platform/workspace.hpp"
 
 namespace vostrel {
 
-DesktopEvents::DesktopEvents(Devices& devices, Workspace& workspace, SleepWake& power,
+DesktopEvents::DesktopEvents(Devices& devices, DesktopSession& workspace, SleepWake& power,
                              QObject* parent)
     : QObject(parent),
       devices_(devices),

@@ -8,9 +8,9 @@
 
 namespace vostrel {
 
+class DesktopSession;
 class Devices;
 class SleepWake;
-class Workspace;
 
 // What the desktop reports that concerns the engine: the mice plugged in, sleep and wake, a
 // workspace switch and an application coming to the front. Main thread only.
@@ -21,7 +21,7 @@ class DesktopEvents : public QObject {
 
 public:
     // All three must outlive this object.
-    DesktopEvents(Devices& devices, Workspace& workspace, SleepWake& power,
+    DesktopEvents(Devices& devices, DesktopSession& workspace, SleepWake& power,
                   QObject* parent = nullptr);
     ~DesktopEvents() override;
 
@@ -48,7 +48,7 @@ private:
     void devicesChanged(const std::string& line);
 
     Devices& devices_;
-    Workspace& workspace_;
+    DesktopSession& workspace_;
     SleepWake& power_;
     // Lets the desktop's callbacks find out that this object is gone.
     std::shared_ptr<DesktopEvents*> self_;

@@ -2,11 +2,11 @@
 
 #include "app/controller/assign.hpp"
 #include "app/controller/settings.hpp"
-#include "platform/workspace.hpp"
+#include "platform/desktop_session.hpp"
 
 namespace vostrel {
 
-Frontmost::Frontmost(Workspace& workspace, const Settings& settings, QObject* parent)
+Frontmost::Frontmost(DesktopSession& workspace, const Settings& settings, QObject* parent)
     : QObject(parent), workspace_(workspace), settings_(settings) {}
 
 void Frontmost::sync() {

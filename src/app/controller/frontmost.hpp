@@ -7,8 +7,8 @@
 
 namespace vostrel {
 
+class DesktopSession;
 class Settings;
-class Workspace;
 
 // Which profile is in effect: the frontmost application's when it has one, else the global
 // one; and why the frontmost application cannot be known. Main thread only.
@@ -22,7 +22,7 @@ class Frontmost : public QObject {
 
 public:
     // Both must outlive this object.
-    Frontmost(Workspace& workspace, const Settings& settings, QObject* parent = nullptr);
+    Frontmost(DesktopSession& workspace, const Settings& settings, QObject* parent = nullptr);
 
     [[nodiscard]] QString active() const { return active_; }
     [[nodiscard]] QString problem() const { return problem_; }
@@ -38,7 +38,7 @@ Q_SIGNALS:
     void seen(const std::string& application);
 
 private:
-    Workspace& workspace_;
+    DesktopSession& workspace_;
     const Settings& settings_;
     QString active_ = QStringLiteral("*");
     QString problem_;

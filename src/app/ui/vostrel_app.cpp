@@ -30,27 +30,13 @@
 #include "platform/prefs/file_preferences.hpp"
 #include "platform/proc/proc_process.hpp"
 #include "platform/runtime/qt_scheduler.hpp"
+#include "platform/session/desktop_for_session.hpp"
 #include "platform/wayland/gnome_indicator.hpp"
 #include "platform/wayland/session.hpp"
-#include "platform/wayland/tracked_workspace.hpp"
-#include "platform/workspace.hpp"
 #include "platform/x11/x11_workspace.hpp"
 
 namespace vostrel {
 namespace {
-
-// Where the X display cannot be reached there is no frontmost application: the global profile
-// is shown as the one in effect, and nothing else changes.
-class NoWorkspace final : public Workspace {
-public:
-    [[nodiscard]] std::optional<std::string> frontmost() const override { return std::nullopt; }
-    void setHandlers(std::function<void()>, std::function<void()>) override {}
-    void start() override {}
-    void stop() override {}
-    [[nodiscard]] std::string problem() const override {
-        return "Neither an X display nor a Wayland desktop could be reached.";
-    }
-};
 
 // How long a start at login waits for a tray: the panel and the shell's extensions come up
 // within seconds of the login items. VOSTREL_LOGIN_WAIT_MS shortens it for tests.
@@ -98,15 +84,6 @@ std::unique_ptr<AccessibilitySettings> makeAccessibility() {
     return std::make_unique<NoAccessibilitySettings>();
 }
 
-// The desktop's own channel on Wayland; the window manager's properties on X11.
-std::unique_ptr<Workspace> makeWorkspace(x11::DesktopWatch* watch) {
-    if (auto tracker = wayland::makeFocusTracker(wayland::SessionEnvironment::fromProcess(),
-                                                 wayland::desktopEntryForAppId))
-        return std::make_unique<wayland::TrackedWorkspace>(std::move(tracker));
-    if (watch) return std::make_unique<x11::X11Workspace>(*watch);
-    return std::make_unique<NoWorkspace>();
-}
-
 }  // namespace
 
 struct VostrelApp::Parts {
@@ -118,7 +95,8 @@ struct VostrelApp::Parts {
     PidfdProcessWatch processes;
     UdevDevices devices;
     std::unique_ptr<x11::DesktopWatch> watch = openWatch();
-    std::unique_ptr<Workspace> workspace = makeWorkspace(watch.get());
+    std::unique_ptr<DesktopSession> workspace =
+        session::desktopForSession(wayland::SessionEnvironment::fromProcess(), watch.get());
     LogindSleepWake power;
     AutostartLoginItem loginItem{QCoreApplication::applicationFilePath().toStdString(),
                                  AutostartLoginItem::defaultConfigHome()};

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <memory>
 
-#include "platform/desktop_actions.hpp"
+#include "platform/desktop_session.hpp"
 
 namespace vostrel::gio {
 namespace {

@@ -20,21 +20,10 @@ void FocusTracker::report(const std::optional<std::string>& appId) {
     if (activated) activated();
 }
 
-void FocusTracker::perform(DesktopAction action, Done done) {
-    done(unsupported(action));
-}
-
-std::string FocusTracker::unsupported(DesktopAction action) {
-    switch (action) {
-        case DesktopAction::missionControl:
-        case DesktopAction::applicationWindows:
-            return "This desktop has no window overview to show.";
-        case DesktopAction::previousDesktop:
-        case DesktopAction::nextDesktop:
-            return "This desktop does not switch desktops for other programs.";
-        default:
-            return "This desktop does not do that for other programs.";
-    }
+void FocusTracker::setHandlers(std::function<void()> spaceChanged,
+                               std::function<void()> activatedNow) {
+    desktopChanged = std::move(spaceChanged);
+    activated = std::move(activatedNow);
 }
 
 std::string desktopEntryForAppId(const std::string& appId) {

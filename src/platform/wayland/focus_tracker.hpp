@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/desktop_actions.hpp"
+#include "platform/gio/gio_desktop_session.hpp"
 
 namespace vostrel::wayland {
 
@@ -15,12 +15,14 @@ using AppIdResolver = std::function<std::string(const std::string& appId)>;
 // The desktop-entry id of the main program's windows, which never count as frontmost.
 inline constexpr const char* ownApplicationId = "local.vostrel.Vostrel";
 
-// Which application is in front, as one desktop tells it, on the Qt event loop of the thread
-// that made it. Adapters report what the desktop says; this keeps the last application that
-// was not one of Vostrel's own windows, so opening the panel leaves the profile in effect.
-// The same channel carries the desktop's window and desktop commands, as far as the desktop
-// takes them from a client.
-class FocusTracker : public DesktopActions {
+// The session's desktop on Wayland: which application is in front, as one desktop tells it,
+// on the Qt event loop of the thread that made it. Adapters report what the desktop says;
+// this keeps the last application that was not one of Vostrel's own windows, so opening the
+// panel leaves the profile in effect. The same channel carries the desktop's window and
+// desktop commands, as far as the desktop takes them from a client; where the channel cannot
+// be reached (a socket that refuses, an extension not enabled) it performs none, and the
+// sink's way stands for them as on X11.
+class FocusTracker : public gio::GioDesktopSession {
 public:
     explicit FocusTracker(AppIdResolver resolve);
     ~FocusTracker() override = default;
@@ -33,18 +35,10 @@ public:
     // start().
     std::function<void()> desktopChanged;
 
-    virtual void start() = 0;
-    virtual void stop() = 0;
-
-    // The frontmost application's desktop-entry id, or nothing.
-    [[nodiscard]] const std::optional<std::string>& frontmost() const { return front_; }
-    // One sentence on why the frontmost application cannot be known; empty while it can.
-    [[nodiscard]] const std::string& problem() const { return problem_; }
-
-    // Every command fails here; each adapter performs those its desktop offers.
-    void perform(DesktopAction action, Done done) override;
-    // Why a desktop does not perform `action`, in one sentence.
-    [[nodiscard]] static std::string unsupported(DesktopAction action);
+    [[nodiscard]] std::optional<std::string> frontmost() const override { return front_; }
+    [[nodiscard]] std::string problem() const override { return problem_; }
+    void setHandlers(std::function<void()> spaceChanged, std::function<void()> activated) override;
+    [[nodiscard]] bool performsCommands() const override { return problem_.empty(); }
 
 protected:
     // Performs an action through the adapter's commands that the desktop answers at once
@@ -52,7 +46,7 @@ protected:
     // toggleFullScreenActive, each saying whether the desktop took it); an action without
     // such a member fails as unsupported, a refused one with `refused`.
     template <class Adapter>
-    static void performAtOnce(Adapter& adapter, DesktopAction action, const Done& done,
+    static void performAtOnce(Adapter& adapter, DesktopAction action, const Completion& done,
                               std::string_view refused);
 
     // What the desktop says is in front now (its own name for the application; nothing when
@@ -68,7 +62,7 @@ private:
 };
 
 template <class Adapter>
-void FocusTracker::performAtOnce(Adapter& adapter, DesktopAction action, const Done& done,
+void FocusTracker::performAtOnce(Adapter& adapter, DesktopAction action, const Completion& done,
                                  std::string_view refused) {
     std::optional<bool> taken;
     switch (action) {

@@ -167,7 +167,7 @@ ForeignToplevelTracker::Toplevel* ForeignToplevelTracker::active() const {
     return nullptr;
 }
 
-void ForeignToplevelTracker::perform(DesktopAction action, Done done) {
+void ForeignToplevelTracker::perform(DesktopAction action, Completion done) {
     performAtOnce(*this, action, done, "No window is active.");
 }
 

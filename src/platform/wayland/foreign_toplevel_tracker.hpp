@@ -37,7 +37,7 @@ public:
     [[nodiscard]] bool activeFullScreen() const;
 
     // The protocol has requests on toplevels only: no desktops, no overview.
-    void perform(DesktopAction action, Done done) override;
+    void perform(DesktopAction action, Completion done) override;
 
     struct Toplevel;
     struct Listeners;

@@ -140,7 +140,7 @@ QString GnomeTracker::actionName(DesktopAction action) {
     return QStringLiteral("application-windows");
 }
 
-void GnomeTracker::perform(DesktopAction action, Done done) {
+void GnomeTracker::perform(DesktopAction action, Completion done) {
     if (!running_) {
         done("GNOME Shell cannot be reached.");
         return;

@@ -38,7 +38,7 @@ public:
                                 std::function<void()> done);
 
     // Window and desktop commands: the extension's Perform method.
-    void perform(DesktopAction action, Done done) override;
+    void perform(DesktopAction action, Completion done) override;
     // The name of `action` in the extension.
     [[nodiscard]] static QString actionName(DesktopAction action);
 

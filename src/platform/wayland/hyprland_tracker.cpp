@@ -69,7 +69,7 @@ bool HyprlandTracker::dispatch(const std::string& command) const {
     return answer && *answer == "ok";
 }
 
-void HyprlandTracker::perform(DesktopAction action, Done done) {
+void HyprlandTracker::perform(DesktopAction action, Completion done) {
     performAtOnce(*this, action, done, "Hyprland did not take the command.");
 }
 

@@ -36,7 +36,7 @@ public:
     [[nodiscard]] bool dispatch(const std::string& command) const;
 
     // No desktop to show, no overview.
-    void perform(DesktopAction action, Done done) override;
+    void perform(DesktopAction action, Completion done) override;
 
 private:
     void received(std::string& buffer);

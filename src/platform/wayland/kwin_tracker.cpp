@@ -103,7 +103,7 @@ QString KWinTracker::actionScript(DesktopAction action, const QString& service,
         .arg(body, service, QString::fromLatin1(path), token);
 }
 
-void KWinTracker::perform(DesktopAction action, Done done) {
+void KWinTracker::perform(DesktopAction action, Completion done) {
     if (action == DesktopAction::missionControl || action == DesktopAction::applicationWindows) {
         showOverview(action, std::move(done));
         return;
@@ -138,7 +138,7 @@ void KWinTracker::perform(DesktopAction action, Done done) {
     QTimer::singleShot(3000, this, [this, token] { finish(token, "KWin did not answer."); });
 }
 
-void KWinTracker::showOverview(DesktopAction overview, Done done) {
+void KWinTracker::showOverview(DesktopAction overview, Completion done) {
     // Off in the settings, or a session without compositing.
     const QString effect = QString::fromLatin1(kwinOverviewEffect(overview));
     auto loaded = QDBusMessage::createMethodCall(kwin, QStringLiteral("/Effects"),
@@ -169,7 +169,7 @@ void KWinTracker::showOverview(DesktopAction overview, Done done) {
         });
 }
 
-void KWinTracker::invokeShortcut(const QString& name, Done done) {
+void KWinTracker::invokeShortcut(const QString& name, Completion done) {
     // KWin's own shortcuts for its overview effects, as on X11.
     auto invoke = QDBusMessage::createMethodCall(
         QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/kwin"),
@@ -200,7 +200,7 @@ void KWinTracker::Performed(const QString& token, bool done) {
 void KWinTracker::finish(const QString& token, std::optional<std::string> failure) {
     auto found = pending_.find(token);
     if (found == pending_.end()) return;
-    Done done = std::move(found->second);
+    Completion done = std::move(found->second);
     pending_.erase(found);
     bus_.call(call(QStringLiteral("unloadScript"), {token}), QDBus::NoBlock);
     QFile::remove(folder_ + QStringLiteral("/") + token + QStringLiteral(".js"));

@@ -34,7 +34,7 @@ public:
 
     // Window and desktop commands: a one-shot script run by KWin, which tells back whether
     // there was something to act on; the overviews through KWin's global shortcuts.
-    void perform(DesktopAction action, Done done) override;
+    void perform(DesktopAction action, Completion done) override;
     // The one-shot script's text for `action`, answering `token` at `service`.
     [[nodiscard]] static QString actionScript(DesktopAction action, const QString& service,
                                               const QString& token);
@@ -49,8 +49,8 @@ public slots:
 private:
     void load();
     // The overview or the active application's windows, when KWin has the effect loaded.
-    void showOverview(DesktopAction overview, Done done);
-    void invokeShortcut(const QString& name, Done done);
+    void showOverview(DesktopAction overview, Completion done);
+    void invokeShortcut(const QString& name, Completion done);
     void loaded(bool ok, const QString& why);
     void finish(const QString& token, std::optional<std::string> failure);
 
@@ -61,7 +61,7 @@ private:
     bool running_ = false;
     int attempts_ = 0;
     int actions_ = 0;
-    std::map<QString, Done> pending_;
+    std::map<QString, Completion> pending_;
 };
 
 }  // namespace vostrel::wayland

@@ -99,7 +99,7 @@ bool SwayTracker::command(const std::string& text) const {
     return true;
 }
 
-void SwayTracker::perform(DesktopAction action, Done done) {
+void SwayTracker::perform(DesktopAction action, Completion done) {
     performAtOnce(*this, action, done, "sway did not take the command.");
 }
 

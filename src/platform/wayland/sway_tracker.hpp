@@ -34,7 +34,7 @@ public:
     }
     [[nodiscard]] bool command(const std::string& text) const;
 
-    void perform(DesktopAction action, Done done) override;
+    void perform(DesktopAction action, Completion done) override;
 
 private:
     void received(std::string& buffer);

@@ -99,52 +99,20 @@ bool DesktopWatch::trusted() const {
                        (version->major_version == 2 && version->minor_version >= 2));
 }
 
-std::optional<std::string> X11EngineWorkspace::frontmost() const {
-    return watch_ ? watch_->frontmost() : std::nullopt;
-}
-
-void X11EngineWorkspace::observeActivation(std::function<void()> activated) {
-    if (!watch_) return;
-    watch_->activated = std::move(activated);
-    if (watch_->activated)
-        watch_->start();
-    else
-        watch_->stop();
-}
-
-bool X11EngineWorkspace::open(const std::string& location) {
-    return !gio::openLocation(location).has_value();
-}
-
-void X11EngineWorkspace::openApplication(const std::string& location, Completion done) {
-    auto failure = gio::launchDesktopEntry(location);
-    if (done) done(std::move(failure));
-}
-
-void X11EngineWorkspace::launchOverview(WindowOverview overview, Completion done) {
-    auto failure = gio::showOverview(overview);
-    if (done) done(std::move(failure));
-}
-
-bool X11EngineWorkspace::trusted() const {
-    return watch_ && watch_->trusted();
-}
-
-std::optional<std::string> X11Workspace::frontmost() const {
+std::optional<std::string> X11Desktop::frontmost() const {
     return watch_.frontmost();
 }
 
-void X11Workspace::setHandlers(std::function<void()> spaceChanged,
-                               std::function<void()> activated) {
+void X11Desktop::setHandlers(std::function<void()> spaceChanged, std::function<void()> activated) {
     watch_.desktopChanged = std::move(spaceChanged);
     watch_.activated = std::move(activated);
 }
 
-void X11Workspace::start() {
+void X11Desktop::start() {
     watch_.start();
 }
 
-void X11Workspace::stop() {
+void X11Desktop::stop() {
     watch_.stop();
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/accessibility.hpp"
-#include "platform/engine_workspace.hpp"
-#include "platform/workspace.hpp"
+#include "platform/gio/gio_desktop_session.hpp"
+#include "platform/input_trust.hpp"
 #include "platform/x11/application_id.hpp"
 #include "platform/x11/ewmh.hpp"
 #include "platform/x11/xcb_handles.hpp"
@@ -62,29 +62,12 @@ private:
     mutable std::optional<std::string> front_;
 };
 
-// The engine's workspace on X11 with GIO for opening things. Without a display (null watch)
-// there is no frontmost application and no trust; opening still works.
-class X11EngineWorkspace final : public EngineWorkspace {
+// The session's desktop on X11: the window manager's active window and desktop changes, and
+// GIO for opening things. The window manager takes no command from here: the sink and the
+// accessibility port send them as client messages.
+class X11Desktop final : public gio::GioDesktopSession {
 public:
-    explicit X11EngineWorkspace(DesktopWatch* watch) : watch_(watch) {}
-
-    [[nodiscard]] std::optional<std::string> frontmost() const override;
-    void observeActivation(std::function<void()> activated) override;
-    [[nodiscard]] bool open(const std::string& location) override;
-    void openApplication(const std::string& location, Completion done) override;
-    void launchOverview(WindowOverview overview, Completion done) override;
-    [[nodiscard]] bool trusted() const override;
-    // X11 has no permission to ask for.
-    void prompt() override {}
-
-private:
-    DesktopWatch* watch_;
-};
-
-// The main program's workspace on X11: frontmost application, activations, desktop changes.
-class X11Workspace final : public Workspace {
-public:
-    explicit X11Workspace(DesktopWatch& watch) : watch_(watch) {}
+    explicit X11Desktop(DesktopWatch& watch) : watch_(watch) {}
 
     [[nodiscard]] std::optional<std::string> frontmost() const override;
     void setHandlers(std::function<void()> spaceChanged, std::function<void()> activated) override;
@@ -93,6 +76,19 @@ public:
 
 private:
     DesktopWatch& watch_;
+};
+
+// Trust on the X11 back end: the display reachable, with XTest and XInput 2.2. Without a
+// display (null watch) there is none.
+class X11InputTrust final : public InputTrust {
+public:
+    explicit X11InputTrust(DesktopWatch* watch) : watch_(watch) {}
+    [[nodiscard]] bool trusted() const override { return watch_ && watch_->trusted(); }
+    // X11 has no permission to ask for.
+    void prompt() override {}
+
+private:
+    DesktopWatch* watch_;
 };
 
 // "Close window" on X11: the window manager closes the active window on request. An active

@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 
+#include "app/controller/detection.hpp"
 #include "harness.hpp"
 
 namespace vostrel::testing {
@@ -17,37 +18,37 @@ Config walkthrough() {
 TEST_F(ControllerTest, SwitchingDetectionSendsDetectThenReset) {
     for (bool on : {true, false, false}) {
         Controller& c = running();
-        c.setShowing(true);
-        c.handleEngine(EngineMessage::status(true, true));
-        c.handleEngine(EngineMessage::button(4, true));
+        c.window().setShowing(true);
+        c.engine().handleEngine(EngineMessage::status(true, true));
+        c.engine().handleEngine(EngineMessage::button(4, true));
         journal.take();
-        c.setDetecting(on);
+        c.detection().setDetecting(on);
         EXPECT_EQ(journal.take(),
                   (Strings{std::string("send detect(") + (on ? "true" : "false") + ")",
                            "send reset", "frontmost"}));
-        EXPECT_TRUE(c.pressed().isEmpty());
-        EXPECT_EQ(c.detecting(), on);
+        EXPECT_TRUE(c.detection().pressed().isEmpty());
+        EXPECT_EQ(c.detection().detecting(), on);
     }
 }
 
 TEST_F(ControllerTest, TheWalkthroughCollectsTheFirstTwoExtraButtons) {
     Controller& c = running(walkthrough());
-    c.setStep(2);
+    c.window().setStep(2);
     for (int number : {4, 4, 3, 5}) {
-        c.handleEngine(EngineMessage::button(number, true));
-        c.handleEngine(EngineMessage::button(number, false));
+        c.engine().handleEngine(EngineMessage::button(number, true));
+        c.engine().handleEngine(EngineMessage::button(number, false));
     }
-    EXPECT_EQ(c.found(), (QList<int>{4, 3}));
-    EXPECT_EQ(c.selected(), 5);
-    EXPECT_EQ(c.diagnostic(), "Up · Button 6 · X button 10");
+    EXPECT_EQ(c.detection().found(), (QList<int>{4, 3}));
+    EXPECT_EQ(c.window().selected(), 5);
+    EXPECT_EQ(c.detection().diagnostic(), "Up · Button 6 · X button 10");
 }
 
 TEST_F(ControllerTest, TheWalkthroughListensOnlyAtItsDetectionStep) {
     Controller& c = running(walkthrough());
-    c.setStep(1);
-    c.handleEngine(EngineMessage::button(4, true));
-    EXPECT_TRUE(c.found().isEmpty());
-    EXPECT_EQ(c.diagnostic(), "Press a button to identify it.");
+    c.window().setStep(1);
+    c.engine().handleEngine(EngineMessage::button(4, true));
+    EXPECT_TRUE(c.detection().found().isEmpty());
+    EXPECT_EQ(c.detection().diagnostic(), "Press a button to identify it.");
 }
 
 TEST_F(ControllerTest, DetectionReportsAndSelects) {
@@ -65,12 +66,12 @@ TEST_F(ControllerTest, DetectionReportsAndSelects) {
                                   {9, true, "Down · Button 10 · X button 14", 9}};
     for (const auto& [number, down, diagnostic, selected] : cases) {
         Controller& c = running();
-        c.setDetecting(true);
-        c.handleEngine(EngineMessage::button(number, down));
-        EXPECT_EQ(c.diagnostic(), diagnostic);
-        EXPECT_EQ(c.selected(), selected) << number;
+        c.detection().setDetecting(true);
+        c.engine().handleEngine(EngineMessage::button(number, down));
+        EXPECT_EQ(c.detection().diagnostic(), diagnostic);
+        EXPECT_EQ(c.window().selected(), selected) << number;
         // Found is the walkthrough's; setup is complete here.
-        EXPECT_TRUE(c.found().isEmpty());
+        EXPECT_TRUE(c.detection().found().isEmpty());
     }
 }
 
@@ -88,126 +89,126 @@ TEST_F(ControllerTest, DetectionNamesTheButtonAsTheEvdevBackEndKnowsIt) {
                  {9, true, "Down · Button 10 · input code 281"}};
     for (const auto& c : cases) {
         Controller& controller = running();
-        controller.setButtonNaming(Controller::ButtonNaming::evdev);
-        controller.setDetecting(true);
-        controller.handleEngine(EngineMessage::button(c.number, c.down));
-        EXPECT_EQ(controller.diagnostic(), c.diagnostic) << c.number;
+        controller.detection().setButtonNaming(Detection::ButtonNaming::evdev);
+        controller.detection().setDetecting(true);
+        controller.engine().handleEngine(EngineMessage::button(c.number, c.down));
+        EXPECT_EQ(controller.detection().diagnostic(), c.diagnostic) << c.number;
     }
 }
 
 // The click on Continue that opens the step ends inside it: its release is no report.
 TEST_F(ControllerTest, TheIdentifyingStepStartsAfresh) {
     Controller& c = running(walkthrough());
-    c.setStep(2);
-    c.handleEngine(EngineMessage::button(3, true));
-    EXPECT_EQ(c.diagnostic(), "Down · Button 4 · X button 8");
-    c.setStep(1);
-    c.handleEngine(EngineMessage::button(0, true));
-    c.setStep(2);
-    EXPECT_EQ(c.diagnostic(), "Press a button to identify it.");
-    c.handleEngine(EngineMessage::button(0, false));
-    EXPECT_EQ(c.diagnostic(), "Press a button to identify it.");
+    c.window().setStep(2);
+    c.engine().handleEngine(EngineMessage::button(3, true));
+    EXPECT_EQ(c.detection().diagnostic(), "Down · Button 4 · X button 8");
+    c.window().setStep(1);
+    c.engine().handleEngine(EngineMessage::button(0, true));
+    c.window().setStep(2);
+    EXPECT_EQ(c.detection().diagnostic(), "Press a button to identify it.");
+    c.engine().handleEngine(EngineMessage::button(0, false));
+    EXPECT_EQ(c.detection().diagnostic(), "Press a button to identify it.");
     // A click made inside the step is reported whole.
-    c.handleEngine(EngineMessage::button(4, true));
-    c.handleEngine(EngineMessage::button(4, false));
-    EXPECT_EQ(c.diagnostic(), "Up · Button 5 · X button 9");
+    c.engine().handleEngine(EngineMessage::button(4, true));
+    c.engine().handleEngine(EngineMessage::button(4, false));
+    EXPECT_EQ(c.detection().diagnostic(), "Up · Button 5 · X button 9");
 }
 
 TEST_F(ControllerTest, TheSecondaryButtonIsNeverFound) {
     Controller& c = running(walkthrough());
-    c.setDetecting(true);
-    c.handleEngine(EngineMessage::button(1, true));
-    EXPECT_EQ(c.selected(), 1);
-    EXPECT_TRUE(c.found().isEmpty());
+    c.detection().setDetecting(true);
+    c.engine().handleEngine(EngineMessage::button(1, true));
+    EXPECT_EQ(c.window().selected(), 1);
+    EXPECT_TRUE(c.detection().found().isEmpty());
 }
 
 TEST_F(ControllerTest, OutsideDetectionReportsOnlyLightTheMouse) {
     Controller& c = running();
-    c.setShowing(true);
-    QSignalSpy diagnostic(&c, &Controller::diagnosticChanged);
-    c.handleEngine(EngineMessage::button(4, true));
-    c.handleEngine(EngineMessage::button(9, true));
-    EXPECT_EQ(c.pressed(), (QList<int>{4, 9}));
-    EXPECT_EQ(c.seen(), (QList<int>{0, 1, 2, 3, 4, 9}));
-    EXPECT_EQ(c.selected(), 3);
+    c.window().setShowing(true);
+    QSignalSpy diagnostic(&c.detection(), &Detection::diagnosticChanged);
+    c.engine().handleEngine(EngineMessage::button(4, true));
+    c.engine().handleEngine(EngineMessage::button(9, true));
+    EXPECT_EQ(c.detection().pressed(), (QList<int>{4, 9}));
+    EXPECT_EQ(c.detection().seen(), (QList<int>{0, 1, 2, 3, 4, 9}));
+    EXPECT_EQ(c.window().selected(), 3);
     EXPECT_EQ(diagnostic.count(), 0);
-    c.handleEngine(EngineMessage::button(4, false));
-    EXPECT_EQ(c.pressed(), QList<int>{9});
+    c.engine().handleEngine(EngineMessage::button(4, false));
+    EXPECT_EQ(c.detection().pressed(), QList<int>{9});
 }
 
 TEST_F(ControllerTest, APressWithTheWindowClosedIsSeenButNotPressed) {
     Controller& c = running();
-    QSignalSpy pressed(&c, &Controller::pressedChanged);
-    c.handleEngine(EngineMessage::button(6, true));
-    EXPECT_TRUE(c.pressed().isEmpty());
-    EXPECT_TRUE(c.seen().contains(6));
-    c.handleEngine(EngineMessage::button(6, false));
+    QSignalSpy pressed(&c.detection(), &Detection::pressedChanged);
+    c.engine().handleEngine(EngineMessage::button(6, true));
+    EXPECT_TRUE(c.detection().pressed().isEmpty());
+    EXPECT_TRUE(c.detection().seen().contains(6));
+    c.engine().handleEngine(EngineMessage::button(6, false));
     EXPECT_EQ(pressed.count(), 0);
 }
 
 TEST_F(ControllerTest, AButtonNumberNoButtonCanHaveIsIgnored) {
     Controller& c = running();
-    c.setDetecting(true);
-    c.handleEngine(EngineMessage::button(std::int64_t{1} << 40, true));
-    EXPECT_EQ(c.seen(), (QList<int>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(c.diagnostic(), "Press a button to identify it.");
+    c.detection().setDetecting(true);
+    c.engine().handleEngine(EngineMessage::button(std::int64_t{1} << 40, true));
+    EXPECT_EQ(c.detection().seen(), (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(c.detection().diagnostic(), "Press a button to identify it.");
 }
 
 TEST_F(ControllerTest, AFloodOfDistinctButtonNumbersKeepsSeenToRealButtons) {
     Controller& c = running();
-    c.setShowing(true);
-    QSignalSpy buttons(&c, &Controller::buttonsChanged);
+    c.window().setShowing(true);
+    QSignalSpy buttons(&c.detection(), &Detection::buttonsChanged);
     for (int number = 0; number < 100000; ++number) {
-        c.handleEngine(EngineMessage::button(number, true));
+        c.engine().handleEngine(EngineMessage::button(number, true));
     }
     // Numbers 0 to 255 are the most any mouse has.
-    EXPECT_EQ(c.seen().size(), 256);
-    EXPECT_EQ(c.seen().back(), 255);
-    EXPECT_EQ(c.pressed().size(), 256);
+    EXPECT_EQ(c.detection().seen().size(), 256);
+    EXPECT_EQ(c.detection().seen().back(), 255);
+    EXPECT_EQ(c.detection().pressed().size(), 256);
     EXPECT_LE(buttons.count(), 256);
-    c.handleEngine(EngineMessage::button(-1, true));
-    EXPECT_FALSE(c.seen().contains(-1));
+    c.engine().handleEngine(EngineMessage::button(-1, true));
+    EXPECT_FALSE(c.detection().seen().contains(-1));
 }
 
 TEST_F(ControllerTest, ASpaceRequestWithoutAChangeTimesOut) {
     Controller& c = running();
     deliver(EngineMessage::spaceRequested(124));
-    EXPECT_EQ(c.spaceDiagnostic(), "Next workspace requested…");
-    EXPECT_TRUE(c.pendingSpace());
+    EXPECT_EQ(c.detection().spaceDiagnostic(), "Next workspace requested…");
+    EXPECT_TRUE(c.detection().pendingSpace());
     scheduler.advance(milliseconds(1499));
-    EXPECT_EQ(c.spaceDiagnostic(), "Next workspace requested…");
+    EXPECT_EQ(c.detection().spaceDiagnostic(), "Next workspace requested…");
     scheduler.advance(milliseconds(1));
-    EXPECT_EQ(c.spaceDiagnostic(),
+    EXPECT_EQ(c.detection().spaceDiagnostic(),
               "Next workspace sent. No workspace change detected. Check for an adjacent workspace "
               "and the desktop's workspace shortcuts.");
-    EXPECT_FALSE(c.pendingSpace());
+    EXPECT_FALSE(c.detection().pendingSpace());
 }
 
 TEST_F(ControllerTest, ASpaceChangeConfirmsTheRequest) {
     Controller& c = running();
     deliver(EngineMessage::spaceRequested(123));
-    EXPECT_EQ(c.spaceDiagnostic(), "Previous workspace requested…");
+    EXPECT_EQ(c.detection().spaceDiagnostic(), "Previous workspace requested…");
     scheduler.advance(milliseconds(500));
     workspace.space();
-    EXPECT_EQ(c.spaceDiagnostic(), "The desktop reported a workspace change.");
-    EXPECT_FALSE(c.pendingSpace());
-    QSignalSpy line(&c, &Controller::spaceDiagnosticChanged);
+    EXPECT_EQ(c.detection().spaceDiagnostic(), "The desktop reported a workspace change.");
+    EXPECT_FALSE(c.detection().pendingSpace());
+    QSignalSpy line(&c.detection(), &Detection::spaceDiagnosticChanged);
     scheduler.advance(milliseconds(2000));
     EXPECT_EQ(line.count(), 0);
 }
 
 TEST_F(ControllerTest, ANewerSpaceRequestReplacesTheOlder) {
     Controller& c = running();
-    QSignalSpy line(&c, &Controller::spaceDiagnosticChanged);
+    QSignalSpy line(&c.detection(), &Detection::spaceDiagnosticChanged);
     deliver(EngineMessage::spaceRequested(124));
-    const auto first = c.pendingSpace();
+    const auto first = c.detection().pendingSpace();
     scheduler.advance(milliseconds(1000));
     deliver(EngineMessage::spaceRequested(123));
-    EXPECT_NE(c.pendingSpace(), first);
+    EXPECT_NE(c.detection().pendingSpace(), first);
     scheduler.advance(milliseconds(1400));
-    EXPECT_EQ(c.spaceDiagnostic(), "Previous workspace requested…");
+    EXPECT_EQ(c.detection().spaceDiagnostic(), "Previous workspace requested…");
     scheduler.advance(milliseconds(100));
-    EXPECT_EQ(c.spaceDiagnostic(),
+    EXPECT_EQ(c.detection().spaceDiagnostic(),
               "Previous workspace sent. No workspace change detected. Check for an adjacent "
               "workspace and the desktop's workspace shortcuts.");
     // requested, requested, one failure line
@@ -217,18 +218,18 @@ TEST_F(ControllerTest, ANewerSpaceRequestReplacesTheOlder) {
 TEST_F(ControllerTest, AnyOtherArrowIsTheNextSpace) {
     Controller& c = running();
     deliver(EngineMessage::spaceRequested(0));
-    EXPECT_EQ(c.spaceDiagnostic(), "Next workspace requested…");
+    EXPECT_EQ(c.detection().spaceDiagnostic(), "Next workspace requested…");
 }
 
 TEST_F(ControllerTest, ASpaceChangeWithNothingPendingChangesNothing) {
     Controller& c = running();
-    c.spaceChanged();
-    EXPECT_EQ(c.spaceDiagnostic(), "");
+    c.detection().spaceChanged();
+    EXPECT_EQ(c.detection().spaceDiagnostic(), "");
     deliver(EngineMessage::spaceRequested(124));
     scheduler.advance(milliseconds(1500));
-    const QString line = c.spaceDiagnostic();
-    c.spaceChanged();
-    EXPECT_EQ(c.spaceDiagnostic(), line);
+    const QString line = c.detection().spaceDiagnostic();
+    c.detection().spaceChanged();
+    EXPECT_EQ(c.detection().spaceDiagnostic(), line);
 }
 
 TEST_F(ControllerTest, NoSpaceCheckOutlivesTheController) {
@@ -237,6 +238,73 @@ TEST_F(ControllerTest, NoSpaceCheckOutlivesTheController) {
     controller.reset();
     scheduler.advance(milliseconds(1500));
     SUCCEED();
+}
+
+// Detection alone, over settings and a window connected to nothing else.
+class DetectionAlone : public ::testing::Test, protected FakeControllerPorts {
+protected:
+    WindowState window;
+    Settings settings{ports().settings, window, walkthrough()};
+    Detection detection{scheduler, window, settings};
+};
+
+TEST_F(DetectionAlone, EverySwitchIsAnnouncedAndOnlyAChangeNotifies) {
+    QSignalSpy set(&detection, &Detection::detectingSet);
+    QSignalSpy changed(&detection, &Detection::detectingChanged);
+    for (bool on : {true, true, false}) detection.setDetecting(on);
+    ASSERT_EQ(set.count(), 3);
+    EXPECT_FALSE(set.at(2).at(0).toBool());
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(DetectionAlone, TheOfferedButtonsFollowWhatIsSeenAndWhatTheRulesName) {
+    QSignalSpy buttons(&detection, &Detection::buttonsChanged);
+    detection.button(8, true);
+    EXPECT_EQ(detection.buttons(), (QList<int>{0, 1, 2, 3, 4, 8}));
+    detection.button(8, true);
+    Config next = settings.config();
+    next.profiles[std::string(globalProfileKey)].rules[ruleKey(11, Trigger::click)] =
+        Action::native();
+    settings.setConfig(next);
+    detection.updateButtons();
+    detection.updateButtons();
+    EXPECT_EQ(detection.buttons(), (QList<int>{0, 1, 2, 3, 4, 8, 11}));
+    EXPECT_EQ(buttons.count(), 2);
+}
+
+TEST_F(DetectionAlone, PressesAreHeldOnlyWhileTheWindowShowsThem) {
+    detection.button(5, true);
+    EXPECT_TRUE(detection.pressed().isEmpty());
+    window.setShowing(true);
+    detection.button(5, true);
+    EXPECT_EQ(detection.pressed(), QList<int>{5});
+    QSignalSpy pressed(&detection, &Detection::pressedChanged);
+    detection.clearPressed();
+    detection.clearPressed();
+    EXPECT_TRUE(detection.pressed().isEmpty());
+    EXPECT_EQ(pressed.count(), 1);
+}
+
+TEST_F(DetectionAlone, ANewStepForgetsThePressesHeardBefore) {
+    window.setStep(2);
+    detection.button(6, true);
+    window.setStep(1);
+    window.setStep(2);
+    detection.stepChanged();
+    // The release of a press made on the step before says nothing.
+    detection.button(6, false);
+    EXPECT_EQ(detection.diagnostic(), "Press a button to identify it.");
+}
+
+TEST_F(DetectionAlone, ResetForgetsTheFoundButtonsAndStopsDetecting) {
+    detection.setDetecting(true);
+    detection.button(5, true);
+    ASSERT_EQ(detection.found(), QList<int>{5});
+    QSignalSpy set(&detection, &Detection::detectingSet);
+    detection.reset();
+    EXPECT_TRUE(detection.found().isEmpty());
+    EXPECT_FALSE(detection.detecting());
+    EXPECT_EQ(set.count(), 1);
 }
 
 }  // namespace

@@ -20,29 +20,29 @@ TEST_F(ControllerTest, StartsWithTheInitialState) {
     Config stored = ready();
     stored.sides = {5, 6};
     Controller& c = make(stored);
-    EXPECT_EQ(c.message(), "");
-    EXPECT_FALSE(c.launch());
-    EXPECT_EQ(c.device(), "Checking mouse…");
-    EXPECT_EQ(c.step(), 0);
-    EXPECT_FALSE(c.showing());
-    EXPECT_EQ(c.page(), "Mouse");
-    EXPECT_EQ(c.spaceDiagnostic(), "");
-    EXPECT_FALSE(c.pendingSpace());
-    EXPECT_EQ(c.diagnostic(), "Press a button to identify it.");
-    EXPECT_TRUE(c.found().isEmpty());
-    EXPECT_FALSE(c.linked());
-    EXPECT_FALSE(c.monitored());
-    EXPECT_EQ(c.config(), stored);
-    EXPECT_FALSE(c.detecting());
-    EXPECT_EQ(c.access(), Controller::AccessState::denied);
-    EXPECT_FALSE(c.retrying());
-    EXPECT_EQ(c.selected(), 3);
-    EXPECT_TRUE(c.pressed().isEmpty());
-    EXPECT_EQ(c.seen(), (QList<int>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(c.active(), "*");
-    EXPECT_EQ(c.editing(), "*");
-    EXPECT_FALSE(c.ready());
-    EXPECT_EQ(c.buttons(), (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(c.window().message(), "");
+    EXPECT_FALSE(c.settings().launch());
+    EXPECT_EQ(c.desktop().device(), "Checking mouse…");
+    EXPECT_EQ(c.window().step(), 0);
+    EXPECT_FALSE(c.window().showing());
+    EXPECT_EQ(c.window().page(), "Mouse");
+    EXPECT_EQ(c.detection().spaceDiagnostic(), "");
+    EXPECT_FALSE(c.detection().pendingSpace());
+    EXPECT_EQ(c.detection().diagnostic(), "Press a button to identify it.");
+    EXPECT_TRUE(c.detection().found().isEmpty());
+    EXPECT_FALSE(c.engine().linked());
+    EXPECT_FALSE(c.engine().monitored());
+    EXPECT_EQ(c.settings().config(), stored);
+    EXPECT_FALSE(c.detection().detecting());
+    EXPECT_EQ(c.engine().access(), EngineSupervisor::AccessState::denied);
+    EXPECT_FALSE(c.engine().retrying());
+    EXPECT_EQ(c.window().selected(), 3);
+    EXPECT_TRUE(c.detection().pressed().isEmpty());
+    EXPECT_EQ(c.detection().seen(), (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(c.frontmost().active(), "*");
+    EXPECT_EQ(c.window().editing(), "*");
+    EXPECT_FALSE(c.engine().ready());
+    EXPECT_EQ(c.detection().buttons(), (QList<int>{0, 1, 2, 3, 4, 5, 6}));
     // Creating the controller talks to nobody.
     EXPECT_EQ(journal.take(), Strings{});
 }
@@ -54,23 +54,23 @@ TEST_F(ControllerTest, LaunchStartsAsTheLoginItemReports) {
              {LoginItem::Status::requiresApproval, false},
              {LoginItem::Status::notFound, false}}) {
         loginItem.current = status;
-        EXPECT_EQ(make().launch(), expected);
+        EXPECT_EQ(make().settings().launch(), expected);
     }
 }
 
 TEST_F(ControllerTest, AccessStatesHaveTheirTextsBothWays) {
-    using S = Controller::AccessState;
+    using S = EngineSupervisor::AccessState;
     const std::vector<std::pair<S, QString>> table{
         {S::offline, "Vostrel Mouse unavailable"},
         {S::denied, "Allow Vostrel Mouse in Accessibility"},
         {S::unavailable, "Accessibility granted · Mouse listener unavailable"},
         {S::active, "Accessibility enabled"}};
     for (const auto& [state, text] : table) {
-        EXPECT_EQ(Controller::text(state), text);
-        EXPECT_EQ(Controller::accessState(text), state);
+        EXPECT_EQ(EngineSupervisor::text(state), text);
+        EXPECT_EQ(EngineSupervisor::accessState(text), state);
     }
-    EXPECT_EQ(Controller::accessState("Accessibility enabled "), std::nullopt);
-    EXPECT_EQ(Controller::accessState(""), std::nullopt);
+    EXPECT_EQ(EngineSupervisor::accessState("Accessibility enabled "), std::nullopt);
+    EXPECT_EQ(EngineSupervisor::accessState(""), std::nullopt);
 }
 
 TEST_F(ControllerTest, CheckAsksTheListenerOnlyWhenTrusted) {
@@ -81,10 +81,13 @@ TEST_F(ControllerTest, CheckAsksTheListenerOnlyWhenTrusted) {
             return answer;
         };
     };
-    EXPECT_EQ(Controller::check(false, answering(true)), Controller::AccessState::denied);
+    EXPECT_EQ(EngineSupervisor::check(false, answering(true)),
+              EngineSupervisor::AccessState::denied);
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(Controller::check(true, answering(false)), Controller::AccessState::unavailable);
-    EXPECT_EQ(Controller::check(true, answering(true)), Controller::AccessState::active);
+    EXPECT_EQ(EngineSupervisor::check(true, answering(false)),
+              EngineSupervisor::AccessState::unavailable);
+    EXPECT_EQ(EngineSupervisor::check(true, answering(true)),
+              EngineSupervisor::AccessState::active);
     EXPECT_EQ(asked, 2);
 }
 
@@ -98,11 +101,11 @@ class ChangeActionTest : public ControllerTest, public ::testing::WithParamInter
 
 TEST_P(ChangeActionTest, RunsInItsOrderOnEveryAssignment) {
     Controller& c = running();
-    Config next = c.config();
+    Config next = c.settings().config();
     GetParam().change(next);
-    c.setConfig(next);
+    c.settings().setConfig(next);
     EXPECT_EQ(journal.take(), GetParam().expected);
-    EXPECT_EQ(c.config(), next);
+    EXPECT_EQ(c.settings().config(), next);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,10 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ControllerTest, WithoutALinkTheChangeActionSendsNothing) {
     Controller& c = make(ready());
-    Config next = c.config();
+    Config next = c.settings().config();
     next.enabled = false;
     next.dock = false;
-    c.setConfig(next);
+    c.settings().setConfig(next);
     EXPECT_EQ(journal.take(), (Strings{"dock accessory", "save settings", "flush", "frontmost"}));
 }
 
@@ -144,7 +147,7 @@ TEST_F(ControllerTest, SavesTheCompactEncodingUnderSettings) {
     Controller& c = make();
     Config next;
     next.profiles["*"].rules["4/Single click"] = Action::disabled();
-    c.setConfig(next);
+    c.settings().setConfig(next);
     EXPECT_EQ(preferences.values.at("settings"), encode(next, JsonLayout::compact).value());
 }
 
@@ -153,7 +156,7 @@ TEST_F(ControllerTest, AnUnencodableConfigurationRemovesTheEntry) {
     preferences.values["settings"] = "old";
     Config next;
     next.duration = std::nan("");
-    c.setConfig(next);
+    c.settings().setConfig(next);
     EXPECT_FALSE(preferences.values.contains("settings"));
     EXPECT_EQ(journal.only("remove"), Strings{"remove settings"});
 }
@@ -161,44 +164,44 @@ TEST_F(ControllerTest, AnUnencodableConfigurationRemovesTheEntry) {
 TEST_F(ControllerTest, AFailedSaveIsShown) {
     Controller& c = make();
     preferences.failWrites = true;
-    c.setConfig(Config{});
-    EXPECT_EQ(c.message(), "The disk is full.");
+    c.settings().setConfig(Config{});
+    EXPECT_EQ(c.window().message(), "The disk is full.");
 }
 
 TEST_F(ControllerTest, TurningRemappingOffEmptiesPressed) {
     Controller& c = running();
-    c.setShowing(true);
+    c.window().setShowing(true);
     deliver(EngineMessage::status(true, true));
     deliver(EngineMessage::button(3, true));
-    ASSERT_EQ(c.pressed(), QList<int>{3});
-    Config next = c.config();
+    ASSERT_EQ(c.detection().pressed(), QList<int>{3});
+    Config next = c.settings().config();
     next.enabled = false;
-    c.setConfig(next);
-    EXPECT_TRUE(c.pressed().isEmpty());
+    c.settings().setConfig(next);
+    EXPECT_TRUE(c.detection().pressed().isEmpty());
 }
 
 TEST_F(ControllerTest, ConfigChangedOnlyForADifferentValue) {
     Controller& c = make();
-    QSignalSpy changed(&c, &Controller::configChanged);
-    c.setConfig(c.config());
+    QSignalSpy changed(&c.settings(), &Settings::configChanged);
+    c.settings().setConfig(c.settings().config());
     EXPECT_EQ(changed.count(), 0);
-    Config next = c.config();
+    Config next = c.settings().config();
     next.interval = 0.3;
-    c.setConfig(next);
+    c.settings().setConfig(next);
     EXPECT_EQ(changed.count(), 1);
 }
 
 TEST_F(ControllerTest, OnlyADockChangeSwitchesThePolicy) {
     Controller& c = make();
-    Config next = c.config();
+    Config next = c.settings().config();
     next.enabled = false;
     next.sides = {5, 6};
-    c.setConfig(next);
+    c.settings().setConfig(next);
     EXPECT_EQ(journal.only("dock"), Strings{});
     next.dock = false;
-    c.setConfig(next);
+    c.settings().setConfig(next);
     next.dock = true;
-    c.setConfig(next);
+    c.settings().setConfig(next);
     EXPECT_EQ(journal.only("dock"), (Strings{"dock accessory", "dock regular"}));
 }
 
@@ -215,8 +218,8 @@ TEST_F(ControllerTest, SyncFollowsTheFrontmostApplication) {
     Controller& c = make(config);
     for (const auto& [front, active] : cases) {
         workspace.front = front;
-        c.sync();
-        EXPECT_EQ(c.active(), active) << front.value_or("none");
+        c.frontmost().sync();
+        EXPECT_EQ(c.frontmost().active(), active) << front.value_or("none");
     }
 }
 
@@ -224,13 +227,13 @@ TEST_F(ControllerTest, SyncFollowsTheFrontmostApplication) {
 // only when it changes.
 TEST_F(ControllerTest, SyncTakesWhyNoApplicationCanBeKnown) {
     Controller& c = make(Config{});
-    QSignalSpy problems(&c, &Controller::frontmostProblemChanged);
+    QSignalSpy problems(&c.frontmost(), &Frontmost::problemChanged);
     const std::vector<std::string> reasons{"", "sway closed its IPC connection.",
                                            "sway closed its IPC connection.", ""};
     for (const auto& why : reasons) {
         workspace.why = why;
-        c.sync();
-        EXPECT_EQ(c.frontmostProblem(), QString::fromStdString(why));
+        c.frontmost().sync();
+        EXPECT_EQ(c.frontmost().problem(), QString::fromStdString(why));
     }
     EXPECT_EQ(problems.count(), 2);
 }
@@ -239,11 +242,11 @@ TEST_F(ControllerTest, ButtonsUniteSeenSidesAndRuleKeys) {
     Config config;
     config.profiles["*"].rules["7/Single click"] = Action::disabled();
     Controller& c = make(config);
-    EXPECT_EQ(c.buttons(), (QList<int>{0, 1, 2, 3, 4, 7}));
+    EXPECT_EQ(c.detection().buttons(), (QList<int>{0, 1, 2, 3, 4, 7}));
 
-    QSignalSpy buttons(&c, &Controller::buttonsChanged);
-    c.handleEngine(EngineMessage::button(9, true));
-    EXPECT_EQ(c.buttons(), (QList<int>{0, 1, 2, 3, 4, 7, 9}));
+    QSignalSpy buttons(&c.detection(), &Detection::buttonsChanged);
+    c.engine().handleEngine(EngineMessage::button(9, true));
+    EXPECT_EQ(c.detection().buttons(), (QList<int>{0, 1, 2, 3, 4, 7, 9}));
     EXPECT_EQ(buttons.count(), 1);
 
     config.sides = {12, 3};
@@ -252,10 +255,10 @@ TEST_F(ControllerTest, ButtonsUniteSeenSidesAndRuleKeys) {
                                                   {"x/Single click", Action::native()},
                                                   {"/Single click", Action::native()},
                                                   {"33", Action::native()}}};
-    c.setConfig(config);
-    EXPECT_EQ(c.buttons(), (QList<int>{0, 1, 2, 3, 4, 7, 9, 12, 20, 33}));
+    c.settings().setConfig(config);
+    EXPECT_EQ(c.detection().buttons(), (QList<int>{0, 1, 2, 3, 4, 7, 9, 12, 20, 33}));
     EXPECT_EQ(buttons.count(), 2);
-    c.setConfig(config);
+    c.settings().setConfig(config);
     EXPECT_EQ(buttons.count(), 2);
 }
 
@@ -274,28 +277,28 @@ Config withButtonRules() {
 
 TEST_F(ControllerTest, RestoreInTheGlobalProfileRemovesTheButtonsRules) {
     Controller& c = running(withButtonRules());
-    c.restore(4);
+    c.settings().restore(4);
     Config expected = withButtonRules();
     for (Trigger trigger : allTriggers) expected.profiles["*"].rules.erase(ruleKey(4, trigger));
-    EXPECT_EQ(c.config(), expected);
+    EXPECT_EQ(c.settings().config(), expected);
     EXPECT_EQ(sent(), Strings{"send settings"});
 }
 
 TEST_F(ControllerTest, RestoreInAnApplicationProfileMasksEveryTrigger) {
     Controller& c = running(withButtonRules());
-    c.setEditing("org.kde.dolphin");
-    c.restore(4);
+    c.window().setEditing("org.kde.dolphin");
+    c.settings().restore(4);
     Config expected = withButtonRules();
     for (Trigger trigger : allTriggers)
         expected.profiles["org.kde.dolphin"].rules[ruleKey(4, trigger)] = Action::native();
-    EXPECT_EQ(c.config(), expected);
+    EXPECT_EQ(c.settings().config(), expected);
 }
 
 TEST_F(ControllerTest, RestoreWithoutTheProfileStillSaves) {
     Controller& c = running(withButtonRules());
-    c.setEditing("org.gnome.Nautilus");
-    c.restore(4);
-    EXPECT_EQ(c.config(), withButtonRules());
+    c.window().setEditing("org.gnome.Nautilus");
+    c.settings().restore(4);
+    EXPECT_EQ(c.settings().config(), withButtonRules());
     EXPECT_EQ(journal.take(), (Strings{"save settings", "flush", "send settings", "frontmost"}));
 }
 
@@ -304,53 +307,53 @@ TEST_F(ControllerTest, ResetReturnsToTheFirstRun) {
     Config config = withButtonRules();
     config.dock = false;
     Controller& c = running(config);
-    ASSERT_TRUE(c.launch());
-    c.setStep(3);
-    c.setPage("Button Mappings");
-    c.setEditing("org.kde.dolphin");
-    c.setFound({4, 5});
-    c.setSelected(6);
-    c.setDetecting(true);
+    ASSERT_TRUE(c.settings().launch());
+    c.window().setStep(3);
+    c.window().setPage("Button Mappings");
+    c.window().setEditing("org.kde.dolphin");
+    c.detection().setFound({4, 5});
+    c.window().setSelected(6);
+    c.detection().setDetecting(true);
     journal.take();
 
-    c.reset();
+    c.settings().reset();
     EXPECT_EQ(journal.take(), (Strings{"login disable", "send detect(false)", "send reset",
                                        "frontmost", "send reset", "dock regular", "save settings",
                                        "flush", "send settings", "frontmost"}));
-    EXPECT_FALSE(c.launch());
-    EXPECT_EQ(c.step(), 0);
-    EXPECT_EQ(c.page(), "Mouse");
-    EXPECT_EQ(c.editing(), "*");
-    EXPECT_EQ(c.selected(), 3);
-    EXPECT_TRUE(c.found().isEmpty());
-    EXPECT_FALSE(c.detecting());
-    EXPECT_EQ(c.config(), Config{});
+    EXPECT_FALSE(c.settings().launch());
+    EXPECT_EQ(c.window().step(), 0);
+    EXPECT_EQ(c.window().page(), "Mouse");
+    EXPECT_EQ(c.window().editing(), "*");
+    EXPECT_EQ(c.window().selected(), 3);
+    EXPECT_TRUE(c.detection().found().isEmpty());
+    EXPECT_FALSE(c.detection().detecting());
+    EXPECT_EQ(c.settings().config(), Config{});
 }
 
 TEST_F(ControllerTest, ResetLeavesAnUnregisteredLoginItemAlone) {
     Controller& c = make();
-    c.reset();
+    c.settings().reset();
     EXPECT_EQ(journal.only("login"), Strings{});
 }
 
 TEST_F(ControllerTest, LoginNeedingApprovalOpensItsSettings) {
     Controller& c = make();
     loginItem.afterEnable = LoginItem::Status::requiresApproval;
-    QSignalSpy launch(&c, &Controller::launchChanged);
-    c.login(true);
+    QSignalSpy launch(&c.settings(), &Settings::launchChanged);
+    c.settings().login(true);
     EXPECT_EQ(journal.take(), (Strings{"login enable", "login settings"}));
-    EXPECT_FALSE(c.launch());
+    EXPECT_FALSE(c.settings().launch());
     EXPECT_EQ(launch.count(), 0);
-    EXPECT_EQ(c.message(), "");
+    EXPECT_EQ(c.window().message(), "");
 }
 
 TEST_F(ControllerTest, LoginOnAndOff) {
     Controller& c = make();
-    QSignalSpy launch(&c, &Controller::launchChanged);
-    c.login(true);
-    EXPECT_TRUE(c.launch());
-    c.login(false);
-    EXPECT_FALSE(c.launch());
+    QSignalSpy launch(&c.settings(), &Settings::launchChanged);
+    c.settings().login(true);
+    EXPECT_TRUE(c.settings().launch());
+    c.settings().login(false);
+    EXPECT_FALSE(c.settings().launch());
     EXPECT_EQ(launch.count(), 2);
     EXPECT_EQ(journal.only("login settings"), Strings{});
 }
@@ -359,17 +362,17 @@ TEST_F(ControllerTest, LoginFailureIsShownAndLaunchKeepsTheRealStatus) {
     loginItem.current = LoginItem::Status::enabled;
     Controller& c = make();
     loginItem.failure = "Could not remove the autostart entry: Permission denied.";
-    c.login(false);
-    EXPECT_EQ(c.message(), "Could not remove the autostart entry: Permission denied.");
-    EXPECT_TRUE(c.launch());
+    c.settings().login(false);
+    EXPECT_EQ(c.window().message(), "Could not remove the autostart entry: Permission denied.");
+    EXPECT_TRUE(c.settings().launch());
 }
 
 TEST_F(ControllerTest, ShowingTellsTheEngineOnEveryAssignment) {
     Controller& c = running();
-    QSignalSpy showing(&c, &Controller::showingChanged);
-    c.setShowing(true);
-    c.setShowing(true);
-    c.setShowing(false);
+    QSignalSpy showing(&c.window(), &WindowState::showingChanged);
+    c.window().setShowing(true);
+    c.window().setShowing(true);
+    c.window().setShowing(false);
     EXPECT_EQ(sent(), (Strings{"send visible(true)", "send visible(true)", "send visible(false)"}));
     EXPECT_EQ(showing.count(), 2);
 }
@@ -384,9 +387,12 @@ protected:
         if (!refusing_.make(root_.path() / "config", {{"settings", encode(stored()).value()}}, why))
             GTEST_SKIP() << why;
         controller = std::make_unique<Controller>(
-            ControllerPorts{scheduler, files, links, launcher, processes, devices, workspace, power,
-                            loginItem, dock, accessibility, dialogs, fileManager,
-                            "/opt/Vostrel.app", ownProcess},
+            ControllerPorts{{scheduler, links, launcher, processes, accessibility, fileManager,
+                             "/opt/Vostrel.app", ownProcess},
+                            {files, loginItem, dock, dialogs},
+                            devices,
+                            workspace,
+                            power},
             Store::load(files).config);
         controller->applicationDidFinishLaunching();
         launcher.calls.back().completion({engineProcess, {}});
@@ -428,17 +434,17 @@ class FailedSaveStops : public FailedSaveTest, public ::testing::WithParamInterf
 TEST_P(FailedSaveStops, RemappingAllTheSame) {
     ASSERT_TRUE(remaps(engineReads()));
     GetParam().stop(*controller, links);
-    EXPECT_FALSE(controller->config().enabled);
-    EXPECT_NE(controller->message(), "");
+    EXPECT_FALSE(controller->settings().config().enabled);
+    EXPECT_NE(controller->window().message(), "");
     EXPECT_EQ(journal.only("send settings"), Strings{"send settings"});
     EXPECT_FALSE(remaps(engineReads()));
 
     // Switched on again, still unsaved: the engine follows the window both ways.
-    controller->setMessage({});
-    Config on = controller->config();
+    controller->window().setMessage({});
+    Config on = controller->settings().config();
     on.enabled = true;
-    controller->setConfig(on);
-    EXPECT_NE(controller->message(), "");
+    controller->settings().setConfig(on);
+    EXPECT_NE(controller->window().message(), "");
     EXPECT_EQ(engineReads(), on);
 }
 
@@ -449,18 +455,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedSaveStops,
                                                     }},
                                            StopCase{"RemappingSwitch",
                                                     [](Controller& c, FakeLinks&) {
-                                                        Config off = c.config();
+                                                        Config off = c.settings().config();
                                                         off.enabled = false;
-                                                        c.setConfig(off);
+                                                        c.settings().setConfig(off);
                                                     }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FailedSaveTest, OnceTheFolderTakesWritesAgainTheSaveLastsBeyondTheSession) {
-    Config off = controller->config();
+    Config off = controller->settings().config();
     off.enabled = false;
-    controller->setConfig(off);
+    controller->settings().setConfig(off);
     refusing_.release();
-    controller->setConfig(off);
+    controller->settings().setConfig(off);
     EXPECT_FALSE(fs::exists(root_.path() / "session" / "settings"));
     FilePreferences nextBoot(root_.path() / "config");
     EXPECT_EQ(Store::load(nextBoot).config, off);

@@ -49,7 +49,7 @@ namespace vostrel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using S = Controller::AccessState;
+using S = EngineSupervisor::AccessState;
 
 // The real launcher, remembering the engine processes it started.
 class RecordingLauncher final : public EngineLauncher {
@@ -106,8 +106,9 @@ protected:
 
     void launchToActive() {
         controller->applicationDidFinishLaunching();
-        ASSERT_TRUE(waitUntil([&] { return controller->access() == S::active; }))
-            << controller->accessText().toStdString() << " " << controller->message().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return controller->engine().access() == S::active; }))
+            << controller->engine().accessText().toStdString() << " "
+            << controller->window().message().toStdString();
     }
 
     static std::vector<fs::path> linkFolders() {
@@ -129,12 +130,12 @@ fs::path* EngineTest::root_ = nullptr;
 TEST_F(EngineTest, StartsTheEngineInAFreshLinkFolderAndReachesActive) {
     launchToActive();
     ASSERT_EQ(launcher.started.size(), 1u);
-    const fs::path folder = controller->linkFolder();
+    const fs::path folder = controller->engine().linkFolder();
     EXPECT_EQ(folder.parent_path(), *root_ / "runtime");
     EXPECT_TRUE(Uuid::parse(folder.filename().string()));
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(linkFolders(), std::vector<fs::path>{folder});
-    EXPECT_EQ(controller->message(), "");
+    EXPECT_EQ(controller->window().message(), "");
 }
 
 TEST_F(EngineTest, AConfigurationChangeReachesTheEngine) {
@@ -172,13 +173,13 @@ TEST_F(EngineTest, AConfigurationChangeReachesTheEngine) {
     clickAndSettle(8);
     EXPECT_EQ(pressesOf(8), 1);
 
-    Config next = controller->config();
+    Config next = controller->settings().config();
     next.profiles.at("*").rules["3/Single click"] = Action::disabled();
-    controller->setConfig(next);
+    controller->settings().setConfig(next);
     // The engine reads the configuration before it takes the next message; once it reports a
     // press, which it does only after being told the window shows, it has the new mapping.
-    QSignalSpy pressed(controller.get(), &Controller::pressedChanged);
-    controller->setShowing(true);
+    QSignalSpy pressed(&controller->detection(), &Detection::pressedChanged);
+    controller->window().setShowing(true);
     window.clear();
     int clicks = 0;
     ASSERT_TRUE(waitUntil([&] {
@@ -194,7 +195,7 @@ TEST_F(EngineTest, AConfigurationChangeReachesTheEngine) {
 
     clickAndSettle(8);
     EXPECT_EQ(pressesOf(8), 0);
-    EXPECT_TRUE(waitUntil([&] { return controller->seen().contains(3); }));
+    EXPECT_TRUE(waitUntil([&] { return controller->detection().seen().contains(3); }));
 }
 
 // With the settings folder full, `stop` (given the injector and the window) switches remapping
@@ -211,9 +212,9 @@ void EngineTest::fullFolderStillStops(const std::function<void(Injector&, TestWi
         injector.sync();
         return window.pointerInside();
     }));
-    Config mapped = controller->config();
+    Config mapped = controller->settings().config();
     mapped.profiles.at("*").rules["3/Single click"] = Action::disabled();
-    controller->setConfig(mapped);
+    controller->settings().setConfig(mapped);
     launchToActive();
 
     auto primaryReleased = [](const TestWindow::Event& e) {
@@ -235,10 +236,10 @@ void EngineTest::fullFolderStillStops(const std::function<void(Injector&, TestWi
     // own, so that a late report of an earlier call does not count.
     auto engineCaughtUp = [&](std::uint8_t x, int number) {
         bool reported = false;
-        auto watching = QObject::connect(controller.get(), &Controller::pressedChanged, [&] {
-            if (controller->pressed().contains(number)) reported = true;
+        auto watching = QObject::connect(&controller->detection(), &Detection::pressedChanged, [&] {
+            if (controller->detection().pressed().contains(number)) reported = true;
         });
-        controller->setShowing(true);
+        controller->window().setShowing(true);
         EXPECT_TRUE(waitUntil([&] {
             injector.click(x);
             injector.sync();
@@ -246,7 +247,7 @@ void EngineTest::fullFolderStillStops(const std::function<void(Injector&, TestWi
             return reported;
         }));
         QObject::disconnect(watching);
-        controller->setShowing(false);
+        controller->window().setShowing(false);
     };
     engineCaughtUp(2, 2);
     clickAndSettle(8);
@@ -258,8 +259,8 @@ void EngineTest::fullFolderStillStops(const std::function<void(Injector&, TestWi
     if (!full.make(folder, {{"settings", encode(mapped).value()}}, why) || !full.full())
         GTEST_SKIP() << (why.empty() ? "a full folder needs a tmpfs" : why);
     stop(injector, window);
-    ASSERT_TRUE(waitUntil([&] { return !controller->config().enabled; }));
-    EXPECT_NE(controller->message(), "");
+    ASSERT_TRUE(waitUntil([&] { return !controller->settings().config().enabled; }));
+    EXPECT_NE(controller->window().message(), "");
     engineCaughtUp(9, 4);
     clickAndSettle(8);
     EXPECT_EQ(pressesOf(8), 1);
@@ -268,9 +269,9 @@ void EngineTest::fullFolderStillStops(const std::function<void(Injector&, TestWi
 
 TEST_F(EngineTest, WithTheSettingsFolderFullTheRemappingSwitchStillStopsTheEngine) {
     fullFolderStillStops([this](Injector&, TestWindow&) {
-        Config off = controller->config();
+        Config off = controller->settings().config();
         off.enabled = false;
-        controller->setConfig(off);
+        controller->settings().setConfig(off);
     });
 }
 
@@ -294,17 +295,18 @@ TEST_F(EngineTest, WithTheSettingsFolderFullAnEmergencyClickStillStopsTheEngine)
 
 TEST_F(EngineTest, AnEngineThatDiesIsReportedAndCheckAgainStartsANewOne) {
     launchToActive();
-    const fs::path first = controller->linkFolder();
+    const fs::path first = controller->engine().linkFolder();
     ASSERT_EQ(::kill(launcher.started.at(0), SIGKILL), 0);
-    ASSERT_TRUE(waitUntil([&] { return controller->access() == S::offline; }));
-    EXPECT_EQ(controller->message(), "Vostrel Mouse stopped. Click Check Again to restart it.");
-    EXPECT_FALSE(controller->linked());
+    ASSERT_TRUE(waitUntil([&] { return controller->engine().access() == S::offline; }));
+    EXPECT_EQ(controller->window().message(),
+              "Vostrel Mouse stopped. Click Check Again to restart it.");
+    EXPECT_FALSE(controller->engine().linked());
     EXPECT_FALSE(fs::exists(first));
 
-    controller->checkAgain();
-    ASSERT_TRUE(waitUntil([&] { return controller->access() == S::active; }));
+    controller->engine().checkAgain();
+    ASSERT_TRUE(waitUntil([&] { return controller->engine().access() == S::active; }));
     ASSERT_EQ(launcher.started.size(), 2u);
-    const fs::path second = controller->linkFolder();
+    const fs::path second = controller->engine().linkFolder();
     EXPECT_NE(second, first);
     EXPECT_FALSE(fs::exists(first));
     EXPECT_EQ(linkFolders(), std::vector<fs::path>{second});
@@ -338,13 +340,13 @@ protected:
             return window.pointerInside();
         }));
         launchToActive();
-        controller->setShowing(true);
+        controller->window().setShowing(true);
         ASSERT_TRUE(pressReported());
     }
 
     // A click of the first thumb button (X button 8) comes back from the engine in time.
     bool pressReported() {
-        QSignalSpy pressed(controller.get(), &Controller::pressedChanged);
+        QSignalSpy pressed(&controller->detection(), &Detection::pressedChanged);
         const auto start = std::chrono::steady_clock::now();
         const bool reported = waitUntil([&] {
             injector.click(8);
@@ -372,8 +374,8 @@ TEST_F(FloodTest, RepeatedSettingsLeaveTheEngineSmallAndOnTime) {
     const pid_t engine = launcher.started.at(0);
     const std::size_t before = peakResidentBytes(engine);
     ASSERT_GT(before, 0u);
-    ASSERT_TRUE(flood(fs::path(controller->linkFolder()) / "control", R"({"settings":{}})"
-                                                                      "\n"));
+    ASSERT_TRUE(flood(fs::path(controller->engine().linkFolder()) / "control", R"({"settings":{}})"
+                                                                               "\n"));
     EXPECT_LT(peakResidentBytes(engine), before + (32u << 20));
     EXPECT_TRUE(pressReported());
 }
@@ -386,16 +388,16 @@ TEST_F(FloodTest, DistinctButtonsLeaveTheMainProgramSmallOnTimeAndEndingOnSigter
         buttons += R"({"button":{"_0":)" + std::to_string(number * 50) +
                    R"(,"_1":true}})"
                    "\n";
-    ASSERT_TRUE(flood(fs::path(controller->linkFolder()) / "status", buttons));
+    ASSERT_TRUE(flood(fs::path(controller->engine().linkFolder()) / "status", buttons));
     EXPECT_LT(peakResidentBytes(::getpid()), before + (32u << 20));
-    EXPECT_LE(controller->seen().size(), 256);
+    EXPECT_LE(controller->detection().seen().size(), 256);
     EXPECT_TRUE(pressReported());
 
     // SIGTERM during a flood ends the event loop at once.
     const auto termination = installTermination(*QCoreApplication::instance(), *controller);
     ASSERT_TRUE(termination);
     const pid_t flooder =
-        floodPipe(fs::path(controller->linkFolder()) / "status", buttons, 64u << 20);
+        floodPipe(fs::path(controller->engine().linkFolder()) / "status", buttons, 64u << 20);
     ASSERT_GT(flooder, 0);
     QTimer::singleShot(100, [] { ::raise(SIGTERM); });
     bool timedOut = false;
@@ -443,10 +445,10 @@ TEST_P(StoppedEngineTest, FreesThePointerWithinTwoSecondsAndTheWindowGetsBothOrN
     const int first = launcher.started.at(0);
     // Button 3 (X button 8) is mapped in one application's profile only: grabbed, and each
     // press waits for the engine's answer.
-    Config next = controller->config();
+    Config next = controller->settings().config();
     next.profiles["org.example.Other"] =
         Profile{"Other", {{"3/Single click", Action::preset("Copy")}}};
-    controller->setConfig(next);
+    controller->settings().setConfig(next);
     ASSERT_TRUE(waitUntil([&] {
         return !buttonGrabbable(injector.connection(), injector.root(), 8);
     })) << "the engine never grabbed the mapped button";
@@ -484,9 +486,9 @@ TEST_P(StoppedEngineTest, FreesThePointerWithinTwoSecondsAndTheWindowGetsBothOrN
     RecordProperty(
         "pointer_frozen_ms",
         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(freed).count()));
-    ASSERT_TRUE(waitUntil([&] { return controller->access() == S::active; }));
-    EXPECT_EQ(controller->message(), "");
-    EXPECT_EQ(linkFolders(), std::vector<fs::path>{controller->linkFolder()});
+    ASSERT_TRUE(waitUntil([&] { return controller->engine().access() == S::active; }));
+    EXPECT_EQ(controller->window().message(), "");
+    EXPECT_EQ(linkFolders(), std::vector<fs::path>{controller->engine().linkFolder()});
     if (traced) {
         // The tracer reaps the held threads of the killed engine.
         for (pid_t thread : threads)
@@ -537,13 +539,13 @@ TEST_F(EngineTest, ABusyOrIdleEngineIsLeftAlone) {
         return window.pointerInside();
     }));
     launchToActive();
-    Config next = controller->config();
+    Config next = controller->settings().config();
     // Sixteen chords, paced 100 ms apart: each click keeps the engine typing for 1.6 s.
     next.profiles.at("*").rules["3/Single click"] =
         Action::keys(std::vector<Chord>(16, Chord{0x0B, Chord::control, "test"}));
-    controller->setConfig(next);
-    controller->refresh();
-    ASSERT_TRUE(waitUntil([&] { return controller->access() == S::active; }));
+    controller->settings().setConfig(next);
+    controller->engine().refresh();
+    ASSERT_TRUE(waitUntil([&] { return controller->engine().access() == S::active; }));
 
     // Ten seconds of sequences, checked on the way like an open panel would.
     window.clear();
@@ -553,7 +555,7 @@ TEST_F(EngineTest, ABusyOrIdleEngineIsLeftAlone) {
         injector.sync();
         for (int i = 0; i < 17; ++i) {
             waitUntil([] { return false; }, 100);
-            if (i % 10 == 0) controller->refresh();
+            if (i % 10 == 0) controller->engine().refresh();
         }
     }
     int keys = 0;
@@ -564,7 +566,7 @@ TEST_F(EngineTest, ABusyOrIdleEngineIsLeftAlone) {
         std::chrono::seconds(3)))
         << keys << " keys typed";
     EXPECT_EQ(launcher.started.size(), 1u);
-    EXPECT_EQ(controller->access(), S::active);
+    EXPECT_EQ(controller->engine().access(), S::active);
 
     // Idle, looked at all the while: the engine spends nothing.
     const int engine = launcher.started.at(0);

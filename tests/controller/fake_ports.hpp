@@ -19,10 +19,12 @@ struct FakeDesktopPorts {
     ControllerPorts with(Scheduler& scheduler, Preferences& preferences, EngineLinks& links,
                          EngineLauncher& launcher, ProcessWatch& processes, std::string bundle,
                          int process) {
-        return ControllerPorts{
-            scheduler,     preferences, links,       launcher,          processes,
-            devices,       workspace,   power,       loginItem,         dock,
-            accessibility, dialogs,     fileManager, std::move(bundle), process};
+        return ControllerPorts{{scheduler, links, launcher, processes, accessibility, fileManager,
+                                std::move(bundle), process},
+                               {preferences, loginItem, dock, dialogs},
+                               devices,
+                               workspace,
+                               power};
     }
 
     mutable Journal journal;

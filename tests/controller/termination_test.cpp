@@ -32,7 +32,7 @@ TEST_F(ControllerTest, ASignalQuitsThroughTheShutDown) {
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(journal.take(), (Strings{"devices stop", "close /run/user/test/LINK-1",
                                        "workspace stop", "power stop"}));
-    EXPECT_FALSE(c.linked());
+    EXPECT_FALSE(c.engine().linked());
 }
 
 // Each signal becomes one call, from the event loop: a signal handler may do almost nothing.

@@ -67,17 +67,17 @@ protected:
 TEST_F(TransferTest, ExportWritesTheIndentedSortedDocument) {
     Controller& c = make(mappings());
     dialogs.saveAnswer = file("Vostrel.json");
-    c.transfer(false);
+    c.settings().transfer(false);
     EXPECT_EQ(journal.take(), Strings{"save dialog Vostrel.json"});
     EXPECT_EQ(read(file("Vostrel.json")), encode(mappings(), JsonLayout::indented).value());
-    EXPECT_EQ(c.message(), "");
+    EXPECT_EQ(c.window().message(), "");
 }
 
 TEST_F(TransferTest, ExportReplacesAnExistingFileWhole) {
     Controller& c = make(mappings());
     write(file("old.json"), std::string(100000, 'x'));
     dialogs.saveAnswer = file("old.json");
-    c.transfer(false);
+    c.settings().transfer(false);
     EXPECT_EQ(read(file("old.json")), encode(mappings(), JsonLayout::indented).value());
     // No temporary file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
@@ -85,43 +85,43 @@ TEST_F(TransferTest, ExportReplacesAnExistingFileWhole) {
 
 TEST_F(TransferTest, ACancelledDialogChangesNothing) {
     Controller& c = make(mappings());
-    QSignalSpy message(&c, &Controller::messageChanged);
-    c.transfer(false);
-    c.transfer(true);
-    c.profile(false);
+    QSignalSpy message(&c.window(), &WindowState::messageChanged);
+    c.settings().transfer(false);
+    c.settings().transfer(true);
+    c.settings().profile(false);
     EXPECT_EQ(journal.take(), (Strings{"save dialog Vostrel.json", "open dialog json",
                                        "open dialog application /usr/share/applications"}));
     EXPECT_EQ(message.count(), 0);
-    EXPECT_EQ(c.config(), mappings());
+    EXPECT_EQ(c.settings().config(), mappings());
 }
 
 TEST_F(TransferTest, AFailedExportIsShown) {
     Controller& c = make(mappings());
     dialogs.saveAnswer = file("missing/Vostrel.json");
-    c.transfer(false);
-    EXPECT_EQ(c.message(), "Could not write “Vostrel.json”: No such file or directory.");
+    c.settings().transfer(false);
+    EXPECT_EQ(c.window().message(), "Could not write “Vostrel.json”: No such file or directory.");
 }
 
 TEST_F(TransferTest, ExportThenImportRestoresTheMappingsPaused) {
     Controller& c = running(mappings());
     dialogs.saveAnswer = file("Vostrel.json");
-    c.transfer(false);
+    c.settings().transfer(false);
 
     Config local = ready();
     local.dock = false;
-    c.setConfig(local);
-    c.setEditing("org.kde.dolphin");
+    c.settings().setConfig(local);
+    c.window().setEditing("org.kde.dolphin");
     journal.take();
 
     dialogs.openAnswer = file("Vostrel.json");
-    c.transfer(true);
+    c.settings().transfer(true);
     Config expected = mappings();
     expected.enabled = false;
     expected.dock = false;
-    EXPECT_EQ(c.config(), expected);
-    EXPECT_EQ(c.editing(), "*");
-    EXPECT_EQ(c.selected(), 5);
-    EXPECT_EQ(c.message(), importedLine);
+    EXPECT_EQ(c.settings().config(), expected);
+    EXPECT_EQ(c.window().editing(), "*");
+    EXPECT_EQ(c.window().selected(), 5);
+    EXPECT_EQ(c.window().message(), importedLine);
     EXPECT_EQ(journal.take(), (Strings{"open dialog json", "send reset", "save settings", "flush",
                                        "send settings", "frontmost"}));
 }
@@ -131,9 +131,9 @@ TEST_F(TransferTest, AnImportThatCannotBeSavedShowsTheFailure) {
     Controller& c = make(ready());
     preferences.failWrites = true;
     dialogs.openAnswer = file("in.json");
-    c.transfer(true);
-    EXPECT_EQ(c.message(), "The disk is full.");
-    EXPECT_FALSE(c.config().enabled);
+    c.settings().transfer(true);
+    EXPECT_EQ(c.window().message(), "The disk is full.");
+    EXPECT_FALSE(c.settings().config().enabled);
 }
 
 TEST_F(TransferTest, ImportKeepsThisInstallationsSetup) {
@@ -145,8 +145,8 @@ TEST_F(TransferTest, ImportKeepsThisInstallationsSetup) {
         local.setup = installed;
         Controller& c = make(local);
         dialogs.openAnswer = this->file("in.json");
-        c.transfer(true);
-        EXPECT_EQ(c.config().setup, installed);
+        c.settings().transfer(true);
+        EXPECT_EQ(c.settings().config().setup, installed);
     }
 }
 
@@ -157,11 +157,11 @@ TEST_F(TransferTest, ImportMigratesAnOlderVersion) {
     write(file("v1.json"), json.dump());
     Controller& c = make(ready());
     dialogs.openAnswer = file("v1.json");
-    c.transfer(true);
+    c.settings().transfer(true);
     Config expected = mappings();
     expected.enabled = false;
-    EXPECT_EQ(c.config(), expected);
-    EXPECT_EQ(c.message(), importedLine);
+    EXPECT_EQ(c.settings().config(), expected);
+    EXPECT_EQ(c.window().message(), importedLine);
 }
 
 // A refused import says first that it failed and nothing changed, then why, and names the
@@ -189,9 +189,9 @@ TEST_F(TransferTest, RefusedImportsLeaveTheConfigurationAlone) {
         write(file("in.json"), bytes);
         Controller& c = running(ready());
         dialogs.openAnswer = file("in.json");
-        c.transfer(true);
-        EXPECT_EQ(c.config(), ready());
-        const QString message = c.message();
+        c.settings().transfer(true);
+        EXPECT_EQ(c.settings().config(), ready());
+        const QString message = c.window().message();
         if (!exactly.isEmpty()) {
             EXPECT_EQ(message, exactly);
         }
@@ -209,8 +209,8 @@ TEST_F(TransferTest, AFileOfExactlyTheLimitIsRead) {
     write(file("in.json"), valid + std::string(2'000'000 - valid.size(), '\n'));
     Controller& c = make(ready());
     dialogs.openAnswer = file("in.json");
-    c.transfer(true);
-    EXPECT_EQ(c.message(), importedLine);
+    c.settings().transfer(true);
+    EXPECT_EQ(c.window().message(), importedLine);
 }
 
 TEST_F(TransferTest, AnUnreadableFileIsShown) {
@@ -223,25 +223,25 @@ TEST_F(TransferTest, AnUnreadableFileIsShown) {
         {"folder.json", "Could not read “folder.json”: Is a directory."},
     };
     Controller& c = make(ready());
-    const Config before = c.config();
+    const Config before = c.settings().config();
     for (const auto& [name, message] : cases) {
         SCOPED_TRACE(name);
         dialogs.openAnswer = file(name);
-        c.transfer(true);
-        EXPECT_EQ(c.message(), message);
-        EXPECT_EQ(c.config(), before);
+        c.settings().transfer(true);
+        EXPECT_EQ(c.window().message(), message);
+        EXPECT_EQ(c.settings().config(), before);
     }
 }
 
 TEST_F(TransferTest, AddingAnApplicationCreatesAnEmptyProfile) {
     Controller& c = running(mappings());
     dialogs.applicationAnswer = entry("applications/org.gnome.TextEditor.desktop");
-    c.profile(false);
+    c.settings().profile(false);
     EXPECT_EQ(journal.take(), (Strings{"open dialog application /usr/share/applications",
                                        "save settings", "flush", "send settings", "frontmost"}));
     // Named as the desktop entry names the application, not by its file.
-    EXPECT_EQ(c.config().profiles.at("org.gnome.TextEditor"), (Profile{"Editor", {}}));
-    EXPECT_EQ(c.editing(), "org.gnome.TextEditor");
+    EXPECT_EQ(c.settings().config().profiles.at("org.gnome.TextEditor"), (Profile{"Editor", {}}));
+    EXPECT_EQ(c.window().editing(), "org.gnome.TextEditor");
 }
 
 // An application without a desktop entry gets a profile by its id: one seen in front, which
@@ -255,26 +255,27 @@ TEST_F(TransferTest, AnyApplicationGetsAProfileByItsId) {
     for (const auto& c : cases) {
         Controller& controller = running(mappings());
         workspace.front = c.front;
-        controller.sync();
+        controller.frontmost().sync();
         dialogs.applicationAnswer = c.chosen;
-        controller.profile(false);
+        controller.settings().profile(false);
         EXPECT_NE(std::find(dialogs.offered.begin(), dialogs.offered.end(), c.front),
                   dialogs.offered.end())
             << c.front;
-        ASSERT_TRUE(controller.config().profiles.contains(c.chosen)) << c.chosen;
-        EXPECT_EQ(controller.config().profiles.at(c.chosen), (Profile{c.chosen, {}}));
-        EXPECT_EQ(controller.editing(), c.chosen);
+        ASSERT_TRUE(controller.settings().config().profiles.contains(c.chosen)) << c.chosen;
+        EXPECT_EQ(controller.settings().config().profiles.at(c.chosen), (Profile{c.chosen, {}}));
+        EXPECT_EQ(controller.window().editing(), c.chosen);
         const auto messages = sent();
         EXPECT_NE(std::find(messages.begin(), messages.end(), "send settings"), messages.end());
 
         // A rule of the new profile applies while the application is in front.
-        Config next = controller.config();
+        Config next = controller.settings().config();
         next.profiles.at(c.chosen).rules["3/Single click"] = Action::disabled();
-        controller.setConfig(next);
+        controller.settings().setConfig(next);
         workspace.front = c.chosen;
-        controller.sync();
-        EXPECT_EQ(controller.active(), c.chosen);
-        EXPECT_EQ(controller.config().rules(c.chosen, 3).at(Trigger::click), Action::disabled());
+        controller.frontmost().sync();
+        EXPECT_EQ(controller.frontmost().active(), c.chosen);
+        EXPECT_EQ(controller.settings().config().rules(c.chosen, 3).at(Trigger::click),
+                  Action::disabled());
         journal.take();
     }
 }
@@ -282,25 +283,25 @@ TEST_F(TransferTest, AnyApplicationGetsAProfileByItsId) {
 TEST_F(TransferTest, DuplicatingCopiesTheProfileBeingEdited) {
     for (const std::string editing : {"*", "org.kde.dolphin", "org.absent"}) {
         Controller& c = make(mappings());
-        c.setEditing(QString::fromStdString(editing));
+        c.window().setEditing(QString::fromStdString(editing));
         dialogs.applicationAnswer = entry("Editor.desktop");
-        c.profile(true);
+        c.settings().profile(true);
         const auto source = mappings().profiles;
         const auto expected =
             source.contains(editing) ? source.at(editing).rules : std::map<std::string, Action>{};
-        EXPECT_EQ(c.config().profiles.at("Editor").rules, expected) << editing;
-        EXPECT_EQ(c.config().profiles.at("Editor").name, "Editor");
-        EXPECT_EQ(c.editing(), "Editor");
+        EXPECT_EQ(c.settings().config().profiles.at("Editor").rules, expected) << editing;
+        EXPECT_EQ(c.settings().config().profiles.at("Editor").name, "Editor");
+        EXPECT_EQ(c.window().editing(), "Editor");
     }
 }
 
 TEST_F(TransferTest, AnApplicationWithAProfileIsOnlySelected) {
     Controller& c = make(mappings());
     dialogs.applicationAnswer = entry("share/applications/org.kde.dolphin.desktop");
-    c.profile(true);
-    EXPECT_EQ(c.editing(), "org.kde.dolphin");
-    EXPECT_EQ(c.message(), "This application already has a profile.");
-    EXPECT_EQ(c.config(), mappings());
+    c.settings().profile(true);
+    EXPECT_EQ(c.window().editing(), "org.kde.dolphin");
+    EXPECT_EQ(c.window().message(), "This application already has a profile.");
+    EXPECT_EQ(c.settings().config(), mappings());
     EXPECT_EQ(journal.only("save"), Strings{});
 }
 
@@ -310,17 +311,17 @@ TEST_F(TransferTest, TheProfileLimitIsTwoHundredFiftySix) {
         config.profiles["app" + std::to_string(config.profiles.size())] = Profile{"App", {}};
     Controller& c = make(config);
     dialogs.applicationAnswer = entry("First.desktop");
-    c.profile(false);
-    EXPECT_EQ(c.config().profiles.size(), 256u);
-    EXPECT_EQ(c.message(), "");
-    EXPECT_TRUE(c.config().valid());
+    c.settings().profile(false);
+    EXPECT_EQ(c.settings().config().profiles.size(), 256u);
+    EXPECT_EQ(c.window().message(), "");
+    EXPECT_TRUE(c.settings().config().valid());
 
     dialogs.applicationAnswer = entry("Second.desktop");
-    c.profile(false);
-    EXPECT_EQ(c.message(), "Profile limit reached.");
-    EXPECT_EQ(c.config().profiles.size(), 256u);
-    EXPECT_FALSE(c.config().profiles.contains("Second"));
-    EXPECT_EQ(c.editing(), "First");
+    c.settings().profile(false);
+    EXPECT_EQ(c.window().message(), "Profile limit reached.");
+    EXPECT_EQ(c.settings().config().profiles.size(), 256u);
+    EXPECT_FALSE(c.settings().config().profiles.contains("Second"));
+    EXPECT_EQ(c.window().editing(), "First");
 }
 
 TEST_F(TransferTest, WhatIsNoApplicationEntryIsIgnoredSilently) {
@@ -329,10 +330,10 @@ TEST_F(TransferTest, WhatIsNoApplicationEntryIsIgnoredSilently) {
          {entry("notes.txt"), entry("Link.desktop", "[Desktop Entry]\nType=Link\nURL=https://x\n"),
           entry("Plain.desktop", "Name=Plain\n"), file("Absent.desktop")}) {
         dialogs.applicationAnswer = path;
-        c.profile(false);
+        c.settings().profile(false);
     }
-    EXPECT_EQ(c.config(), mappings());
-    EXPECT_EQ(c.message(), "");
+    EXPECT_EQ(c.settings().config(), mappings());
+    EXPECT_EQ(c.window().message(), "");
 }
 
 TEST_F(TransferTest, DesktopEntryIdsFollowTheirApplicationsFolder) {

@@ -22,16 +22,16 @@ class MappingView : public ::testing::Test {
 protected:
     void SetUp() override {
         Controller& c = rig.running();
-        Config config = c.config();
+        Config config = c.settings().config();
         config.profiles.emplace(app, Profile{"Editor", {}});
         config.profiles.at("*").rules.emplace("3/Long press", twoChords());
-        c.setConfig(config);
+        c.settings().setConfig(config);
     }
 
     Controller& controller() { return *rig.controller; }
 
     QQuickItem* row(const char* trigger, const std::string& editing, int button = 3) {
-        controller().setEditing(QString::fromStdString(editing));
+        controller().window().setEditing(QString::fromStdString(editing));
         host = std::make_unique<ViewHost>(controller());
         QQuickItem* item = host->load(QStringLiteral("import Vostrel.App\nMapping { width: 420 }"),
                                       {{QStringLiteral("button"), button},
@@ -51,7 +51,7 @@ protected:
     }
 
     const std::map<std::string, Action>& rules(const std::string& profile) {
-        return controller().config().profiles.at(profile).rules;
+        return controller().settings().config().profiles.at(profile).rules;
     }
 
     ControllerRig rig;
@@ -78,33 +78,33 @@ TEST_F(MappingView, ApplicationInheritingAGlobalKeysActionShowsGlobeAndGlobalToo
 }
 
 TEST_F(MappingView, OriginalUntilAnotherTriggerIsRemapped) {
-    Config cleared = controller().config();
+    Config cleared = controller().settings().config();
     cleared.profiles.at("*").rules.clear();
-    controller().setConfig(cleared);
+    controller().settings().setConfig(cleared);
     ASSERT_TRUE(row("Single click", app));
     EXPECT_EQ(title(), QStringLiteral("Original"));
     EXPECT_EQ(tooltip(), QStringLiteral("Global · Unassigned"));
     EXPECT_TRUE(globe());
 
-    Config config = controller().config();
+    Config config = controller().settings().config();
     config.profiles.at(app).rules.emplace("3/Double click", Action::preset("Copy"));
-    controller().setConfig(config);
+    controller().settings().setConfig(config);
     EXPECT_EQ(title(), QStringLiteral("None"));
 }
 
 TEST_F(MappingView, NativeRuleIsNotRemapped) {
-    Config config = controller().config();
+    Config config = controller().settings().config();
     config.profiles.at("*").rules.clear();
     config.profiles.at(app).rules.emplace("3/Double click", Action::native());
-    controller().setConfig(config);
+    controller().settings().setConfig(config);
     ASSERT_TRUE(row("Single click", app));
     EXPECT_EQ(title(), QStringLiteral("Original"));
 }
 
 TEST_F(MappingView, ChoosingUseGlobalRemovesTheRuleAndFallsBack) {
-    Config config = controller().config();
+    Config config = controller().settings().config();
     config.profiles.at(app).rules.emplace("3/Long press", Action::disabled());
-    controller().setConfig(config);
+    controller().settings().setConfig(config);
     ASSERT_TRUE(row("Long press", app));
     EXPECT_FALSE(globe());
     EXPECT_EQ(title(), QStringLiteral("Disabled"));
@@ -124,10 +124,10 @@ TEST_F(MappingView, ChoosingUseGlobalRemovesTheRuleAndFallsBack) {
 // Each drag is a row of its own key: it shows and inherits the global rule as a tap does, and
 // its picker saves under its key and no other.
 TEST_F(MappingView, DragRowsShowAndSaveTheirOwnRule) {
-    Config config = controller().config();
+    Config config = controller().settings().config();
     for (const char* drag : {"3/Drag up", "3/Drag down", "3/Drag left", "3/Drag right"})
         config.profiles.at("*").rules.emplace(drag, twoChords());
-    controller().setConfig(config);
+    controller().settings().setConfig(config);
     for (const char* trigger : {"Drag up", "Drag down", "Drag left", "Drag right"}) {
         const std::string key = std::string("3/") + trigger;
         ASSERT_TRUE(row(trigger, app));
@@ -194,12 +194,12 @@ TEST_F(MappingView, PresetEntriesSaveTheirPreset) {
 TEST_F(MappingView, SaveAfterTheProfileWasDeletedChangesNothing) {
     ASSERT_TRUE(row("Single click", app));
     openPicker();
-    Config config = controller().config();
+    Config config = controller().settings().config();
     config.profiles.erase(app);
-    controller().setConfig(config);
-    const Config before = controller().config();
+    controller().settings().setConfig(config);
+    const Config before = controller().settings().config();
     ViewHost::press(host->find(QStringLiteral("disable")));
-    EXPECT_EQ(controller().config(), before);
+    EXPECT_EQ(controller().settings().config(), before);
 }
 
 TEST_F(MappingView, PushButtonIsLabelledForAccessibility) {
@@ -213,7 +213,7 @@ TEST_F(MappingView, PushButtonIsLabelledForAccessibility) {
 
 TEST_F(MappingView, EscapeOrAClickOutsideClosesWithoutSaving) {
     ASSERT_TRUE(row("Single click", app));
-    const Config before = controller().config();
+    const Config before = controller().settings().config();
     openPicker();
     QTest::keyClick(&host->window, Qt::Key_Escape);
     ViewHost::settle();
@@ -223,11 +223,11 @@ TEST_F(MappingView, EscapeOrAClickOutsideClosesWithoutSaving) {
     QTest::mouseClick(&host->window, Qt::LeftButton, {}, {5, 5});
     ViewHost::settle();
     EXPECT_FALSE(host->item->property("picking").toBool());
-    EXPECT_EQ(controller().config(), before);
+    EXPECT_EQ(controller().settings().config(), before);
 
     // Another edited profile closes it too.
     openPicker();
-    controller().setEditing(QStringLiteral("*"));
+    controller().window().setEditing(QStringLiteral("*"));
     ViewHost::settle();
     EXPECT_FALSE(host->item->property("picking").toBool());
     EXPECT_FALSE(globe());

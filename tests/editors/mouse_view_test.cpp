@@ -19,7 +19,7 @@ class MouseView : public ::testing::Test {
 protected:
     void SetUp() override {
         Controller& c = rig.running();
-        c.setShowing(true);
+        c.window().setShowing(true);
         host = std::make_unique<ViewHost>(c);
         ASSERT_TRUE(host->load(QStringLiteral("Mouse"))) << host->errors.toStdString();
     }
@@ -34,20 +34,20 @@ protected:
 };
 
 TEST_F(MouseView, SideKeysFollowTheSidesUpperIsTheSecond) {
-    ASSERT_EQ(controller().config().sides, (std::vector<std::int64_t>{3, 4}));
+    ASSERT_EQ(controller().settings().config().sides, (std::vector<std::int64_t>{3, 4}));
     click({14, 130});
-    EXPECT_EQ(controller().selected(), 4);
+    EXPECT_EQ(controller().window().selected(), 4);
     click({14, 188});
-    EXPECT_EQ(controller().selected(), 3);
+    EXPECT_EQ(controller().window().selected(), 3);
 
-    Config config = controller().config();
+    Config config = controller().settings().config();
     config.sides = {7, 5};
-    controller().setConfig(config);
+    controller().settings().setConfig(config);
     ViewHost::settle();
     click({14, 130});
-    EXPECT_EQ(controller().selected(), 5);
+    EXPECT_EQ(controller().window().selected(), 5);
     click({14, 188});
-    EXPECT_EQ(controller().selected(), 7);
+    EXPECT_EQ(controller().window().selected(), 7);
 }
 
 TEST_F(MouseView, ClicksSelectEachKeyByItsShape) {
@@ -56,15 +56,15 @@ TEST_F(MouseView, ClicksSelectEachKeyByItsShape) {
         int button;
     } cases[] = {{{57, 100}, 0}, {{171, 100}, 1}, {{114, 85}, 2}, {{114, 60}, 2}};
     for (const auto& c : cases) {
-        controller().setSelected(9);
+        controller().window().setSelected(9);
         click(c.at);
-        EXPECT_EQ(controller().selected(), c.button) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(controller().window().selected(), c.button) << c.at.x() << "," << c.at.y();
     }
     // Outside the shell (the box's top corner) and on the body below the keys nothing is hit.
-    controller().setSelected(9);
+    controller().window().setSelected(9);
     click({3, 3});
     click({114, 300});
-    EXPECT_EQ(controller().selected(), 9);
+    EXPECT_EQ(controller().window().selected(), 9);
 }
 
 TEST_F(MouseView, HoverPassesStraightFromKeyToKey) {
@@ -82,7 +82,7 @@ TEST_F(MouseView, HoverPassesStraightFromKeyToKey) {
 
 TEST_F(MouseView, PaintsByPressedSelectedHovered) {
     const QColor accent = host->item->property("accent").value<QColor>();
-    controller().setSelected(3);
+    controller().window().setSelected(3);
     rig.deliver(EngineMessage::button(3, true));
     rig.deliver(EngineMessage::button(4, true));
     ViewHost::settle();
@@ -118,7 +118,7 @@ TEST_F(MouseView, PaintsByPressedSelectedHovered) {
 }
 
 TEST_F(MouseView, MainKeysAreClippedToTheShellStrokeAndAll) {
-    controller().setSelected(0);
+    controller().window().setSelected(0);
     const QImage image = host->grab();
     // The selected key's accent stroke shows on its inner edge, beside the secondary key.
     EXPECT_LT(image.pixelColor(112, 130).red(), image.pixelColor(100, 130).red() - 40);

@@ -24,18 +24,18 @@ namespace vostrel::testing {
 // A controller on fakes, as the controller's own tests build it.
 struct ControllerRig : ControllerTest {
     void TestBody() override {}
+    using ControllerTest::accessibility;
     using ControllerTest::complete;
     using ControllerTest::controller;
     using ControllerTest::deliver;
     using ControllerTest::journal;
     using ControllerTest::make;
     using ControllerTest::running;
-    using ControllerTest::accessibility;
     using ControllerTest::workspace;
 };
 
 // One editor view in a window of its own, on the controller of a rig, which it reaches as the
-// program's views do: as App.controller.
+// program's views do: through App.
 class ViewHost {
 public:
     explicit ViewHost(Controller& controller) : app(controller) {

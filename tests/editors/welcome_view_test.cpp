@@ -14,7 +14,7 @@ protected:
         Controller& c = rig.make(config);
         c.applicationDidFinishLaunching();
         rig.complete();
-        c.setShowing(true);
+        c.window().setShowing(true);
         host = std::make_unique<ViewHost>(c);
         ASSERT_TRUE(host->load(QStringLiteral("Welcome"), {}, {800, 440}))
             << host->errors.toStdString();
@@ -44,15 +44,15 @@ TEST_F(WelcomeView, StepTitlesAndBack) {
     EXPECT_EQ(text("stepTitle"), QStringLiteral("Welcome to Vostrel"));
     EXPECT_FALSE(shown("back"));
     press("getStarted");
-    EXPECT_EQ(controller().step(), 1);
+    EXPECT_EQ(controller().window().step(), 1);
     EXPECT_EQ(text("stepTitle"), QStringLiteral("Check Input Access"));
     EXPECT_TRUE(shown("back"));
     press("back");
-    EXPECT_EQ(controller().step(), 0);
-    controller().setStep(2);
+    EXPECT_EQ(controller().window().step(), 0);
+    controller().window().setStep(2);
     ViewHost::settle();
     EXPECT_EQ(text("stepTitle"), QStringLiteral("Find the thumb buttons"));
-    controller().setStep(3);
+    controller().window().setStep(3);
     ViewHost::settle();
     EXPECT_EQ(text("stepTitle"), QStringLiteral("Choose your shortcuts"));
     EXPECT_TRUE(shown("step3"));
@@ -60,7 +60,7 @@ TEST_F(WelcomeView, StepTitlesAndBack) {
 }
 
 TEST_F(WelcomeView, PermissionStepContinuesOnlyWhenReady) {
-    controller().setStep(1);
+    controller().window().setStep(1);
     ViewHost::settle();
     QQuickItem* next = find("continuePermission");
     EXPECT_FALSE(next->isEnabled());
@@ -78,12 +78,12 @@ TEST_F(WelcomeView, PermissionStepContinuesOnlyWhenReady) {
     EXPECT_EQ(find("accessSymbol")->property("name").toString(),
               QStringLiteral("checkmark.circle.fill"));
     press("continuePermission");
-    EXPECT_EQ(controller().step(), 2);
+    EXPECT_EQ(controller().window().step(), 2);
 }
 
 TEST_F(WelcomeView, FindingCollectsRearThenFront) {
     rig.deliver(EngineMessage::status(true, true));
-    controller().setStep(2);
+    controller().window().setStep(2);
     ViewHost::settle();
     EXPECT_EQ(text("rear"), QStringLiteral("Waiting…"));
     EXPECT_EQ(text("front"), QStringLiteral("Waiting…"));
@@ -98,51 +98,51 @@ TEST_F(WelcomeView, FindingCollectsRearThenFront) {
     rig.deliver(EngineMessage::button(4, false));
     rig.deliver(EngineMessage::button(3, true));
     ViewHost::settle();
-    EXPECT_EQ(controller().found(), (QList<int>{4, 3}));
+    EXPECT_EQ(controller().detection().found(), (QList<int>{4, 3}));
     EXPECT_EQ(text("rear"), QStringLiteral("Button 5"));
     EXPECT_EQ(text("front"), QStringLiteral("Button 4"));
     EXPECT_TRUE(find("continueFinding")->isEnabled());
 
     press("continueFinding");
-    EXPECT_EQ(controller().config().sides, (std::vector<std::int64_t>{4, 3}));
-    EXPECT_EQ(controller().editing(), QStringLiteral("*"));
-    EXPECT_EQ(controller().step(), 3);
+    EXPECT_EQ(controller().settings().config().sides, (std::vector<std::int64_t>{4, 3}));
+    EXPECT_EQ(controller().window().editing(), QStringLiteral("*"));
+    EXPECT_EQ(controller().window().step(), 3);
 
     // Going back keeps what was found.
     press("back");
     EXPECT_EQ(text("rear"), QStringLiteral("Button 5"));
     press("tryAgain");
-    EXPECT_TRUE(controller().found().isEmpty());
+    EXPECT_TRUE(controller().detection().found().isEmpty());
     EXPECT_FALSE(find("continueFinding")->isEnabled());
 }
 
 TEST_F(WelcomeView, UseFourAndFiveThenContinueStoresThem) {
-    Config config = controller().config();
+    Config config = controller().settings().config();
     config.sides = {7, 8};
-    controller().setConfig(config);
-    controller().setStep(2);
+    controller().settings().setConfig(config);
+    controller().window().setStep(2);
     ViewHost::settle();
     press("useFourAndFive");
     EXPECT_EQ(text("rear"), QStringLiteral("Button 4"));
     EXPECT_EQ(text("front"), QStringLiteral("Button 5"));
     press("continueFinding");
-    EXPECT_EQ(controller().config().sides, (std::vector<std::int64_t>{3, 4}));
+    EXPECT_EQ(controller().settings().config().sides, (std::vector<std::int64_t>{3, 4}));
 }
 
 TEST_F(WelcomeView, ShortcutsStepUsesBackAndForwardAndFinishes) {
-    Config config = controller().config();
+    Config config = controller().settings().config();
     config.profiles.at("*").rules.emplace("5/Long press", Action::disabled());
-    controller().setConfig(config);
-    controller().setDetecting(true);
-    controller().setPage(QStringLiteral("About"));
-    controller().setStep(3);
+    controller().settings().setConfig(config);
+    controller().detection().setDetecting(true);
+    controller().window().setPage(QStringLiteral("About"));
+    controller().window().setStep(3);
     ViewHost::settle();
     EXPECT_TRUE(shown("mapping:3"));
     EXPECT_TRUE(shown("mapping:4"));
     EXPECT_EQ(find("mapping:3")->property("title").toString(), QStringLiteral("Original"));
 
     press("useBackAndForward");
-    const auto& rules = controller().config().profiles.at("*").rules;
+    const auto& rules = controller().settings().config().profiles.at("*").rules;
     EXPECT_EQ(rules.at("3/Single click"), Action::preset("Back"));
     EXPECT_EQ(rules.at("4/Single click"), Action::preset("Forward"));
     EXPECT_EQ(rules.at("5/Long press"), Action::disabled());
@@ -151,17 +151,17 @@ TEST_F(WelcomeView, ShortcutsStepUsesBackAndForwardAndFinishes) {
     EXPECT_EQ(find("mapping:4")->property("title").toString(), QStringLiteral("Forward"));
     EXPECT_FALSE(find("mapping:3")->property("inherit").toBool());
 
-    controller().setSelected(1);
+    controller().window().setSelected(1);
     press("finishSetup");
-    EXPECT_TRUE(controller().config().setup);
-    EXPECT_EQ(controller().selected(), 3);
-    EXPECT_EQ(controller().page(), QStringLiteral("Mouse"));
-    EXPECT_FALSE(controller().detecting());
+    EXPECT_TRUE(controller().settings().config().setup);
+    EXPECT_EQ(controller().window().selected(), 3);
+    EXPECT_EQ(controller().window().page(), QStringLiteral("Mouse"));
+    EXPECT_FALSE(controller().detection().detecting());
 }
 
 TEST_F(WelcomeView, AccessWhenTheListenerFails) {
     rig.deliver(EngineMessage::status(true, false));
-    controller().setStep(1);
+    controller().window().setStep(1);
     ViewHost::settle();
     EXPECT_EQ(text("accessStatus"),
               QStringLiteral("Input access granted · Mouse listener unavailable"));
@@ -174,7 +174,7 @@ TEST_F(WelcomeView, AccessWhenTheListenerFails) {
 
 TEST_F(WelcomeView, AccessSaysWhyApplicationProfilesDoNotApply) {
     rig.deliver(EngineMessage::status(true, true));
-    controller().setStep(1);
+    controller().window().setStep(1);
     ViewHost::settle();
     EXPECT_FALSE(shown("profilesProblem"));
     rig.workspace.why = "Hyprland closed its event socket.";
@@ -187,14 +187,16 @@ TEST_F(WelcomeView, AccessSaysWhyApplicationProfilesDoNotApply) {
 }
 
 TEST_F(WelcomeView, OnWaylandTheStepSpeaksOfTheBrokerAndGivesEachCommandWhole) {
-    rig.accessibility.session = "On Wayland Vostrel Mouse takes the mice from the kernel’s input "
-                                "devices. Check Again verifies access.";
+    rig.accessibility.session =
+        "On Wayland Vostrel Mouse takes the mice from the kernel’s input "
+        "devices. Check Again verifies access.";
     rig.accessibility.missing = "Vostrel Mouse may open the mice only through its input broker.";
     const std::string path =
         "/home/ann/a long folder name/vostrel/build/Vostrel.app/Contents/Helpers/vostrel-input";
-    rig.accessibility.fixes = {"sudo chown root:input '" + path + "'", "sudo chmod 2755 '" + path + "'"};
+    rig.accessibility.fixes = {"sudo chown root:input '" + path + "'",
+                               "sudo chmod 2755 '" + path + "'"};
     rig.deliver(EngineMessage::status(false, false));
-    controller().setStep(1);
+    controller().window().setStep(1);
     // The view as it opens on that session.
     host = std::make_unique<ViewHost>(controller());
     ASSERT_TRUE(host->load(QStringLiteral("Welcome"), {}, {800, 440}));
@@ -224,7 +226,7 @@ TEST_F(WelcomeView, OnWaylandTheStepSpeaksOfTheBrokerAndGivesEachCommandWhole) {
 
 TEST_F(WelcomeView, AccessDeniedHintAndCommands) {
     rig.deliver(EngineMessage::status(false, true));
-    controller().setStep(1);
+    controller().window().setStep(1);
     ViewHost::settle();
     EXPECT_EQ(text("accessStatus"), QStringLiteral("Vostrel Mouse has no input access"));
     EXPECT_EQ(text("accessHint"),
@@ -245,11 +247,11 @@ namespace {
 
 // A title that fits in the row's room is shown whole.
 TEST_F(WelcomeView, ShortcutTitlesWithRoomToSpareAreNotCut) {
-    Config config = controller().config();
+    Config config = controller().settings().config();
     config.profiles.at("*").rules["3/Single click"] = Action::preset("Show desktop");
     config.profiles.at("*").rules["4/Single click"] = Action::preset("Application windows");
-    controller().setConfig(config);
-    controller().setStep(3);
+    controller().settings().setConfig(config);
+    controller().window().setStep(3);
     ViewHost::settle();
     // Through the item tree: rows the step replaced wait for deletion outside the scene.
     int seen = 0;
@@ -281,38 +283,38 @@ TEST_F(WelcomeView, ReturnPressesEachStepsMainCommand) {
     };
     EXPECT_TRUE(focusedOn("getStarted"));
     host->key(Qt::Key_Return, Qt::NoModifier, 36, QStringLiteral("\r"));
-    EXPECT_EQ(controller().step(), 1);
+    EXPECT_EQ(controller().window().step(), 1);
     // Continue waits for access, then takes the focus.
     host->key(Qt::Key_Return, Qt::NoModifier, 36, QStringLiteral("\r"));
-    EXPECT_EQ(controller().step(), 1);
+    EXPECT_EQ(controller().window().step(), 1);
     rig.deliver(EngineMessage::status(true, true));
     EXPECT_TRUE(focusedOn("continuePermission"));
     host->key(Qt::Key_Return, Qt::NoModifier, 36, QStringLiteral("\r"));
-    EXPECT_EQ(controller().step(), 2);
+    EXPECT_EQ(controller().window().step(), 2);
     // With the focus on another button Return presses that one.
     find("useFourAndFive")->forceActiveFocus(Qt::TabFocusReason);
     host->key(Qt::Key_Return, Qt::NoModifier, 36, QStringLiteral("\r"));
-    EXPECT_EQ(controller().found(), (QList<int>{3, 4}));
-    EXPECT_EQ(controller().step(), 2);
+    EXPECT_EQ(controller().detection().found(), (QList<int>{3, 4}));
+    EXPECT_EQ(controller().window().step(), 2);
     // On the Back link it goes back.
     find("back")->forceActiveFocus(Qt::TabFocusReason);
     host->key(Qt::Key_Enter, Qt::KeypadModifier, 104, QStringLiteral("\r"));
-    EXPECT_EQ(controller().step(), 1);
+    EXPECT_EQ(controller().window().step(), 1);
     ViewHost::press(find("continuePermission"));
     // Focus elsewhere in the step: Return presses the main command.
     find("rear")->forceActiveFocus();
     host->key(Qt::Key_Return, Qt::NoModifier, 36, QStringLiteral("\r"));
-    EXPECT_EQ(controller().step(), 3);
+    EXPECT_EQ(controller().window().step(), 3);
     EXPECT_TRUE(focusedOn("finishSetup"));
     host->key(Qt::Key_Return, Qt::NoModifier, 36, QStringLiteral("\r"));
-    EXPECT_TRUE(controller().config().setup);
+    EXPECT_TRUE(controller().settings().config().setup);
 }
 
 // The drawing lights the key the step asks for, the rear (lower) one first, not the button
 // pressed last.
 TEST_F(WelcomeView, TheDrawingLightsTheThumbButtonTheStepAsksFor) {
     rig.deliver(EngineMessage::status(true, true));
-    controller().setStep(2);
+    controller().window().setStep(2);
     ViewHost::settle();
     const auto selected = [&](const char* key) { return find(key)->property("selected").toBool(); };
     EXPECT_TRUE(selected("lowerSide"));
@@ -327,7 +329,7 @@ TEST_F(WelcomeView, TheDrawingLightsTheThumbButtonTheStepAsksFor) {
     ViewHost::settle();
     // Both found: the drawing shows the selection again.
     EXPECT_FALSE(selected("lowerSide") && selected("upperSide"));
-    controller().setStep(3);
+    controller().window().setStep(3);
     ViewHost::settle();
     EXPECT_FALSE(selected("key0"));
 }

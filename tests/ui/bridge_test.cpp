@@ -10,7 +10,7 @@
 namespace vostrel::testing {
 namespace {
 
-using Access = Controller::AccessState;
+using Access = EngineSupervisor::AccessState;
 
 struct StatusCase {
     const char* name;
@@ -71,10 +71,10 @@ protected:
 };
 
 TEST_F(BridgeTest, SingleClickRowAlwaysOthersOnlyWhenTheyDoSomething) {
-    Config config = program.controller->config();
+    Config config = program.controller->settings().config();
     config.profiles.at("*").rules["4/Double click"] = Action::preset("Copy");
     config.profiles.at("*").rules["3/Long press"] = Action::native();
-    program.controller->setConfig(config);
+    program.controller->settings().setConfig(config);
 
     EXPECT_EQ(triggers(4), QStringList({"Single click", "Double click"}));
     // A native rule is not a mapping: no row for it.
@@ -86,30 +86,30 @@ TEST_F(BridgeTest, SingleClickRowAlwaysOthersOnlyWhenTheyDoSomething) {
 }
 
 TEST_F(BridgeTest, SectionsFollowTheEditedProfileWithGlobalFallback) {
-    Config config = program.controller->config();
+    Config config = program.controller->settings().config();
     config.profiles.at("*").rules["4/Long press"] = Action::preset("Copy");
     config.profiles["org.mozilla.firefox"] =
         Profile{"Firefox", {{"4/Click and hold", Action::disabled()}}};
-    program.controller->setConfig(config);
+    program.controller->settings().setConfig(config);
     EXPECT_EQ(triggers(4), QStringList({"Single click", "Long press"}));
-    program.controller->setEditing("org.mozilla.firefox");
+    program.controller->window().setEditing("org.mozilla.firefox");
     EXPECT_EQ(triggers(4), QStringList({"Single click", "Long press", "Click and hold"}));
 }
 
 TEST_F(BridgeTest, MappedDragsAreListedUnderTheTaps) {
-    Config config = program.controller->config();
+    Config config = program.controller->settings().config();
     config.profiles.at("*").rules["4/Drag right"] = Action::preset("Forward");
     config.profiles.at("*").rules["4/Drag up"] = Action::preset("Copy");
     config.profiles.at("*").rules["4/Long press"] = Action::preset("Paste");
     config.profiles.at("*").rules["3/Drag down"] = Action::preset("Copy");
     config.profiles["org.mozilla.firefox"] =
         Profile{"Firefox", {{"3/Drag down", Action::native()}, {"3/Drag left", Action::disabled()}}};
-    program.controller->setConfig(config);
+    program.controller->settings().setConfig(config);
     EXPECT_EQ(triggers(4),
               QStringList({"Single click", "Long press", "Drag up", "Drag right"}));
     EXPECT_EQ(triggers(3), QStringList({"Single click", "Drag down"}));
     // The application's native drag hides the global one; its disabled one is a mapping.
-    program.controller->setEditing("org.mozilla.firefox");
+    program.controller->window().setEditing("org.mozilla.firefox");
     EXPECT_EQ(triggers(3), QStringList({"Single click", "Drag left"}));
     EXPECT_EQ(triggers(4),
               QStringList({"Single click", "Long press", "Drag up", "Drag right"}));
@@ -122,9 +122,9 @@ TEST_F(BridgeTest, TheMousePageHasARowForEachTapThenEachDrag) {
 }
 
 TEST_F(BridgeTest, ButtonsFromRulesGetSections) {
-    Config config = program.controller->config();
+    Config config = program.controller->settings().config();
     config.profiles.at("*").rules["9/Single click"] = Action::preset("Copy");
-    program.controller->setConfig(config);
+    program.controller->settings().setConfig(config);
     EXPECT_EQ(section(9).value("name").toString(), "Button 10");
     const QVariantList choices = app.buttonChoices();
     ASSERT_FALSE(choices.isEmpty());
@@ -140,9 +140,9 @@ TEST_F(BridgeTest, TimingStaysOnItsStepsAndInItsRanges) {
                          Case{0.333, 0.33, 0.33}}) {
         app.setDuration(c.in);
         app.setInterval(c.in);
-        EXPECT_DOUBLE_EQ(program.controller->config().duration, c.duration) << c.in;
-        EXPECT_DOUBLE_EQ(program.controller->config().interval, c.interval) << c.in;
-        EXPECT_TRUE(program.controller->config().valid());
+        EXPECT_DOUBLE_EQ(program.controller->settings().config().duration, c.duration) << c.in;
+        EXPECT_DOUBLE_EQ(program.controller->settings().config().interval, c.interval) << c.in;
+        EXPECT_TRUE(program.controller->settings().config().valid());
     }
 }
 
@@ -155,9 +155,9 @@ TEST_F(BridgeTest, DistanceStaysWholeAndInItsRange) {
                          Case{150.2, 150}, Case{1e300, 150},
                          Case{std::numeric_limits<double>::quiet_NaN(), 10}}) {
         app.setDistance(c.in);
-        EXPECT_EQ(program.controller->config().distance, c.distance) << c.in;
+        EXPECT_EQ(program.controller->settings().config().distance, c.distance) << c.in;
         EXPECT_EQ(app.distance(), c.distance) << c.in;
-        EXPECT_TRUE(program.controller->config().valid());
+        EXPECT_TRUE(program.controller->settings().config().valid());
     }
     program.journal.take();
     app.setDistance(90);
@@ -168,7 +168,7 @@ TEST_F(BridgeTest, DistanceStaysWholeAndInItsRange) {
 TEST_F(BridgeTest, EachEditIsOneSavedAssignment) {
     program.journal.take();
     app.setDock(false);
-    EXPECT_FALSE(program.controller->config().dock);
+    EXPECT_FALSE(program.controller->settings().config().dock);
     const auto entries = program.journal.take();
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "save settings"), 1);
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "dock accessory"), 1);
@@ -181,27 +181,27 @@ TEST_F(BridgeTest, AnEmptyConfirmationDoesNothing) {
 }
 
 TEST_F(BridgeTest, DeletingTheGlobalProfileIsSkipped) {
-    const Config before = program.controller->config();
+    const Config before = program.controller->settings().config();
     program.journal.take();
     app.confirm(AppBridge::Command::DeleteProfile);
-    EXPECT_EQ(program.controller->config(), before);
+    EXPECT_EQ(program.controller->settings().config(), before);
     EXPECT_TRUE(program.journal.only("save").empty());
 }
 
 TEST_F(BridgeTest, ResettingAMissingProfileStillAssigns) {
-    program.controller->setEditing("org.example.none");
-    const Config before = program.controller->config();
+    program.controller->window().setEditing("org.example.none");
+    const Config before = program.controller->settings().config();
     program.journal.take();
     app.confirm(AppBridge::Command::ResetProfile);
-    EXPECT_EQ(program.controller->config(), before);
+    EXPECT_EQ(program.controller->settings().config(), before);
     EXPECT_EQ(program.journal.only("save settings").size(), 1u);
 }
 
 TEST_F(BridgeTest, ProfilesInAscendingKeyOrder) {
-    Config config = program.controller->config();
+    Config config = program.controller->settings().config();
     config.profiles["com.b"] = Profile{"Zed", {}};
     config.profiles["com.a"] = Profile{"Why", {}};
-    program.controller->setConfig(config);
+    program.controller->settings().setConfig(config);
     QStringList keys;
     for (const auto& entry : app.profiles()) keys << entry.toMap().value("key").toString();
     EXPECT_EQ(keys, QStringList({"*", "com.a", "com.b"}));

@@ -48,9 +48,9 @@ private:
 TEST_P(ContrastTest, EveryPageAndThePicker) {
     start(screenshots::sampleConfig());
     QQuickWindow* window = openSettings();
-    controller().setEditing("org.mozilla.firefox");
+    controller().window().setEditing("org.mozilla.firefox");
     everyPage(controller(), [&](const std::string& page) { expectReadable(window, page); });
-    controller().setPage("Mouse");
+    controller().window().setPage("Mouse");
     settle(window);
     QQuickItem* push = item(window, "mappingButton");
     ASSERT_NE(push, nullptr);
@@ -66,7 +66,7 @@ TEST_P(ContrastTest, EveryWalkthroughStep) {
     start(config);
     QQuickWindow* window = openSettings();
     for (int step = 0; step < 4; ++step) {
-        controller().setStep(step);
+        controller().window().setStep(step);
         expectReadable(window, "step " + std::to_string(step));
     }
 }

@@ -14,15 +14,15 @@ template <class Check>
 void everyPage(Controller& controller, Check check) {
     for (const char* page :
          {"Mouse", "Button Mappings", "Gestures", "Application Profiles", "General", "About"}) {
-        controller.setPage(page);
-        controller.setSelected(3);
+        controller.window().setPage(page);
+        controller.window().setSelected(3);
         check(std::string(page));
     }
     // The detection banner takes room above the page.
-    controller.setPage("Mouse");
-    controller.setDetecting(true);
+    controller.window().setPage("Mouse");
+    controller.detection().setDetecting(true);
     check(std::string("Mouse while detecting"));
-    controller.setDetecting(false);
+    controller.detection().setDetecting(false);
 }
 
 // The mapping row an item of it belongs to (the item that opens its picker), or null.

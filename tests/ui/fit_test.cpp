@@ -59,7 +59,7 @@ TEST_F(FitTest, EveryPageIsReachedAtEverySize) {
         everyPage(controller(), [&](const std::string& state) { expectReachable(window, state); });
         program->status(false, false);
         for (const char* page : {"Mouse", "General"}) {
-            controller().setPage(page);
+            controller().window().setPage(page);
             expectReachable(window, std::string(page) + " without access");
         }
         program->activate();
@@ -74,7 +74,7 @@ TEST_F(FitTest, EveryWalkthroughStepIsReachedAtEverySize) {
     for (const QSize size : sizes(window)) {
         window->resize(size);
         for (int step = 0; step < 4; ++step) {
-            controller().setStep(step);
+            controller().window().setStep(step);
             expectReachable(window, "step " + std::to_string(step));
         }
     }
@@ -86,8 +86,8 @@ TEST_F(FitTest, ThePickerIsReachedAtEverySize) {
     for (const QSize size : sizes(window)) {
         window->resize(size);
         for (const char* page : {"Mouse", "Button Mappings"}) {
-            controller().setPage(page);
-            controller().setSelected(3);
+            controller().window().setPage(page);
+            controller().window().setSelected(3);
             settle(window);
             QQuickItem* row =
                 item(window, page == std::string("Mouse") ? "mappingButton" : "row:3/Single click");

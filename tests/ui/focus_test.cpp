@@ -20,12 +20,12 @@ TEST_F(FocusTest, DialogsOpenOnTheirDefaultButton) {
         QQuickItem* button = item(window, name);
         return button && button->hasActiveFocus() && button->property("visualFocus").toBool();
     };
-    controller().setMessage("Profile limit reached.");
+    controller().window().setMessage("Profile limit reached.");
     EXPECT_TRUE(focusedOn("messageOk"));
-    controller().setMessage("");
+    controller().window().setMessage("");
 
-    controller().setPage("Application Profiles");
-    controller().setEditing("org.mozilla.firefox");
+    controller().window().setPage("Application Profiles");
+    controller().window().setEditing("org.mozilla.firefox");
     settle(window);
     click(window, "deleteProfile");
     EXPECT_TRUE(focusedOn("confirmAction"));

@@ -72,16 +72,16 @@ TEST_F(LinuxWords, EveryPageEditorAndStateSpeaksLinux) {
     QQuickWindow* window = openSettings();
     for (const char* page :
          {"Mouse", "Button Mappings", "Gestures", "Application Profiles", "General", "About"}) {
-        controller().setPage(QString::fromLatin1(page));
+        controller().window().setPage(QString::fromLatin1(page));
         look(window);
     }
     // Detection lines and the picker of a mapping row.
-    controller().setDetecting(true);
+    controller().detection().setDetecting(true);
     program->deliver(EngineMessage::button(3, true));
-    controller().setPage(QStringLiteral("Mouse"));
-    controller().setSelected(3);
+    controller().window().setPage(QStringLiteral("Mouse"));
+    controller().window().setSelected(3);
     look(window);
-    controller().setDetecting(false);
+    controller().detection().setDetecting(false);
     QObject* row = firstRow(window->contentItem());
     ASSERT_NE(row, nullptr);
     row->setProperty("picking", true);
@@ -89,8 +89,8 @@ TEST_F(LinuxWords, EveryPageEditorAndStateSpeaksLinux) {
     row->setProperty("picking", false);
     // A confirmed Space switch, the tray panel, every access state.
     program->deliver(EngineMessage::spaceRequested(123));
-    controller().spaceChanged();
-    controller().setPage(QStringLiteral("General"));
+    controller().detection().spaceChanged();
+    controller().window().setPage(QStringLiteral("General"));
     look(window);
     look(openTray());
     for (const auto& [trusted, listening] : {std::pair{false, true}, std::pair{true, false}}) {
@@ -115,12 +115,12 @@ TEST_F(LinuxWords, EveryWalkthroughStepSpeaksLinux) {
     program->status(false, true);
     QQuickWindow* window = openSettings();
     for (int step = 0; step < 4; ++step) {
-        controller().setStep(step);
+        controller().window().setStep(step);
         if (step == 2) program->deliver(EngineMessage::button(3, true));
         look(window);
     }
     program->activate();
-    controller().setStep(1);
+    controller().window().setStep(1);
     look(window);
     expectLinuxWords();
 }

@@ -119,7 +119,7 @@ TEST_F(NoticesTest, FailuresThePauseAndAStoppedEngineReachTheDesktop) {
     program.deliver(EngineMessage::paused());
     ASSERT_TRUE(eventually([&] { return server.bodies.size() == 3; }));
     EXPECT_EQ(server.bodies.back(), DesktopNotices::pausedText());
-    EXPECT_FALSE(program.controller->config().enabled);
+    EXPECT_FALSE(program.controller->settings().config().enabled);
 
     program.processes.exit(engineProcess);
     program.scheduler.drain();
@@ -127,7 +127,7 @@ TEST_F(NoticesTest, FailuresThePauseAndAStoppedEngineReachTheDesktop) {
     EXPECT_EQ(server.bodies.back(),
               QStringLiteral("Vostrel Mouse stopped. Click Check Again to restart it."));
     // The window's alert still has it when the window next opens.
-    EXPECT_EQ(program.controller->message(),
+    EXPECT_EQ(program.controller->window().message(),
               QStringLiteral("Vostrel Mouse stopped. Click Check Again to restart it."));
 }
 
@@ -146,8 +146,8 @@ TEST_F(NoticesTest, WhileTheWindowIsShownItsAlertIsEnough) {
 TEST_F(NoticesTest, ThePauseIsSaidInTheShownWindow) {
     windowShown = true;
     program.deliver(EngineMessage::paused());
-    EXPECT_FALSE(program.controller->config().enabled);
-    EXPECT_EQ(program.controller->message(), DesktopNotices::pausedText());
+    EXPECT_FALSE(program.controller->settings().config().enabled);
+    EXPECT_EQ(program.controller->window().message(), DesktopNotices::pausedText());
 }
 
 // Without a notification server nothing is shown and nothing waits or fails.
@@ -157,7 +157,7 @@ TEST_F(NoticesTest, WithoutAServerNothingHappens) {
     took.start();
     program.deliver(EngineMessage::error("Nobody listens."));
     EXPECT_LT(took.elapsed(), 1000);
-    EXPECT_EQ(program.controller->message(), QStringLiteral("Nobody listens."));
+    EXPECT_EQ(program.controller->window().message(), QStringLiteral("Nobody listens."));
 }
 
 }  // namespace

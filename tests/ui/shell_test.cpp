@@ -22,7 +22,7 @@ TEST_F(ShellTest, WithoutATrayTheSettingsWindowOpensAtStart) {
     ASSERT_NE(window, nullptr);
     settle(window);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(controller().showing());
+    EXPECT_TRUE(controller().window().showing());
 }
 
 // Without a tray the window is the only way in: it offers the quit command, and closing it
@@ -150,7 +150,7 @@ TEST_F(ShellTest, ShowOpensTheWindowOnThePageAndHidesThePanel) {
     Shell shell(controller(), *views);
     QQuickWindow* tray = openTray();
     click(tray, "trayMappings");
-    EXPECT_EQ(controller().page(), "Button Mappings");
+    EXPECT_EQ(controller().window().page(), "Button Mappings");
     EXPECT_TRUE(views->settingsWindow()->isVisible());
     EXPECT_FALSE(tray->isVisible());
 
@@ -160,13 +160,13 @@ TEST_F(ShellTest, ShowOpensTheWindowOnThePageAndHidesThePanel) {
     window->close();
     settle(nullptr);
     EXPECT_TRUE(window.isNull()) << "the closed window was kept";
-    EXPECT_FALSE(controller().showing());
+    EXPECT_FALSE(controller().window().showing());
     click(openTray(), "traySettings");
     QQuickWindow* again = views->settingsWindow();
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->isVisible());
-    EXPECT_TRUE(controller().showing());
-    EXPECT_EQ(controller().page(), "Mouse");
+    EXPECT_TRUE(controller().window().showing());
+    EXPECT_EQ(controller().window().page(), "Mouse");
 }
 
 TEST_F(ShellTest, PanelShortcutsOpenSettingsAndQuit) {

@@ -54,18 +54,18 @@ TEST_F(TrayStatusTest, PausedThenTheProfileInEffect) {
     EXPECT_TRUE(enabled(tray, "trayDetect"));
 
     click(tray, "trayEnabled");
-    EXPECT_TRUE(controller().config().enabled);
+    EXPECT_TRUE(controller().settings().config().enabled);
     EXPECT_EQ(text(tray, "trayStatus"), "All Applications");
 
     program->workspace.front = "org.mozilla.firefox";
-    controller().refresh();
+    controller().engine().refresh();
     settle(tray);
     EXPECT_EQ(text(tray, "trayStatus"), "Firefox");
 }
 
 TEST_F(TrayStatusTest, DetectionButtonTurnsDetectionOnAndOpensTheMousePage) {
     start(withFirefox());
-    controller().setPage("About");
+    controller().window().setPage("About");
     QQuickWindow* tray = openTray();
     QString shownPage;
     QObject::connect(&views->app(), &AppBridge::showRequested,
@@ -73,9 +73,9 @@ TEST_F(TrayStatusTest, DetectionButtonTurnsDetectionOnAndOpensTheMousePage) {
 
     EXPECT_EQ(text(tray, "trayDetect"), "Detect Buttons…");
     click(tray, "trayDetect");
-    EXPECT_TRUE(controller().detecting());
+    EXPECT_TRUE(controller().detection().detecting());
     EXPECT_EQ(shownPage, "Mouse");
-    EXPECT_EQ(controller().page(), "Mouse");
+    EXPECT_EQ(controller().window().page(), "Mouse");
     EXPECT_EQ(text(tray, "trayStatus"), "Detecting buttons");
     EXPECT_EQ(text(tray, "trayDetect"), "Stop Detecting");
 }
@@ -84,20 +84,20 @@ TEST_F(TrayStatusTest, LaunchAtLoginSwitchRegistersTheLoginItem) {
     start(withFirefox());
     QQuickWindow* tray = openTray();
     click(tray, "trayLaunchSwitch");
-    EXPECT_TRUE(controller().launch());
+    EXPECT_TRUE(controller().settings().launch());
     EXPECT_TRUE(find(tray, "trayLaunchSwitch")->property("checked").toBool());
     // Approval needed: the switch stays off, as the login item really is.
     click(tray, "trayLaunchSwitch");
     program->loginItem.afterEnable = LoginItem::Status::requiresApproval;
     click(tray, "trayLaunchSwitch");
-    EXPECT_FALSE(controller().launch());
+    EXPECT_FALSE(controller().settings().launch());
     EXPECT_FALSE(find(tray, "trayLaunchSwitch")->property("checked").toBool());
 }
 
 TEST_F(TrayStatusTest, OpeningThePanelIsTheShellsJobButRefreshSendsCheck) {
     start(withFirefox());
     program->journal.take();
-    controller().refresh();
+    controller().engine().refresh();
     EXPECT_THAT(program->journal.only("send "), ElementsAre("send check"));
 }
 
@@ -107,14 +107,14 @@ TEST_F(SettingsWindowTest, WalkthroughUntilSetupThenSidebar) {
     Config config;
     config.setup = false;
     start(config);
-    controller().setPage("General");
+    controller().window().setPage("General");
     QQuickWindow* window = openSettings();
     EXPECT_FALSE(shown(window, "settingsLayout"));
     EXPECT_TRUE(item(window, "welcome")->isVisible());
 
-    Config done = controller().config();
+    Config done = controller().settings().config();
     done.setup = true;
-    controller().setConfig(done);
+    controller().settings().setConfig(done);
     settle(window);
     EXPECT_TRUE(shown(window, "settingsLayout"));
     EXPECT_FALSE(item(window, "welcome")->isVisible());
@@ -123,14 +123,14 @@ TEST_F(SettingsWindowTest, WalkthroughUntilSetupThenSidebar) {
 TEST_F(SettingsWindowTest, ShowingFollowsTheWindowAndClosingEndsDetection) {
     start(withFirefox());
     QQuickWindow* window = openSettings();
-    EXPECT_TRUE(controller().showing());
-    controller().setDetecting(true);
+    EXPECT_TRUE(controller().window().showing());
+    controller().detection().setDetecting(true);
     program->journal.take();
 
     window->close();
     settle(nullptr);
-    EXPECT_FALSE(controller().showing());
-    EXPECT_FALSE(controller().detecting());
+    EXPECT_FALSE(controller().window().showing());
+    EXPECT_FALSE(controller().detection().detecting());
     // Closing ends detection, and so does disappearing, after telling the engine.
     EXPECT_THAT(program->journal.only("send "),
                 ElementsAre("send detect(false)", "send reset", "send visible(false)",
@@ -141,9 +141,9 @@ TEST_F(SettingsWindowTest, SidebarSelectsThePageAndFollowsIt) {
     start(withFirefox());
     QQuickWindow* window = openSettings();
     click(window, "page:Gestures");
-    EXPECT_EQ(controller().page(), "Gestures");
+    EXPECT_EQ(controller().window().page(), "Gestures");
     EXPECT_TRUE(shown(window, "timingSection"));
-    controller().setPage("About");
+    controller().window().setPage("About");
     settle(window);
     EXPECT_EQ(item(window, "sidebarList")->property("currentIndex").toInt(), 5);
     EXPECT_TRUE(shown(window, "aboutSection"));
@@ -152,7 +152,7 @@ TEST_F(SettingsWindowTest, SidebarSelectsThePageAndFollowsIt) {
 
 TEST_F(SettingsWindowTest, SidebarToggleAndGeneralSwitchAlwaysAgree) {
     start(withFirefox());
-    controller().setPage("General");
+    controller().window().setPage("General");
     QQuickWindow* window = openSettings();
     auto sidebar = [&] { return find(window, "sidebarEnabled")->property("checked").toBool(); };
     auto general = [&] {
@@ -162,12 +162,12 @@ TEST_F(SettingsWindowTest, SidebarToggleAndGeneralSwitchAlwaysAgree) {
     ASSERT_TRUE(general());
 
     click(window, "sidebarEnabled");
-    EXPECT_FALSE(controller().config().enabled);
+    EXPECT_FALSE(controller().settings().config().enabled);
     EXPECT_FALSE(sidebar());
     EXPECT_FALSE(general());
 
     click(window, "enableRemappingSwitch");
-    EXPECT_TRUE(controller().config().enabled);
+    EXPECT_TRUE(controller().settings().config().enabled);
     EXPECT_TRUE(sidebar());
     EXPECT_TRUE(general());
 
@@ -190,11 +190,11 @@ TEST_F(SettingsWindowTest, DetectionButtonNeedsAReadyEngine) {
     EXPECT_TRUE(enabled(window, "barDetect"));
     EXPECT_FALSE(shown(window, "accessBar"));
     click(window, "barDetect");
-    EXPECT_TRUE(controller().detecting());
+    EXPECT_TRUE(controller().detection().detecting());
     EXPECT_TRUE(shown(window, "detectionBanner"));
     EXPECT_EQ(text(window, "barDetect"), "Stop Detecting");
     click(window, "bannerStop");
-    EXPECT_FALSE(controller().detecting());
+    EXPECT_FALSE(controller().detection().detecting());
     EXPECT_FALSE(shown(window, "detectionBanner"));
 }
 
@@ -203,13 +203,13 @@ TEST_F(SettingsWindowTest, MessageAlertShowsAndOkClearsIt) {
     QQuickWindow* window = openSettings();
     EXPECT_FALSE(find(window, "messageAlert")->property("visible").toBool());
 
-    controller().setMessage("Profile limit reached.");
+    controller().window().setMessage("Profile limit reached.");
     settle(window);
     EXPECT_TRUE(find(window, "messageAlert")->property("visible").toBool());
     EXPECT_EQ(text(window, "messageText"), "Profile limit reached.");
 
     click(window, "messageOk");
-    EXPECT_EQ(controller().message(), "");
+    EXPECT_EQ(controller().window().message(), "");
     EXPECT_FALSE(find(window, "messageAlert")->property("visible").toBool());
 }
 
@@ -245,10 +245,10 @@ TEST_F(SettingsWindowTest, MainCommandsAreOnePushButtonFilledWithTheAccent) {
     // The test palette's accent, too light for white text, and one dark enough as it is.
     for (const QPalette& palette : {before, deep}) {
         QGuiApplication::setPalette(palette);
-        controller().setMessage("");
+        controller().window().setMessage("");
         settle(window);
         expectAccent(fill("getStarted"));
-        controller().setMessage("Profile limit reached.");
+        controller().window().setMessage("Profile limit reached.");
         settle(window);
         expectAccent(fill("messageOk"));
     }
@@ -260,7 +260,7 @@ TEST_F(SettingsWindowTest, PrimaryButtonShowsOnlyItsNote) {
     QQuickWindow* window = openSettings();
     EXPECT_TRUE(shown(window, "mappingRows"));
     EXPECT_FALSE(shown(window, "primaryNote"));
-    controller().setSelected(0);
+    controller().window().setSelected(0);
     settle(window);
     EXPECT_FALSE(shown(window, "mappingRows"));
     EXPECT_FALSE(shown(window, "restoreButton"));
@@ -274,7 +274,7 @@ TEST_F(SettingsWindowTest, DragRowsComeUnderTheTaps) {
     config.profiles.at("*").rules["3/Drag left"] =
         Action::keys({Chord{40, Chord::command | Chord::shift, "⇧⌘K"}});
     start(config);
-    controller().setSelected(3);
+    controller().window().setSelected(3);
     QQuickWindow* window = openSettings();
     qreal above = -1;
     for (const char* trigger : {"Single click", "Double click", "Long press", "Click and hold",
@@ -301,7 +301,7 @@ TEST_F(SettingsWindowTest, DragRowsComeUnderTheTaps) {
     EXPECT_TRUE(dragLeft->property("picking").toBool());
     dragLeft->setProperty("picking", false);
 
-    controller().setPage("Button Mappings");
+    controller().window().setPage("Button Mappings");
     settle(window);
     EXPECT_TRUE(shown(window, "row:3/Drag left"));
     EXPECT_EQ(find(window, "row:3/Drag left")->property("title").toString(), "Shift+Super+K");
@@ -311,28 +311,29 @@ TEST_F(SettingsWindowTest, DragRowsComeUnderTheTaps) {
 
 TEST_F(SettingsWindowTest, ButtonPickerListsButtonsByLabel) {
     start(withFirefox());
-    controller().setSelected(4);
+    controller().window().setSelected(4);
     QQuickWindow* window = openSettings();
     EXPECT_EQ(find(window, "buttonPicker")->property("currentText").toString(), "Button 5");
 }
 
 TEST_F(SettingsWindowTest, RestoreButtonRestoresTheSelectedButton) {
     start(withFirefox());
-    controller().setSelected(3);
+    controller().window().setSelected(3);
     QQuickWindow* window = openSettings();
     click(window, "restoreButton");
-    EXPECT_FALSE(controller().config().profiles.at("*").rules.contains("3/Single click"));
-    EXPECT_TRUE(controller().config().profiles.at("*").rules.contains("4/Double click"));
+    EXPECT_FALSE(
+        controller().settings().config().profiles.at("*").rules.contains("3/Single click"));
+    EXPECT_TRUE(controller().settings().config().profiles.at("*").rules.contains("4/Double click"));
 }
 
 TEST_F(SettingsWindowTest, EditInteractionsSelectsTheButtonOnTheMousePage) {
     start(withFirefox());
-    controller().setPage("Button Mappings");
-    controller().setSelected(3);
+    controller().window().setPage("Button Mappings");
+    controller().window().setSelected(3);
     QQuickWindow* window = openSettings();
     click(window, "edit:4");
-    EXPECT_EQ(controller().selected(), 4);
-    EXPECT_EQ(controller().page(), "Mouse");
+    EXPECT_EQ(controller().window().selected(), 4);
+    EXPECT_EQ(controller().window().page(), "Mouse");
     settle(window);
     EXPECT_EQ(find(window, "buttonPicker")->property("currentText").toString(), "Button 5");
 }
@@ -340,7 +341,7 @@ TEST_F(SettingsWindowTest, EditInteractionsSelectsTheButtonOnTheMousePage) {
 // However tall the font makes the page: the click scrolls to the button first, as a person does.
 TEST_F(SettingsWindowTest, AButtonBelowTheWindowsEdgeIsScrolledToBeforeTheClick) {
     start(withFirefox());
-    controller().setPage("Button Mappings");
+    controller().window().setPage("Button Mappings");
     QQuickWindow* window = openSettings();
     window->resize(window->width(), 300);
     settle(window);
@@ -348,8 +349,8 @@ TEST_F(SettingsWindowTest, AButtonBelowTheWindowsEdgeIsScrolledToBeforeTheClick)
     ASSERT_GT(edit->mapToScene(QPointF(0, edit->height())).y(), window->height())
         << "the button is not below the edge: nothing to scroll";
     click(window, "edit:4");
-    EXPECT_EQ(controller().selected(), 4);
-    EXPECT_EQ(controller().page(), "Mouse");
+    EXPECT_EQ(controller().window().selected(), 4);
+    EXPECT_EQ(controller().window().page(), "Mouse");
 }
 
 // A name the views do not have ends the test with that name and the line that asked, rather
@@ -363,8 +364,7 @@ TEST_F(SettingsWindowTest, AMissingItemIsNamed) {
         FAIL() << "find() returned";
     } catch (const MissingItem& missing) {
         EXPECT_THAT(missing.what(), ::testing::HasSubstr("\"noSuchItem\""));
-        EXPECT_THAT(missing.what(),
-                    ::testing::HasSubstr("views_test.cpp:" + std::to_string(line)));
+        EXPECT_THAT(missing.what(), ::testing::HasSubstr("views_test.cpp:" + std::to_string(line)));
     }
     EXPECT_EQ(lookup(window, "noSuchItem"), nullptr);
 }
@@ -373,7 +373,7 @@ class PreferencesTest : public ViewTest {
 protected:
     QQuickWindow* openOn(const char* page, Config config = withFirefox()) {
         start(std::move(config));
-        controller().setPage(page);
+        controller().window().setPage(page);
         return openSettings();
     }
     bool confirming(QQuickWindow* window) {
@@ -427,7 +427,7 @@ TEST_F(PreferencesTest, GlobalProfileCannotBeDeleted) {
               "Global mappings apply unless an application overrides them.");
     EXPECT_FALSE(enabled(window, "deleteProfile"));
 
-    controller().setEditing("org.mozilla.firefox");
+    controller().window().setEditing("org.mozilla.firefox");
     settle(window);
     EXPECT_EQ(text(window, "profileNote"), "org.mozilla.firefox");
     EXPECT_TRUE(enabled(window, "deleteProfile"));
@@ -437,17 +437,17 @@ TEST_F(PreferencesTest, DeletingAnApplicationProfileAfterConfirmation) {
     // The page is reached from another one, as a person would.
     QQuickWindow* window = openOn("Mouse");
     click(window, "page:Application Profiles");
-    controller().setEditing("org.mozilla.firefox");
+    controller().window().setEditing("org.mozilla.firefox");
     settle(window);
     click(window, "deleteProfile");
     ASSERT_TRUE(confirming(window));
     EXPECT_EQ(find(window, "confirmationDialog")->property("title").toString(), "Delete Profile?");
-    EXPECT_TRUE(controller().config().profiles.contains("org.mozilla.firefox"));
+    EXPECT_TRUE(controller().settings().config().profiles.contains("org.mozilla.firefox"));
 
     click(window, "confirmAction");
     EXPECT_FALSE(confirming(window));
-    EXPECT_FALSE(controller().config().profiles.contains("org.mozilla.firefox"));
-    EXPECT_EQ(controller().editing(), "*");
+    EXPECT_FALSE(controller().settings().config().profiles.contains("org.mozilla.firefox"));
+    EXPECT_EQ(controller().window().editing(), "*");
     EXPECT_EQ(find(window, "formProfilesCombo")->property("currentText").toString(),
               "All Applications");
 }
@@ -456,18 +456,18 @@ TEST_F(PreferencesTest, ResettingTheGlobalProfileRemovesEveryGlobalRule) {
     QQuickWindow* window = openOn("Application Profiles");
     click(window, "resetProfile");
     click(window, "confirmAction");
-    EXPECT_TRUE(controller().config().profiles.at("*").rules.empty());
-    EXPECT_EQ(controller().config().profiles.at("*").name, "All Applications");
-    EXPECT_EQ(controller().config().profiles.at("org.mozilla.firefox").rules.size(), 1u);
+    EXPECT_TRUE(controller().settings().config().profiles.at("*").rules.empty());
+    EXPECT_EQ(controller().settings().config().profiles.at("*").name, "All Applications");
+    EXPECT_EQ(controller().settings().config().profiles.at("org.mozilla.firefox").rules.size(), 1u);
 }
 
 TEST_F(PreferencesTest, ResettingAnApplicationProfileKeepsTheGlobalOne) {
     QQuickWindow* window = openOn("Application Profiles");
-    controller().setEditing("org.mozilla.firefox");
+    controller().window().setEditing("org.mozilla.firefox");
     settle(window);
     click(window, "resetProfile");
     click(window, "confirmAction");
-    const Config& config = controller().config();
+    const Config& config = controller().settings().config();
     EXPECT_TRUE(config.profiles.at("org.mozilla.firefox").rules.empty());
     EXPECT_EQ(config.profiles.at("org.mozilla.firefox").name, "Firefox");
     EXPECT_EQ(config.profiles.at("*").rules.size(), 2u);
@@ -476,16 +476,16 @@ TEST_F(PreferencesTest, ResettingAnApplicationProfileKeepsTheGlobalOne) {
 TEST_F(PreferencesTest, CancellingAnyConfirmationChangesNothing) {
     for (const char* command : {"resetProfile", "deleteProfile", "importJson"}) {
         QQuickWindow* window = openOn("Application Profiles");
-        controller().setEditing("org.mozilla.firefox");
+        controller().window().setEditing("org.mozilla.firefox");
         settle(window);
-        const Config before = controller().config();
+        const Config before = controller().settings().config();
         program->journal.take();
         click(window, command);
         ASSERT_TRUE(confirming(window)) << command;
         click(window, "confirmCancel");
         EXPECT_FALSE(confirming(window)) << command;
-        EXPECT_EQ(controller().config(), before) << command;
-        EXPECT_EQ(controller().editing(), "org.mozilla.firefox") << command;
+        EXPECT_EQ(controller().settings().config(), before) << command;
+        EXPECT_EQ(controller().window().editing(), "org.mozilla.firefox") << command;
         EXPECT_TRUE(program->journal.take().empty()) << command;
         TearDown();
     }
@@ -493,7 +493,7 @@ TEST_F(PreferencesTest, CancellingAnyConfirmationChangesNothing) {
 
 TEST_F(PreferencesTest, EscapeDismissesTheConfirmation) {
     QQuickWindow* window = openOn("General");
-    const Config before = controller().config();
+    const Config before = controller().settings().config();
     click(window, "resetSettings");
     ASSERT_TRUE(confirming(window));
     QTest::keyClick(window, Qt::Key_Escape);
@@ -501,17 +501,17 @@ TEST_F(PreferencesTest, EscapeDismissesTheConfirmation) {
     EXPECT_FALSE(confirming(window));
     EXPECT_EQ(find(window, "preferences")->property("confirmation").toInt(),
               static_cast<int>(AppBridge::Command::None));
-    EXPECT_EQ(controller().config(), before);
+    EXPECT_EQ(controller().settings().config(), before);
 }
 
 TEST_F(PreferencesTest, ResetSettingsIsConfirmedFirst) {
     QQuickWindow* window = openOn("General");
     click(window, "resetSettings");
     ASSERT_TRUE(confirming(window));
-    EXPECT_TRUE(controller().config().setup);
+    EXPECT_TRUE(controller().settings().config().setup);
     click(window, "confirmAction");
-    EXPECT_FALSE(controller().config().setup);
-    EXPECT_EQ(controller().config(), Config{});
+    EXPECT_FALSE(controller().settings().config().setup);
+    EXPECT_EQ(controller().settings().config(), Config{});
 }
 
 TEST_F(PreferencesTest, ImportOnlyAfterConfirmingAndExportAtOnce) {
@@ -539,7 +539,7 @@ TEST_F(PreferencesTest, AddAndDuplicateAskForAnApplication) {
                 ElementsAre("open dialog application /usr/share/applications",
                             "open dialog application /usr/share/applications"));
     click(window, "editMappings");
-    EXPECT_EQ(controller().page(), "Button Mappings");
+    EXPECT_EQ(controller().window().page(), "Button Mappings");
 }
 
 TEST_F(PreferencesTest, SpacesRowOnlyOnceADiagnosticExists) {
@@ -547,9 +547,10 @@ TEST_F(PreferencesTest, SpacesRowOnlyOnceADiagnosticExists) {
     EXPECT_FALSE(shown(window, "spacesRow"));
     program->unconfirmedSpaceSwitch();
     settle(window);
-    ASSERT_FALSE(controller().spaceDiagnostic().isEmpty());
+    ASSERT_FALSE(controller().detection().spaceDiagnostic().isEmpty());
     EXPECT_TRUE(shown(window, "spacesRow"));
-    EXPECT_EQ(text(window, "spacesValue"), controller().spaceDiagnostic().toStdString());
+    EXPECT_EQ(text(window, "spacesValue"),
+              controller().detection().spaceDiagnostic().toStdString());
 }
 
 TEST_F(PreferencesTest, TimingValuesShowTwoDecimalsAndTheUnit) {
@@ -567,7 +568,7 @@ TEST_F(PreferencesTest, TimingValuesShowTwoDecimalsAndTheUnit) {
     ASSERT_TRUE(QRectF(QPointF(), window->size()).contains(track->mapToScene(right)))
         << "the track is off screen";
     dragKnob(window, track, {right, QPointF(-40, track->height() / 2)});
-    EXPECT_DOUBLE_EQ(controller().config().duration, 0.2);
+    EXPECT_DOUBLE_EQ(controller().settings().config().duration, 0.2);
     EXPECT_EQ(text(window, "longPressValue"), "0.20 s");
 }
 
@@ -588,17 +589,17 @@ TEST_F(PreferencesTest, DragDistanceShowsWholePixelsAndSavesEachMove) {
     QQuickItem* track = inView(window, "dragDistanceSlider");
     program->journal.take();
     dragKnob(window, track, {QPointF(track->width() + 40, track->height() / 2)});
-    EXPECT_EQ(controller().config().distance, 150);
+    EXPECT_EQ(controller().settings().config().distance, 150);
     EXPECT_EQ(text(window, "dragDistanceValue"), "150 px");
     EXPECT_THAT(program->journal.only("save settings"), ::testing::Not(::testing::IsEmpty()));
-    EXPECT_EQ(controller().config().duration, withFirefox().duration);
+    EXPECT_EQ(controller().settings().config().duration, withFirefox().duration);
 
     // The keyboard moves it a pixel at a time.
     window->requestActivate();
     track->forceActiveFocus();
     QTest::keyClick(window, Qt::Key_Left);
     settle(window);
-    EXPECT_EQ(controller().config().distance, 149);
+    EXPECT_EQ(controller().settings().config().distance, 149);
     EXPECT_EQ(text(window, "dragDistanceValue"), "149 px");
 }
 
@@ -606,28 +607,28 @@ TEST_F(PreferencesTest, LaunchAtLoginFollowsTheRealStatus) {
     QQuickWindow* window = openOn("General");
     program->loginItem.failure = "The autostart folder is read-only.";
     click(window, "launchAtLoginSwitch");
-    EXPECT_FALSE(controller().launch());
+    EXPECT_FALSE(controller().settings().launch());
     EXPECT_FALSE(find(window, "launchAtLoginSwitch")->property("checked").toBool());
-    EXPECT_EQ(controller().message(), "The autostart folder is read-only.");
+    EXPECT_EQ(controller().window().message(), "The autostart folder is read-only.");
 
     program->loginItem.failure.reset();
-    controller().setMessage("");
+    controller().window().setMessage("");
     settle(window);
     click(window, "launchAtLoginSwitch");
-    EXPECT_TRUE(controller().launch());
+    EXPECT_TRUE(controller().settings().launch());
     EXPECT_TRUE(find(window, "launchAtLoginSwitch")->property("checked").toBool());
 }
 
 TEST_F(PreferencesTest, IdentifyThumbButtonsAgainReopensTheWalkthroughAtStepTwo) {
     QQuickWindow* window = openOn("General");
-    controller().setDetecting(true);
+    controller().detection().setDetecting(true);
     program->deliver(EngineMessage::button(5, true));
     settle(window);
     click(window, "identifyAgain");
-    EXPECT_FALSE(controller().detecting());
-    EXPECT_TRUE(controller().found().isEmpty());
-    EXPECT_FALSE(controller().config().setup);
-    EXPECT_EQ(controller().step(), 2);
+    EXPECT_FALSE(controller().detection().detecting());
+    EXPECT_TRUE(controller().detection().found().isEmpty());
+    EXPECT_FALSE(controller().settings().config().setup);
+    EXPECT_EQ(controller().window().step(), 2);
     EXPECT_FALSE(shown(window, "settingsLayout"));
 }
 
@@ -651,39 +652,39 @@ TEST_F(KeyboardTest, ReturnConfirmsTheAlertAndTheConfirmation) {
     start(withFirefox());
     QQuickWindow* window = openSettings();
     window->requestActivate();
-    controller().setMessage("Profile limit reached.");
+    controller().window().setMessage("Profile limit reached.");
     settle(window);
     ASSERT_TRUE(find(window, "messageAlert")->property("visible").toBool());
     press(window, Qt::Key_Return);
-    EXPECT_EQ(controller().message(), "");
+    EXPECT_EQ(controller().window().message(), "");
 
-    controller().setPage("Application Profiles");
-    controller().setEditing("org.mozilla.firefox");
+    controller().window().setPage("Application Profiles");
+    controller().window().setEditing("org.mozilla.firefox");
     settle(window);
     click(window, "deleteProfile");
     ASSERT_TRUE(find(window, "confirmationDialog")->property("visible").toBool());
     press(window, Qt::Key_Return);
-    EXPECT_FALSE(controller().config().profiles.contains("org.mozilla.firefox"));
+    EXPECT_FALSE(controller().settings().config().profiles.contains("org.mozilla.firefox"));
     EXPECT_FALSE(find(window, "confirmationDialog")->property("visible").toBool());
 }
 
 TEST_F(KeyboardTest, HomeAndEndMoveASliderToItsEnds) {
     start(withFirefox());
-    controller().setPage("Gestures");
+    controller().window().setPage("Gestures");
     QQuickWindow* window = openSettings();
     window->requestActivate();
     QQuickItem* slider = item(window, "longPressSlider");
     ASSERT_NE(slider, nullptr);
     slider->forceActiveFocus();
     press(window, Qt::Key_End);
-    EXPECT_DOUBLE_EQ(controller().config().duration, Config::maxDuration);
+    EXPECT_DOUBLE_EQ(controller().settings().config().duration, Config::maxDuration);
     press(window, Qt::Key_Home);
-    EXPECT_DOUBLE_EQ(controller().config().duration, Config::minDuration);
+    EXPECT_DOUBLE_EQ(controller().settings().config().duration, Config::minDuration);
 }
 
 TEST_F(KeyboardTest, TheDiagramsKeysAreReachedWithTabAndArrows) {
     start(withFirefox());
-    controller().setSelected(1);
+    controller().window().setSelected(1);
     QQuickWindow* window = openSettings();
     window->requestActivate();
     QQuickItem* primary = item(window, "key0");
@@ -692,11 +693,11 @@ TEST_F(KeyboardTest, TheDiagramsKeysAreReachedWithTabAndArrows) {
     primary->forceActiveFocus(Qt::TabFocusReason);
     press(window, Qt::Key_Right);  // primary → middle
     press(window, Qt::Key_Space);
-    EXPECT_EQ(controller().selected(), 2);
+    EXPECT_EQ(controller().window().selected(), 2);
     press(window, Qt::Key_Right);  // → secondary
     press(window, Qt::Key_Right);  // → lower side key, the first side button
     press(window, Qt::Key_Return);
-    EXPECT_EQ(controller().selected(), controller().config().sides[0]);
+    EXPECT_EQ(controller().window().selected(), controller().settings().config().sides[0]);
     press(window, Qt::Key_Left);
     press(window, Qt::Key_Left);
     press(window, Qt::Key_Left);

@@ -127,9 +127,11 @@ fs::path* WatchdogOnEvdevTest::root_ = nullptr;
 // then drops the grab) and replaces.
 TEST_F(WatchdogOnEvdevTest, AStoppedEngineIsWokenOrReplacedAndTheMouseIsFreeWithinTwoSeconds) {
     controller->applicationDidFinishLaunching();
-    ASSERT_TRUE(
-        waitUntil([&] { return controller->access() == Controller::AccessState::active; }, 20000))
-        << controller->accessText().toStdString() << " " << controller->message().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return controller->engine().access() == EngineSupervisor::AccessState::active; },
+        20000))
+        << controller->engine().accessText().toStdString() << " "
+        << controller->window().message().toStdString();
     EventReader clone;
     ASSERT_NO_FATAL_FAILURE(expectHeld(clone));
     const std::set<pid_t> engines = children();
@@ -177,9 +179,10 @@ TEST_F(WatchdogOnEvdevTest, AStoppedEngineIsWokenOrReplacedAndTheMouseIsFreeWith
     // One engine holds the mouse again, and the main program is back to active.
     EventReader holder;
     ASSERT_NO_FATAL_FAILURE(expectHeld(holder));
-    EXPECT_TRUE(
-        waitUntil([&] { return controller->access() == Controller::AccessState::active; }, 10000));
-    EXPECT_EQ(controller->message(), "");
+    EXPECT_TRUE(waitUntil(
+        [&] { return controller->engine().access() == EngineSupervisor::AccessState::active; },
+        10000));
+    EXPECT_EQ(controller->window().message(), "");
     EXPECT_EQ(children().size(), 1u);
 }
 

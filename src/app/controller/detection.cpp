@@ -1,10 +1,14 @@
-// Button detection and the Space diagnostic.
-#include <cstdint>
+// Button detection and the desktop-switch diagnostic.
+#include "app/controller/detection.hpp"
 
 #include <QCoreApplication>
 
-#include "app/controller/controller.hpp"
+#include <charconv>
+
+#include "app/controller/assign.hpp"
+#include "app/controller/settings.hpp"
 #include "app/controller/weakly.hpp"
+#include "app/controller/window_state.hpp"
 #include "model/names.hpp"
 #include "platform/evdev/buttons.hpp"
 #include "platform/x11/button_mapping.hpp"
@@ -16,25 +20,102 @@ constexpr auto spaceCheckDelay = std::chrono::milliseconds(1500);
 // No pointer has buttons beyond these numbers (X11 numbers them 1 to 255), so seen and pressed
 // stay small whatever the other program reports.
 constexpr std::int64_t highestButton = 255;
-}  // namespace
 
-void Controller::setDetecting(bool value) {
-    if (detecting_ != value) {
-        detecting_ = value;
-        emit detectingChanged();
-    }
-    send(EngineMessage::detect(value));
-    cancel();
-    sync();
+QList<int> listOf(const std::set<int>& numbers) {
+    return QList<int>(numbers.begin(), numbers.end());
 }
 
-void Controller::button(std::int64_t reported, bool down) {
+// The button of a rule key: the text before its first "/", read as a decimal integer.
+std::optional<int> buttonOf(const std::string& key) {
+    const std::string prefix = key.substr(0, key.find('/'));
+    if (prefix.empty()) return std::nullopt;
+    int number = 0;
+    const char* end = prefix.data() + prefix.size();
+    const auto [stop, error] = std::from_chars(prefix.data(), end, number);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return number;
+}
+}  // namespace
+
+Detection::Detection(Scheduler& scheduler, WindowState& window, const Settings& settings,
+                     QObject* parent)
+    : QObject(parent),
+      scheduler_(scheduler),
+      window_(window),
+      settings_(settings),
+      self_(std::make_shared<Detection*>(this)) {
+    updateButtons();
+}
+
+Detection::~Detection() = default;
+
+void Detection::stepChanged() {
+    // The step that identifies buttons starts afresh, not on the click that led to it.
+    heard_.clear();
+    if (window_.step() == 2) setDiagnostic(QString::fromLatin1(idleDiagnostic));
+}
+
+void Detection::updateButtons() {
+    std::set<int> numbers = seen_;
+    const Config& config = settings_.config();
+    for (auto side : config.sides) numbers.insert(static_cast<int>(side));
+    for (const auto& [key, profile] : config.profiles)
+        for (const auto& [rule, action] : profile.rules)
+            if (auto number = buttonOf(rule)) numbers.insert(*number);
+    if (assign(buttons_, listOf(numbers))) emit buttonsChanged();
+}
+
+void Detection::setFound(const QList<int>& value) {
+    if (assign(found_, value)) emit foundChanged();
+}
+
+void Detection::setDiagnostic(const QString& value) {
+    if (assign(diagnostic_, value)) emit diagnosticChanged();
+}
+
+void Detection::setSpaceDiagnostic(const QString& value) {
+    if (assign(spaceDiagnostic_, value)) emit spaceDiagnosticChanged();
+}
+
+void Detection::setPressed(std::set<int> value) {
+    if (assign(pressed_, std::move(value))) emit pressedChanged();
+}
+
+void Detection::setSeen(std::set<int> value) {
+    if (!assign(seen_, std::move(value))) return;
+    updateButtons();
+    emit seenChanged();
+}
+
+QList<int> Detection::pressed() const {
+    return listOf(pressed_);
+}
+
+QList<int> Detection::seen() const {
+    return listOf(seen_);
+}
+
+void Detection::clearPressed() {
+    setPressed({});
+}
+
+void Detection::reset() {
+    setFound({});
+    setDetecting(false);
+}
+
+void Detection::setDetecting(bool value) {
+    if (assign(detecting_, value)) emit detectingChanged();
+    emit detectingSet(value);
+}
+
+void Detection::button(std::int64_t reported, bool down) {
     // Button numbers come from the other program; none outside these is a real button.
     if (reported < 0 || reported > highestButton) return;
     const int number = static_cast<int>(reported);
 
     if (down) {
-        if (showing_) {
+        if (window_.showing()) {
             auto pressed = pressed_;
             pressed.insert(number);
             setPressed(std::move(pressed));
@@ -50,7 +131,7 @@ void Controller::button(std::int64_t reported, bool down) {
         setPressed(std::move(pressed));
     }
 
-    const bool walkthrough = !config_.setup && step_ == 2;
+    const bool walkthrough = !settings_.config().setup && window_.step() == 2;
     if (!detecting_ && !walkthrough) return;
     if (down)
         heard_.insert(number);
@@ -59,8 +140,9 @@ void Controller::button(std::int64_t reported, bool down) {
 
     QString word = QCoreApplication::translate("Controller", "Up");
     if (down) {
-        if (number > 0) setSelected(number);
-        if (number >= 3 && !config_.setup && !found_.contains(number) && found_.size() <= 1) {
+        if (number > 0) window_.setSelected(number);
+        if (number >= 3 && !settings_.config().setup && !found_.contains(number) &&
+            found_.size() <= 1) {
             found_.append(number);
             emit foundChanged();
         }
@@ -70,13 +152,13 @@ void Controller::button(std::int64_t reported, bool down) {
                   inputName(number));
 }
 
-void Controller::setButtonNaming(ButtonNaming value) {
+void Detection::setButtonNaming(ButtonNaming value) {
     naming_ = value;
 }
 
 // The button as the back end knows it: the number the X server reports, which xev and the
 // desktop's settings show, or the kernel's event code, which evtest and libinput show.
-QString Controller::inputName(int number) const {
+QString Detection::inputName(int number) const {
     if (naming_ == ButtonNaming::evdev) {
         const auto code = evdev::buttonCode(number);
         if (!code) return {};
@@ -93,7 +175,7 @@ QString Controller::inputName(int number) const {
                    : QString();
 }
 
-void Controller::spaceRequested(int code) {
+void Detection::spaceRequested(int code) {
     const QString direction = code == 123
                                   ? QCoreApplication::translate("Controller", "Previous workspace")
                                   : QCoreApplication::translate("Controller", "Next workspace");
@@ -101,8 +183,8 @@ void Controller::spaceRequested(int code) {
     const std::string token = "request-" + std::to_string(++spaceRequests_);
     pendingSpace_ = token;
     setSpaceDiagnostic(direction + QCoreApplication::translate("Controller", " requested…"));
-    (void)ports_.scheduler.after(
-        spaceCheckDelay, weakly(self_, [token, direction](Controller& c) {
+    (void)scheduler_.after(
+        spaceCheckDelay, weakly(self_, [token, direction](Detection& c) {
             if (c.pendingSpace_ != token) return;
             c.pendingSpace_.reset();
             c.setSpaceDiagnostic(
@@ -114,7 +196,7 @@ void Controller::spaceRequested(int code) {
         }));
 }
 
-void Controller::spaceChanged() {
+void Detection::spaceChanged() {
     if (!pendingSpace_) return;
     pendingSpace_.reset();
     setSpaceDiagnostic(

@@ -1,17 +1,17 @@
 // Engine supervision and the access state: starting, watching and stopping the engine, and
 // what each of its messages does.
+#include "app/controller/supervision.hpp"
+
+#include <QCoreApplication>
+
 #include <type_traits>
 #include <utility>
 
-#include "app/controller/controller.hpp"
 #include "app/controller/engine_links.hpp"
 #include "app/controller/weakly.hpp"
 #include "platform/accessibility_settings.hpp"
-#include "platform/desktop_session.hpp"
-#include "platform/devices.hpp"
 #include "platform/engine_launcher.hpp"
 #include "platform/file_manager.hpp"
-#include "platform/sleep_wake.hpp"
 
 namespace vostrel {
 
@@ -39,52 +39,114 @@ constexpr auto restartWindow = std::chrono::minutes(10);
 
 }  // namespace
 
-std::string Controller::helperBundle() const {
+QString EngineSupervisor::text(AccessState state) {
+    switch (state) {
+        case AccessState::offline:
+            return QStringLiteral("Vostrel Mouse unavailable");
+        case AccessState::denied:
+            return QStringLiteral("Allow Vostrel Mouse in Accessibility");
+        case AccessState::unavailable:
+            return QStringLiteral("Accessibility granted · Mouse listener unavailable");
+        case AccessState::active:
+            return QStringLiteral("Accessibility enabled");
+    }
+    return {};
+}
+
+QString EngineSupervisor::screenText(AccessState state) {
+    switch (state) {
+        case AccessState::offline:
+            return QCoreApplication::translate("Controller", "Vostrel Mouse unavailable");
+        case AccessState::denied:
+            return QCoreApplication::translate("Controller", "Vostrel Mouse has no input access");
+        case AccessState::unavailable:
+            return QCoreApplication::translate("Controller",
+                                               "Input access granted · Mouse listener unavailable");
+        case AccessState::active:
+            return QCoreApplication::translate("Controller", "Input access enabled");
+    }
+    return {};
+}
+
+std::optional<EngineSupervisor::AccessState> EngineSupervisor::accessState(const QString& text) {
+    for (auto state :
+         {AccessState::offline, AccessState::denied, AccessState::unavailable, AccessState::active})
+        if (EngineSupervisor::text(state) == text) return state;
+    return std::nullopt;
+}
+
+EngineSupervisor::AccessState EngineSupervisor::check(bool trusted,
+                                                      const std::function<bool()>& start) {
+    if (!trusted) return AccessState::denied;
+    return start() ? AccessState::active : AccessState::unavailable;
+}
+
+EngineSupervisor::EngineSupervisor(Ports ports, QObject* parent)
+    : QObject(parent), ports_(std::move(ports)), self_(std::make_shared<EngineSupervisor*>(this)) {}
+
+EngineSupervisor::~EngineSupervisor() {
+    // Nothing that still holds the supervisor weakly may reach it from here on.
+    self_.reset();
+    accessRetry_.cancel();
+    // The link folder is this program's: it never outlives the supervisor.
+    stopEngine();
+}
+
+void EngineSupervisor::setAccess(AccessState value) {
+    if (access_ == value) return;
+    // The alert that told why the engine was offline is stale once it is not.
+    if (access_ == AccessState::offline && !offlineAlert_.isEmpty())
+        emit alertWithdrawn(std::exchange(offlineAlert_, QString()));
+    access_ = value;
+    emit accessChanged();
+}
+
+std::string EngineSupervisor::linkFolder() const {
+    return link_ ? link_->folder() : std::string();
+}
+
+void EngineSupervisor::send(const EngineMessage& message) {
+    if (!link_) return;
+    link_->send(message);
+    // These three are answered with a status.
+    if (message.as<EngineMessage::Check>() || message.as<EngineMessage::Wake>() ||
+        message.as<EngineMessage::Request>())
+        expectAnswer();
+}
+
+void EngineSupervisor::cancel() {
+    send(EngineMessage::reset());
+    emit pressesLost();
+}
+
+void EngineSupervisor::settingsSaved() {
+    send(EngineMessage::settings());
+}
+
+void EngineSupervisor::setVisible(bool value) {
+    visible_ = value;
+    send(EngineMessage::visible(value));
+}
+
+void EngineSupervisor::setDetect(bool value) {
+    detect_ = value;
+    send(EngineMessage::detect(value));
+    cancel();
+}
+
+std::string EngineSupervisor::helperBundle() const {
     return ports_.bundle + "/Contents/Helpers/Vostrel Mouse.app";
 }
 
-void Controller::applicationDidFinishLaunching() {
-    if (launched_) return;
-    launched_ = true;
-    ports_.devices.setChanged(
-        weakly(self_, [](Controller& c, const std::string& line) { c.devicesChanged(line); }));
-    ports_.devices.start();
-    if (!config_.sides.empty()) setSelected(static_cast<int>(config_.sides.front()));
-    setDock();
-    startEngine();
-    ports_.workspace.setHandlers(weakly(self_, [](Controller& c) { c.spaceChanged(); }),
-                                 weakly(self_, [](Controller& c) { c.refresh(); }));
-    ports_.workspace.start();
-    ports_.power.setHandlers(weakly(self_, [](Controller& c) { c.sleeping(); }),
-                             weakly(self_, [](Controller& c) { c.wake(); }));
-    ports_.power.start();
-    refresh();
-}
-
-void Controller::applicationWillTerminate() {
-    if (terminated_) return;
-    terminated_ = true;
-    ports_.devices.stop();
+void EngineSupervisor::shutDown() {
     stopEngine();
-    ports_.workspace.stop();
-    ports_.power.stop();
     accessRetry_.cancel();
 }
 
-void Controller::applicationDidBecomeActive() {
-    checkAgain();
-}
-
-void Controller::devicesChanged(const std::string& line) {
-    setDevice(QString::fromStdString(line));
-    cancel();
-    refresh();
-}
-
-void Controller::startEngine() {
+void EngineSupervisor::startEngine() {
     if (link_) return;
     auto opened = ports_.links.open(weakly(
-        self_, [](Controller& c, const EngineMessage& message) { c.handleEngine(message); }));
+        self_, [](EngineSupervisor& c, const EngineMessage& message) { c.handleEngine(message); }));
     if (!opened) {
         stopEngine();
         goOffline(QString::fromStdString(opened.error().description));
@@ -94,9 +156,10 @@ void Controller::startEngine() {
     const unsigned start = ++start_;
     // The report may come on any thread; everything after it happens on the main thread.
     Scheduler& scheduler = ports_.scheduler;
-    auto report = weakly(self_, [start](Controller& c, const EngineLauncher::Outcome& outcome) {
-        c.engineStarted(start, outcome.process, outcome.error);
-    });
+    auto report =
+        weakly(self_, [start](EngineSupervisor& c, const EngineLauncher::Outcome& outcome) {
+            c.engineStarted(start, outcome.process, outcome.error);
+        });
     ports_.launcher.launch(
         helperBundle(), {"--vostrel", std::to_string(ports_.process), opened.value().name},
         [&scheduler, report](EngineLauncher::Outcome outcome) {
@@ -104,8 +167,8 @@ void Controller::startEngine() {
         });
 }
 
-void Controller::engineStarted(unsigned start, std::optional<int> process,
-                               std::optional<std::string> error) {
+void EngineSupervisor::engineStarted(unsigned start, std::optional<int> process,
+                                     std::optional<std::string> error) {
     // A report for an engine whose link was closed meanwhile: that engine was sent stop and its
     // folder is gone; the current link is none of its business.
     if (start != start_ || !link_ || engineMonitor_) {
@@ -116,7 +179,7 @@ void Controller::engineStarted(unsigned start, std::optional<int> process,
         engineFailed(QString::fromStdString(error.value_or(stoppedDuringStartup)));
         return;
     }
-    auto monitor = ports_.processes.watch(*process, weakly(self_, [start](Controller& c) {
+    auto monitor = ports_.processes.watch(*process, weakly(self_, [start](EngineSupervisor& c) {
         if (start == c.start_) c.engineFailed(QString::fromUtf8(stopped));
     }));
     if (!monitor) {
@@ -126,18 +189,18 @@ void Controller::engineStarted(unsigned start, std::optional<int> process,
     engineMonitor_ = std::move(monitor);
     engineProcess_ = process;
     scheduleProbe();
-    send(EngineMessage::visible(showing_));
-    send(EngineMessage::detect(detecting_));
+    send(EngineMessage::visible(visible_));
+    send(EngineMessage::detect(detect_));
     send(EngineMessage::check());
 }
 
-void Controller::reap(int process) {
+void EngineSupervisor::reap(int process) {
     auto watch = ports_.processes.watch(
-        process, weakly(self_, [process](Controller& c) { c.orphans_.erase(process); }));
+        process, weakly(self_, [process](EngineSupervisor& c) { c.orphans_.erase(process); }));
     if (watch) orphans_[process] = std::move(watch);
 }
 
-void Controller::stopEngine() {
+void EngineSupervisor::stopEngine() {
     probe_.cancel();
     answer_.cancel();
     stoppedLooks_ = 0;
@@ -149,22 +212,23 @@ void Controller::stopEngine() {
     link_.reset();
 }
 
-void Controller::engineFailed(const QString& text) {
+void EngineSupervisor::engineFailed(const QString& text) {
     stopEngine();
     goOffline(text);
 }
 
-void Controller::goOffline(const QString& text) {
+void EngineSupervisor::goOffline(const QString& text) {
     setAccess(AccessState::offline);
-    setMessage(text);
+    emit alert(text);
     offlineAlert_ = text;
 }
 
-void Controller::scheduleProbe() {
-    probe_ = ports_.scheduler.after(probeInterval, weakly(self_, [](Controller& c) { c.probe(); }));
+void EngineSupervisor::scheduleProbe() {
+    probe_ = ports_.scheduler.after(probeInterval,
+                                    weakly(self_, [](EngineSupervisor& c) { c.probe(); }));
 }
 
-void Controller::probe() {
+void EngineSupervisor::probe() {
     if (!engineMonitor_) return;
     stoppedLooks_ = engineMonitor_->stopped() ? stoppedLooks_ + 1 : 0;
     if (stoppedLooks_ >= stoppedLooksToEnd) return engineHung();
@@ -174,13 +238,13 @@ void Controller::probe() {
     scheduleProbe();
 }
 
-void Controller::expectAnswer() {
+void EngineSupervisor::expectAnswer() {
     if (!engineMonitor_ || answer_.pending()) return;
     answer_ = ports_.scheduler.after(answerDeadline,
-                                     weakly(self_, [](Controller& c) { c.engineHung(); }));
+                                     weakly(self_, [](EngineSupervisor& c) { c.engineHung(); }));
 }
 
-void Controller::killEngine() {
+void EngineSupervisor::killEngine() {
     if (!engineMonitor_ || !engineProcess_) return;
     engineMonitor_->kill();
     // Its end is no longer news, only something to reap.
@@ -188,7 +252,7 @@ void Controller::killEngine() {
     reap(*std::exchange(engineProcess_, std::nullopt));
 }
 
-void Controller::engineHung() {
+void EngineSupervisor::engineHung() {
     if (!engineMonitor_) return;
     // The server drops a killed client's grabs, which frees the pointer.
     killEngine();
@@ -201,7 +265,7 @@ void Controller::engineHung() {
     checkAgain();
 }
 
-void Controller::handleEngine(const EngineMessage& message) {
+void EngineSupervisor::handleEngine(const EngineMessage& message) {
     std::visit(
         [this](const auto& m) {
             using M = std::decay_t<decltype(m)>;
@@ -209,25 +273,22 @@ void Controller::handleEngine(const EngineMessage& message) {
                 answer_.cancel();
                 const bool listening = m.listening;
                 setAccess(check(m.trusted, [listening] { return listening; }));
-                if (!ready()) setPressed({});
+                if (!ready()) emit pressesLost();
             } else if constexpr (std::is_same_v<M, EngineMessage::Button>) {
-                button(m.number, m.down);
+                emit buttonReported(m.number, m.down);
             } else if constexpr (std::is_same_v<M, EngineMessage::SpaceRequested>) {
-                spaceRequested(m.code);
+                emit spaceRequested(m.code);
             } else if constexpr (std::is_same_v<M, EngineMessage::Error>) {
-                setMessage(QString::fromStdString(m.text));
+                emit alert(QString::fromStdString(m.text));
             } else if constexpr (std::is_same_v<M, EngineMessage::Paused>) {
-                Config next = config_;
-                next.enabled = false;
-                setConfig(std::move(next));
-                emit emergencyPaused();
+                emit paused();
             }
             // The nine messages to the engine only travel the other way.
         },
         message.value);
 }
 
-void Controller::checkAgain() {
+void EngineSupervisor::checkAgain() {
     if (access_ == AccessState::offline) startEngine();
     refresh();
     accessRetry_.cancel();
@@ -235,56 +296,55 @@ void Controller::checkAgain() {
     scheduleRetry(retryRounds);
 }
 
-void Controller::scheduleRetry(int remaining) {
+void EngineSupervisor::scheduleRetry(int remaining) {
     accessRetry_ = ports_.scheduler.after(
-        seconds(1), weakly(self_, [remaining](Controller& c) { c.retry(remaining); }));
+        seconds(1), weakly(self_, [remaining](EngineSupervisor& c) { c.retry(remaining); }));
 }
 
-void Controller::retry(int remaining) {
-    if (access_ == AccessState::active || !showing_) return;
+void EngineSupervisor::retry(int remaining) {
+    if (access_ == AccessState::active || !visible_) return;
     refresh();
     if (remaining > 1) scheduleRetry(remaining - 1);
 }
 
-void Controller::permission() {
+void EngineSupervisor::permission() {
     send(EngineMessage::request());
     checkAgain();
     if (access_ == AccessState::denied) ports_.accessibility.open();
 }
 
-void Controller::refresh() {
-    setLaunchFromStatus();
+void EngineSupervisor::refresh() {
     send(EngineMessage::check());
-    sync();
+    emit refreshed();
 }
 
-void Controller::sleeping() {
+void EngineSupervisor::sleeping() {
     send(EngineMessage::sleep());
     cancel();
 }
 
-void Controller::wake() {
+void EngineSupervisor::wake() {
     send(EngineMessage::wake());
     refresh();
 }
 
-void Controller::revealEngine() {
+void EngineSupervisor::revealEngine() {
     ports_.fileManager.reveal(helperBundle());
 }
 
-QString Controller::accessProblem() const {
+QString EngineSupervisor::accessProblem() const {
     const auto problem = ports_.accessibility.problem();
     return problem ? QString::fromStdString(*problem) : QString();
 }
 
-QStringList Controller::accessCommands() const {
+QStringList EngineSupervisor::accessCommands() const {
     QStringList commands;
     for (const auto& command : ports_.accessibility.commands())
         commands.append(QString::fromStdString(command));
     return commands;
 }
 
-QString Controller::accessAbout() const {
+QString EngineSupervisor::accessAbout() const {
     return QString::fromStdString(ports_.accessibility.about());
 }
 

@@ -76,8 +76,8 @@ std::unique_ptr<QObject> watchTerminationSignals(std::function<void()> quit) {
 }
 
 std::unique_ptr<QObject> installTermination(QCoreApplication& application, Controller& controller) {
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, &controller,
-                     &Controller::applicationWillTerminate);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &controller.engine(),
+                     [&controller] { controller.applicationWillTerminate(); });
     return watchTerminationSignals([] { QCoreApplication::quit(); });
 }
 

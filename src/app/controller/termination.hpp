@@ -16,8 +16,8 @@ class Controller;
 [[nodiscard]] std::unique_ptr<QObject> watchTerminationSignals(std::function<void()> quit);
 
 // The program's quit path, for every way of quitting: the signals above quit the event loop,
-// and leaving the event loop (quit command, signal, session end) runs the controller's
-// shut-down before the application object goes away.
+// and leaving the event loop (quit command, signal, session end) runs the main
+// program's shut-down before the application object goes away.
 [[nodiscard]] std::unique_ptr<QObject> installTermination(QCoreApplication& application,
                                                           Controller& controller);
 

@@ -41,15 +41,21 @@ bool doesSomething(const Config& config, std::string_view editing, int button, T
 
 AppBridge::AppBridge(Controller& controller, QObject* parent)
     : QObject(parent), controller_(controller) {
-    connect(&controller_, &Controller::configChanged, this, &AppBridge::configChanged);
-    connect(&controller_, &Controller::configChanged, this, &AppBridge::updateProfiles);
-    connect(&controller_, &Controller::buttonsChanged, this, &AppBridge::updateButtonChoices);
-    for (auto signal :
-         {&Controller::configChanged, &Controller::editingChanged, &Controller::buttonsChanged})
-        connect(&controller_, signal, this, &AppBridge::updateMappingSections);
-    for (auto signal : {&Controller::configChanged, &Controller::accessChanged,
-                        &Controller::detectingChanged, &Controller::activeChanged})
-        connect(&controller_, signal, this, &AppBridge::updateStatus);
+    connect(&controller_.settings(), &Settings::configChanged, this, &AppBridge::configChanged);
+    connect(&controller_.settings(), &Settings::configChanged, this, &AppBridge::updateProfiles);
+    connect(&controller_.detection(), &Detection::buttonsChanged, this,
+            &AppBridge::updateButtonChoices);
+    connect(&controller_.settings(), &Settings::configChanged, this,
+            &AppBridge::updateMappingSections);
+    connect(&controller_.window(), &WindowState::editingChanged, this,
+            &AppBridge::updateMappingSections);
+    connect(&controller_.detection(), &Detection::buttonsChanged, this,
+            &AppBridge::updateMappingSections);
+    connect(&controller_.settings(), &Settings::configChanged, this, &AppBridge::updateStatus);
+    connect(&controller_.engine(), &EngineSupervisor::accessChanged, this,
+            &AppBridge::updateStatus);
+    connect(&controller_.detection(), &Detection::detectingChanged, this, &AppBridge::updateStatus);
+    connect(&controller_.frontmost(), &Frontmost::activeChanged, this, &AppBridge::updateStatus);
     updateProfiles();
     updateButtonChoices();
     updateMappingSections();
@@ -95,26 +101,23 @@ AppBridge* AppBridge::create(QQmlEngine* qml, QJSEngine*) {
     return bridge;
 }
 
-QObject* AppBridge::controllerObject() const {
-    return &controller_;
-}
 bool AppBridge::enabled() const {
-    return controller_.config().enabled;
+    return controller_.settings().config().enabled;
 }
 bool AppBridge::setup() const {
-    return controller_.config().setup;
+    return controller_.settings().config().setup;
 }
 bool AppBridge::dock() const {
-    return controller_.config().dock;
+    return controller_.settings().config().dock;
 }
 double AppBridge::duration() const {
-    return controller_.config().duration;
+    return controller_.settings().config().duration;
 }
 double AppBridge::interval() const {
-    return controller_.config().interval;
+    return controller_.settings().config().interval;
 }
 int AppBridge::distance() const {
-    return static_cast<int>(controller_.config().distance);
+    return static_cast<int>(controller_.settings().config().distance);
 }
 
 QStringList AppBridge::triggers() const {
@@ -128,33 +131,33 @@ QString AppBridge::digitsFont() const {
 }
 
 void AppBridge::setEnabled(bool value) {
-    Config config = controller_.config();
+    Config config = controller_.settings().config();
     config.enabled = value;
-    controller_.setConfig(std::move(config));
+    controller_.settings().setConfig(std::move(config));
 }
 
 void AppBridge::setDock(bool value) {
-    Config config = controller_.config();
+    Config config = controller_.settings().config();
     config.dock = value;
-    controller_.setConfig(std::move(config));
+    controller_.settings().setConfig(std::move(config));
 }
 
 void AppBridge::setDuration(double value) {
-    Config config = controller_.config();
+    Config config = controller_.settings().config();
     config.duration = stepped(value, Config::minDuration, Config::maxDuration);
-    controller_.setConfig(std::move(config));
+    controller_.settings().setConfig(std::move(config));
 }
 
 void AppBridge::setInterval(double value) {
-    Config config = controller_.config();
+    Config config = controller_.settings().config();
     config.interval = stepped(value, Config::minInterval, Config::maxInterval);
-    controller_.setConfig(std::move(config));
+    controller_.settings().setConfig(std::move(config));
 }
 
 void AppBridge::setDistance(double value) {
-    Config config = controller_.config();
+    Config config = controller_.settings().config();
     config.distance = std::llround(stepped(value, Config::minDistance, Config::maxDistance, 1.0));
-    controller_.setConfig(std::move(config));
+    controller_.settings().setConfig(std::move(config));
 }
 
 QString AppBridge::commandName(Command command) {
@@ -178,62 +181,46 @@ void AppBridge::confirm(Command command) {
         case Command::None:
             return;
         case Command::ResetProfile: {
-            Config config = controller_.config();
-            const auto profile = config.profiles.find(controller_.editing().toStdString());
+            Config config = controller_.settings().config();
+            const auto profile = config.profiles.find(controller_.window().editing().toStdString());
             if (profile != config.profiles.end()) profile->second.rules.clear();
-            controller_.setConfig(std::move(config));
+            controller_.settings().setConfig(std::move(config));
             return;
         }
         case Command::DeleteProfile: {
-            const auto key = controller_.editing().toStdString();
-            controller_.setEditing(QString::fromUtf8(globalProfileKey));
+            const auto key = controller_.window().editing().toStdString();
+            controller_.window().setEditing(QString::fromUtf8(globalProfileKey));
             if (key == globalProfileKey) return;
-            Config config = controller_.config();
+            Config config = controller_.settings().config();
             config.profiles.erase(key);
-            controller_.setConfig(std::move(config));
+            controller_.settings().setConfig(std::move(config));
             return;
         }
         case Command::ResetSettings:
-            controller_.reset();
+            controller_.settings().reset();
             return;
         case Command::ImportConfiguration:
-            controller_.transfer(true);
+            controller_.settings().transfer(true);
             return;
     }
 }
 
 void AppBridge::identifyAgain() {
-    controller_.setDetecting(false);
-    controller_.setFound({});
-    Config config = controller_.config();
+    controller_.detection().setDetecting(false);
+    controller_.detection().setFound({});
+    Config config = controller_.settings().config();
     config.setup = false;
-    controller_.setConfig(std::move(config));
-    controller_.setStep(2);
-}
-
-void AppBridge::setShowing(bool value) {
-    controller_.setShowing(value);
-}
-void AppBridge::login(bool enable) {
-    controller_.login(enable);
-}
-void AppBridge::restore(int button) {
-    controller_.restore(button);
-}
-void AppBridge::addProfile(bool copy) {
-    controller_.profile(copy);
-}
-void AppBridge::exportConfiguration() {
-    controller_.transfer(false);
+    controller_.settings().setConfig(std::move(config));
+    controller_.window().setStep(2);
 }
 
 void AppBridge::editInteractions(int button) {
-    controller_.setSelected(button);
-    controller_.setPage(QStringLiteral("Mouse"));
+    controller_.window().setSelected(button);
+    controller_.window().setPage(QStringLiteral("Mouse"));
 }
 
 void AppBridge::show(const QString& page) {
-    controller_.setPage(page);
+    controller_.window().setPage(page);
     emit showRequested(page);
 }
 
@@ -244,7 +231,7 @@ void AppBridge::quit() {
 void AppBridge::updateProfiles() {
     QVariantList list;
     // std::map keeps the keys in ascending byte order, which puts "*" first.
-    for (const auto& [key, profile] : controller_.config().profiles)
+    for (const auto& [key, profile] : controller_.settings().config().profiles)
         list << QVariantMap{{QStringLiteral("key"), QString::fromStdString(key)},
                             {QStringLiteral("name"), QString::fromStdString(profile.name)}};
     if (list == profiles_) return;
@@ -254,7 +241,7 @@ void AppBridge::updateProfiles() {
 
 void AppBridge::updateButtonChoices() {
     QVariantList list;
-    for (const int button : controller_.buttons())
+    for (const int button : controller_.detection().buttons())
         list << QVariantMap{{QStringLiteral("button"), button},
                             {QStringLiteral("name"), buttonName(button)}};
     if (list == buttonChoices_) return;
@@ -263,10 +250,10 @@ void AppBridge::updateButtonChoices() {
 }
 
 void AppBridge::updateMappingSections() {
-    const Config& config = controller_.config();
-    const auto editing = controller_.editing().toStdString();
+    const Config& config = controller_.settings().config();
+    const auto editing = controller_.window().editing().toStdString();
     QVariantList list;
-    for (const int button : controller_.buttons()) {
+    for (const int button : controller_.detection().buttons()) {
         if (button <= 0) continue;
         QStringList shown;
         for (const auto trigger : allTriggers)
@@ -282,8 +269,8 @@ void AppBridge::updateMappingSections() {
 }
 
 void AppBridge::updateStatus() {
-    auto text = trayStatus(controller_.config(), controller_.access(), controller_.detecting(),
-                           controller_.active());
+    auto text = trayStatus(controller_.settings().config(), controller_.engine().access(),
+                           controller_.detection().detecting(), controller_.frontmost().active());
     if (text == status_) return;
     status_ = std::move(text);
     emit statusChanged();

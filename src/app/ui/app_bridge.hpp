@@ -3,15 +3,18 @@
 // The one way QML reaches the main program: the singleton `App` of the QML module "Vostrel.App".
 //
 //     import Vostrel.App
-//     Label { text: App.controller.device }             // any Controller property, bound
+//     Label { text: App.desktop.device }                // a property of one part, bound
 //     Switch { checked: App.enabled; onToggled: App.setEnabled(checked) }
+//     MouseState { app: App }                            // an editor's helper
 //
-// `App.controller` is the program's one Controller (a QObject; C++ code behind a view gets it
-// with qobject_cast<vostrel::Controller*>, and the editors' helpers are given it as their
-// `controller`). Views read its properties and write the plain ones
-// (page, editing, selected, detecting, message, step). The configuration is not a QML value:
-// views read the fields App offers and change it only through App's operations, each of which
-// builds the new Config and assigns it once with Controller::setConfig.
+// `App.window`, `App.settings`, `App.frontmost`, `App.detection`, `App.desktop` and `App.engine`
+// are the program's parts (WindowState, Settings, Frontmost, Detection, DesktopEvents,
+// EngineSupervisor). Views read
+// their properties and write the plain ones (window: page, editing, selected, message, step;
+// detection: detecting). The editors' helpers are given `App` and read the parts behind it.
+// The configuration is not a QML value: views read the fields App offers and change it only
+// through App's operations, each of which builds the new Config and assigns it once with
+// Settings::setConfig.
 //
 // The bridge belongs to one QML engine: attach() it before loading any view; the singleton
 // `App` of that engine is then this object.
@@ -27,6 +30,7 @@
 
 #include <string_view>
 
+#include "app/controller/controller.hpp"
 #include "model/config.hpp"
 
 class QJSEngine;
@@ -34,15 +38,18 @@ class QQmlEngine;
 
 namespace vostrel {
 
-class Controller;
-
 class AppBridge : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(App)
     QML_SINGLETON
 
-    Q_PROPERTY(QObject* controller READ controllerObject CONSTANT)
-    // Fields of Controller.config.
+    Q_PROPERTY(vostrel::WindowState* window READ window CONSTANT)
+    Q_PROPERTY(vostrel::Settings* settings READ settings CONSTANT)
+    Q_PROPERTY(vostrel::Frontmost* frontmost READ frontmost CONSTANT)
+    Q_PROPERTY(vostrel::Detection* detection READ detection CONSTANT)
+    Q_PROPERTY(vostrel::DesktopEvents* desktop READ desktop CONSTANT)
+    Q_PROPERTY(vostrel::EngineSupervisor* engine READ engine CONSTANT)
+    // Fields of the configuration.
     Q_PROPERTY(bool enabled READ enabled NOTIFY configChanged)
     Q_PROPERTY(bool setup READ setup NOTIFY configChanged)
     Q_PROPERTY(bool dock READ dock NOTIFY configChanged)
@@ -51,7 +58,7 @@ class AppBridge : public QObject {
     Q_PROPERTY(int distance READ distance NOTIFY configChanged)
     // [{key, name}] in ascending key order, so "*" comes first.
     Q_PROPERTY(QVariantList profiles READ profiles NOTIFY profilesChanged)
-    // [{button, name}] for Controller.buttons, in its order.
+    // [{button, name}] for Detection.buttons, in its order.
     Q_PROPERTY(QVariantList buttonChoices READ buttonChoices NOTIFY buttonChoicesChanged)
     // [{button, name, triggers}] for the "Button Mappings" page: every button above 0, with the
     // trigger raw values that get a row there.
@@ -91,7 +98,14 @@ public:
     // Used by the QML engine to find the singleton.
     static AppBridge* create(QQmlEngine* qml, QJSEngine* js);
 
-    [[nodiscard]] QObject* controllerObject() const;
+    // The parts behind the bridge, for C++ code behind a view.
+    [[nodiscard]] Controller& controller() const { return controller_; }
+    [[nodiscard]] WindowState* window() const { return &controller_.window(); }
+    [[nodiscard]] Settings* settings() const { return &controller_.settings(); }
+    [[nodiscard]] Frontmost* frontmost() const { return &controller_.frontmost(); }
+    [[nodiscard]] Detection* detection() const { return &controller_.detection(); }
+    [[nodiscard]] DesktopEvents* desktop() const { return &controller_.desktop(); }
+    [[nodiscard]] EngineSupervisor* engine() const { return &controller_.engine(); }
     [[nodiscard]] bool enabled() const;
     [[nodiscard]] bool setup() const;
     [[nodiscard]] bool dock() const;
@@ -118,7 +132,7 @@ public:
     [[nodiscard]] static int distanceFrom() { return Config::minDistance; }
     [[nodiscard]] static int distanceTo() { return Config::maxDistance; }
 
-    // Configuration edits, each one assignment of Controller.config.
+    // Configuration edits, each one assignment of the configuration.
     Q_INVOKABLE void setEnabled(bool value);
     Q_INVOKABLE void setDock(bool value);
     // Slider values, kept on their 0.01 steps and within their ranges.
@@ -133,12 +147,6 @@ public:
     // "Identify Thumb Buttons Again": back to the walkthrough's thumb-button step.
     Q_INVOKABLE void identifyAgain();
 
-    // Controller operations.
-    Q_INVOKABLE void setShowing(bool value);
-    Q_INVOKABLE void login(bool enable);
-    Q_INVOKABLE void restore(int button);
-    Q_INVOKABLE void addProfile(bool copy);
-    Q_INVOKABLE void exportConfiguration();
     // "Edit interactions…" under a button's section.
     Q_INVOKABLE void editInteractions(int button);
 

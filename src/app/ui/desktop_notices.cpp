@@ -11,11 +11,11 @@ namespace vostrel {
 DesktopNotices::DesktopNotices(Controller& controller, std::function<bool()> windowShown, Send send,
                                QObject* parent)
     : QObject(parent), windowShown_(std::move(windowShown)), send_(std::move(send)) {
-    connect(&controller, &Controller::messagePosted, this, &DesktopNotices::tell);
+    connect(&controller.window(), &WindowState::messagePosted, this, &DesktopNotices::tell);
     // With the window on screen the pause is said in its alert, not only by the switches.
-    connect(&controller, &Controller::emergencyPaused, this, [this, &controller] {
+    connect(&controller.settings(), &Settings::emergencyPaused, this, [this, &controller] {
         if (windowShown_ && windowShown_())
-            controller.setMessage(pausedText());
+            controller.window().setMessage(pausedText());
         else
             tell(pausedText());
     });

@@ -65,7 +65,7 @@ void Shell::start(std::optional<AtLogin> atLogin) {
     if (trayAvailable()) {
         trayWatch_.reset();
         showTray();
-        if (!controller_.config().setup) showLater();
+        if (!controller_.settings().config().setup) showLater();
         return;
     }
     views_.app().setTrayShown(indicator_);
@@ -75,7 +75,7 @@ void Shell::start(std::optional<AtLogin> atLogin) {
         // Without a tray the window is the only way in, until a tray host comes.
         showLater();
     } else if (indicator_) {
-        if (!controller_.config().setup) showLater();
+        if (!controller_.settings().config().setup) showLater();
     } else {
         // At login the panel and the shell's extensions may come up after the login items.
         wait_ = atLogin->scheduler->after(atLogin->wait, [this] { showSettings(); });
@@ -86,7 +86,7 @@ void Shell::waitOver() {
     if (!wait_.pending()) return;
     wait_.cancel();
     // A new user meets the walkthrough, as with a tray at the start.
-    if (!controller_.config().setup) showSettings();
+    if (!controller_.settings().config().setup) showSettings();
 }
 
 void Shell::setIndicator(bool shown) {
@@ -105,8 +105,8 @@ void Shell::showTray() {
         togglePanel(tray_->geometry());
     });
     qApp->installEventFilter(this);
-    connect(&controller_, &Controller::configChanged, this, [this] {
-        if (paused_ != !controller_.config().enabled) recolour();
+    connect(&controller_.settings(), &Settings::configChanged, this, [this] {
+        if (paused_ != !controller_.settings().config().enabled) recolour();
     });
     tray_->show();
     // The item's place in the panel is known once the panel has embedded it.
@@ -149,7 +149,7 @@ QQuickWindow* Shell::trayPanel() {
 void Shell::showPanel() {
     auto* panel = trayPanel();
     if (!panel) return;
-    controller_.refresh();
+    controller_.engine().refresh();
     // Below the tray item when it sits at the top of the screen, above it otherwise, kept
     // inside the screen.
     const QRect item = tray_ ? tray_->geometry() : anchor_;
@@ -176,7 +176,7 @@ bool Shell::eventFilter(QObject* watched, QEvent* event) {
 
 void Shell::recolour() {
     if (!tray_) return;
-    const bool paused = !controller_.config().enabled;
+    const bool paused = !controller_.settings().config().enabled;
     paused_ = paused;
     // A StatusNotifierItem host draws a themed symbolic icon in the panel's colour itself.
     if (TrayWatch::notifierHost()) {

@@ -4,10 +4,11 @@
 
 namespace vostrel {
 
-QString trayStatus(const Config& config, Controller::AccessState access, bool detecting,
+QString trayStatus(const Config& config, EngineSupervisor::AccessState access, bool detecting,
                    const QString& active) {
     if (!config.setup) return QCoreApplication::translate("Tray", "Setup incomplete");
-    if (access != Controller::AccessState::active) return Controller::screenText(access);
+    if (access != EngineSupervisor::AccessState::active)
+        return EngineSupervisor::screenText(access);
     if (detecting) return QCoreApplication::translate("Tray", "Detecting buttons");
     if (!config.enabled) return QCoreApplication::translate("Tray", "Paused");
     const auto profile = config.profiles.find(active.toStdString());

@@ -2,14 +2,14 @@
 
 #include <QString>
 
-#include "app/controller/controller.hpp"
+#include "app/controller/supervision.hpp"
 #include "model/config.hpp"
 
 namespace vostrel {
 
 // The tray panel's status line: the first of setup, engine access, detection, pause and the
 // profile in effect that applies.
-[[nodiscard]] QString trayStatus(const Config& config, Controller::AccessState access,
+[[nodiscard]] QString trayStatus(const Config& config, EngineSupervisor::AccessState access,
                                  bool detecting, const QString& active);
 
 }  // namespace vostrel

@@ -105,9 +105,12 @@ struct VostrelApp::Parts {
     QtFileDialogs dialogs;
     DbusFileManager fileManager;
     Controller controller{
-        ControllerPorts{scheduler, preferences, links, launcher, processes, devices, *workspace,
-                        power, loginItem, dock, *accessibility, dialogs, fileManager,
-                        ProcProcess().bundle().string(), static_cast<int>(::getpid())},
+        ControllerPorts{{scheduler, links, launcher, processes, *accessibility, fileManager,
+                         ProcProcess().bundle().string(), static_cast<int>(::getpid())},
+                        {preferences, loginItem, dock, dialogs},
+                        devices,
+                        *workspace,
+                        power},
         stored.config};
     Views views{controller};
     DbusNotifications notifications;
@@ -120,12 +123,12 @@ struct VostrelApp::Parts {
 };
 
 VostrelApp::VostrelApp() : parts_(std::make_unique<Parts>()) {
-    parts_->controller.setButtonNaming(inputBackend() == evdev::Backend::evdev
-                                           ? Controller::ButtonNaming::evdev
-                                           : Controller::ButtonNaming::x11);
+    parts_->controller.detection().setButtonNaming(inputBackend() == evdev::Backend::evdev
+                                                       ? Detection::ButtonNaming::evdev
+                                                       : Detection::ButtonNaming::x11);
     // Why the stored configuration was not used is the first thing the window shows.
     if (!parts_->stored.notice.empty())
-        parts_->controller.setMessage(QString::fromStdString(parts_->stored.notice));
+        parts_->controller.window().setMessage(QString::fromStdString(parts_->stored.notice));
 }
 
 VostrelApp::~VostrelApp() {
@@ -153,9 +156,10 @@ void VostrelApp::launch(bool atLogin) {
         parts_->shell.togglePanel(QRect(at - QPoint(0, 1), QSize(1, 1)));
     };
     indicator.shownChanged = [this](bool shown) { parts_->shell.setIndicator(shown); };
-    indicator.setPaused(!parts.controller.config().enabled);
-    connect(&parts.controller, &Controller::configChanged, this,
-            [this] { parts_->indicator.setPaused(!parts_->controller.config().enabled); });
+    indicator.setPaused(!parts.controller.settings().config().enabled);
+    connect(&parts.controller.settings(), &Settings::configChanged, this, [this] {
+        parts_->indicator.setPaused(!parts_->controller.settings().config().enabled);
+    });
     connect(&parts.shell, &Shell::trayShown, this, [this] { parts_->indicator.setTray(true); });
     if (atLogin)
         parts.shell.start(Shell::AtLogin{&parts.scheduler, loginWait()});

@@ -9,9 +9,9 @@ namespace vostrel {
 class Controller;
 
 // The program Vostrel: its composition root. Creates the real adapters, the one Controller
-// (with the stored configuration), the views and the shell; launch() then shows the tray item
-// and runs the controller's start-up (the engine), and the window follows from the event loop
-// where one is wanted. Quitting the event loop runs the controller's shut-down.
+// (the parts behind the views, wired, with the stored configuration), the views and the shell;
+// launch() then shows the tray item and runs the engine supervisor's start-up, and the window
+// follows from the event loop where one is wanted. Quitting the event loop runs its shut-down.
 class VostrelApp : public QObject {
     Q_OBJECT
 

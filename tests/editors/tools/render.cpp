@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
                                 const std::function<void(ViewHost&)>& act = {}) {
             ControllerRig rig;
             Controller& c = rig.running();
-            c.setShowing(true);
+            c.window().setShowing(true);
             prepare(rig);
             ViewHost host(c);
             host.window.setColor(background);
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
         render(QStringLiteral("mouse"),
                wrap(QStringLiteral("Mouse { objectName: 'view'; x: 20; y: 20 }"), 268, 400),
                [](ControllerRig& rig) {
-                   rig.controller->setSelected(4);
+                   rig.controller->window().setSelected(4);
                    rig.deliver(EngineMessage::button(3, true));
                });
 
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
                         "}"),
                     420, 190),
                [](ControllerRig& rig) {
-                   Config config = rig.controller->config();
+                   Config config = rig.controller->settings().config();
                    config.profiles.emplace("org.example.Editor", Profile{"Editor", {}});
                    config.profiles.at("*").rules.emplace(
                        "3/Long press",
@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
                    config.profiles.at("org.example.Editor")
                        .rules.emplace("3/Click and hold",
                                       Action::open(Url::file("/home/me/Notes/Plan.txt", false)));
-                   rig.controller->setConfig(config);
-                   rig.controller->setEditing(QStringLiteral("org.example.Editor"));
+                   rig.controller->settings().setConfig(config);
+                   rig.controller->window().setEditing(QStringLiteral("org.example.Editor"));
                });
 
         render(QStringLiteral("picker"),
@@ -187,11 +187,11 @@ int main(int argc, char** argv) {
                    wrap(QStringLiteral("Welcome { objectName: 'view'; anchors.fill: parent }"), 800,
                         440),
                    [step](ControllerRig& rig) {
-                       Config config = rig.controller->config();
+                       Config config = rig.controller->settings().config();
                        config.setup = false;
-                       rig.controller->setConfig(config);
+                       rig.controller->settings().setConfig(config);
                        if (step >= 2) rig.deliver(EngineMessage::status(true, true));
-                       rig.controller->setStep(step);
+                       rig.controller->window().setStep(step);
                        if (step == 2) rig.deliver(EngineMessage::button(3, true));
                    });
         render(QStringLiteral("access-unavailable"),

@@ -10,7 +10,7 @@ ColumnLayout {
 
     spacing: 8
 
-    AccessModel { id: accessState; controller: App.controller }
+    AccessModel { id: accessState; app: App }
 
     RowLayout {
         spacing: 6

@@ -25,7 +25,7 @@ Item {
 
     MappingModel {
         id: mapping
-        controller: App.controller
+        app: App
         button: row.button
         trigger: row.trigger
     }
@@ -35,7 +35,7 @@ Item {
     onButtonChanged: picking = false
     onTriggerChanged: picking = false
     Connections {
-        target: App.controller
+        target: App.window
         ignoreUnknownSignals: true
         function onEditingChanged() { row.picking = false }
     }

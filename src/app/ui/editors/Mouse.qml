@@ -35,7 +35,7 @@ Item {
     implicitWidth: 228
     implicitHeight: 350
 
-    MouseState { id: mouseKeys; controller: App.controller }
+    MouseState { id: mouseKeys; app: App }
 
     // 1: base with its drop shadow (black at 0.22, blur radius 12, 10 below the base).
     ShellShadow {

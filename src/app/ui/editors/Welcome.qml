@@ -17,7 +17,7 @@ Flickable {
     implicitWidth: layout.implicitWidth + 64
     implicitHeight: layout.implicitHeight + 64
 
-    WalkthroughModel { id: walk; controller: App.controller }
+    WalkthroughModel { id: walk; app: App }
 
     // The step's highlighted main command: it has the focus when the step opens, and Return
     // presses it wherever the focus is in the step.
@@ -103,7 +103,7 @@ Flickable {
                 Body { text: qsTr("Vostrel Mouse needs input access to intercept mapped clicks and send shortcuts. It doesn’t monitor your typing.") }
                 // How the engine gets its access in this session: nothing to grant on X11, the
                 // input broker on Wayland.
-                AccessModel { id: sessionAccess; controller: App.controller }
+                AccessModel { id: sessionAccess; app: App }
                 Secondary { objectName: "accessAbout"; text: sessionAccess.about }
                 Access {
                     Layout.fillWidth: true

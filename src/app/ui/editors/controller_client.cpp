@@ -2,13 +2,13 @@
 
 namespace vostrel {
 
-void ControllerClient::setController(QObject* value) {
-    auto* next = qobject_cast<Controller*>(value);
-    if (next == controller_) return;
-    if (controller_) disconnect(controller_, nullptr, this, nullptr);
-    controller_ = next;
-    attach(next);
-    emit controllerChanged();
+void ControllerClient::setApp(AppBridge* value) {
+    if (value == app_) return;
+    if (Controller* old = controller())
+        for (QObject* part : old->parts()) disconnect(part, nullptr, this, nullptr);
+    app_ = value;
+    attach(controller());
+    emit appChanged();
     emit changed();
 }
 

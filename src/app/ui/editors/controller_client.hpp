@@ -5,36 +5,36 @@
 #include <QPointer>
 
 #include "app/controller/controller.hpp"
+#include "app/ui/app_bridge.hpp"
 
 namespace vostrel {
 
-// Base of the editors' QML helpers: the views give them App.controller through a property (in
-// tests the App of a controller built over fakes).
+// Base of the editors' QML helpers: the views give them `App`, the way in every view takes,
+// and the helper reads the program's parts behind it (in tests the App of parts over fakes).
 class ControllerClient : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(
-        QObject* controller READ controllerObject WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(vostrel::AppBridge* app READ app WRITE setApp NOTIFY appChanged)
 
 public:
     using QObject::QObject;
 
-    [[nodiscard]] QObject* controllerObject() const { return controller_; }
-    [[nodiscard]] Controller* controller() const { return controller_; }
-    void setController(QObject* value);
+    [[nodiscard]] AppBridge* app() const { return app_; }
+    void setApp(AppBridge* value);
+    // The parts behind `app`, or null without one.
+    [[nodiscard]] Controller* controller() const { return app_ ? &app_->controller() : nullptr; }
 
 signals:
-    void controllerChanged();
+    void appChanged();
     // Whatever the helper shows may have changed.
     void changed();
 
 protected:
-    // Called with the new controller (possibly null) after the old one's connections are gone.
+    // Called with the new parts (possibly null) after the old ones' connections are gone.
     virtual void attach(Controller* controller) { (void)controller; }
 
 private:
-    QPointer<Controller> controller_;
-    QMetaObject::Connection destroyed_;
+    QPointer<AppBridge> app_;
 };
 
 }  // namespace vostrel

@@ -22,13 +22,14 @@ QString MappingModel::triggerText() const {
 }
 
 bool MappingModel::application() const {
-    return controller() && controller()->editing() != QLatin1String(globalProfileKey.data());
+    return controller() &&
+           controller()->window().editing() != QLatin1String(globalProfileKey.data());
 }
 
 MappingState MappingModel::state() const {
     if (!controller()) return mappingState(Config{}, globalProfileKey, button_, trigger_);
-    return mappingState(controller()->config(), controller()->editing().toStdString(), button_,
-                        trigger_);
+    return mappingState(controller()->settings().config(),
+                        controller()->window().editing().toStdString(), button_, trigger_);
 }
 
 QVariant MappingModel::toVariantShown() const {
@@ -37,15 +38,15 @@ QVariant MappingModel::toVariantShown() const {
 
 void MappingModel::save(const QVariant& action) {
     if (!controller()) return;
-    controller()->setConfig(savedMapping(controller()->config(),
-                                         controller()->editing().toStdString(), button_, trigger_,
-                                         actionFrom(action)));
+    controller()->settings().setConfig(savedMapping(controller()->settings().config(),
+                                                    controller()->window().editing().toStdString(),
+                                                    button_, trigger_, actionFrom(action)));
 }
 
 void MappingModel::attach(Controller* controller) {
     if (!controller) return;
-    connect(controller, &Controller::configChanged, this, &MappingModel::changed);
-    connect(controller, &Controller::editingChanged, this, &MappingModel::changed);
+    connect(&controller->settings(), &Settings::configChanged, this, &MappingModel::changed);
+    connect(&controller->window(), &WindowState::editingChanged, this, &MappingModel::changed);
 }
 
 }  // namespace vostrel

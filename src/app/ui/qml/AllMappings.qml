@@ -25,8 +25,8 @@ Flickable {
 
         Label {
             objectName: "mappingsDiagnostic"
-            visible: App.controller.detecting
-            text: App.controller.diagnostic
+            visible: App.detection.detecting
+            text: App.detection.diagnostic
             font.pixelSize: Theme.bodySize
         }
 

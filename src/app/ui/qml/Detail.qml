@@ -8,7 +8,7 @@ import QtQuick.Layouts
 ColumnLayout {
     id: detail
     spacing: 0
-    readonly property string page: App.controller.page
+    readonly property string page: App.window.page
     readonly property bool mapping: page === "Mouse" || page === "Button Mappings"
 
     Rectangle {
@@ -35,7 +35,7 @@ ColumnLayout {
     Rectangle {
         objectName: "accessBar"
         Layout.fillWidth: true
-        visible: !App.controller.ready
+        visible: !App.engine.ready
         implicitHeight: access.implicitHeight + 2 * Theme.margin
         color: Theme.bar
         Loader {
@@ -46,7 +46,7 @@ ColumnLayout {
             // Lined up with the page title and the profile bar.
             anchors.leftMargin: 22
             anchors.rightMargin: 22
-            active: !App.controller.ready
+            active: !App.engine.ready
             sourceComponent: Access {}
         }
         Rectangle {
@@ -60,7 +60,7 @@ ColumnLayout {
     Rectangle {
         objectName: "detectionBanner"
         Layout.fillWidth: true
-        visible: App.controller.detecting && detail.mapping
+        visible: App.detection.detecting && detail.mapping
         implicitHeight: banner.implicitHeight + 2 * 10
         color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, Theme.dark ? 0.18 : 0.1)
         RowLayout {
@@ -72,14 +72,14 @@ ColumnLayout {
             anchors.bottomMargin: 10
             Label {
                 Layout.fillWidth: true
-                text: App.controller.diagnostic
+                text: App.detection.diagnostic
                 font.pixelSize: Theme.bodySize
                 elide: Text.ElideRight
             }
             PushButton {
                 objectName: "bannerStop"
                 text: qsTr("Stop Detecting")
-                onClicked: App.controller.detecting = false
+                onClicked: App.detection.detecting = false
             }
         }
         Rectangle {
@@ -104,9 +104,9 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         PushButton {
             objectName: "barDetect"
-            text: App.controller.detecting ? qsTr("Stop Detecting") : qsTr("Detect Buttons")
-            enabled: App.controller.ready
-            onClicked: App.controller.detecting = !App.controller.detecting
+            text: App.detection.detecting ? qsTr("Stop Detecting") : qsTr("Detect Buttons")
+            enabled: App.engine.ready
+            onClicked: App.detection.detecting = !App.detection.detecting
         }
     }
     Divider {

@@ -3,19 +3,19 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vostrel.App
 
-// The window-wide alert for Controller.message; any way of dismissing it empties the message.
+// The window-wide alert for App.window.message; any way of dismissing it empties the message.
 SheetDialog {
     id: alert
     objectName: "messageAlert"
     title: qsTr("Vostrel")
-    visible: App.controller.message !== ""
+    visible: App.window.message !== ""
     closePolicy: Popup.CloseOnEscape
     defaultButton: okButton
 
     Label {
         objectName: "messageText"
         Layout.fillWidth: true
-        text: App.controller.message
+        text: App.window.message
         wrapMode: Text.Wrap
         font.pixelSize: Theme.bodySize
     }
@@ -27,9 +27,9 @@ SheetDialog {
             text: qsTr("OK")
             Layout.preferredWidth: 72
             highlighted: true
-            onClicked: App.controller.message = ""
+            onClicked: App.window.message = ""
         }
     ]
 
-    onClosed: if (App.controller.message !== "") App.controller.message = ""
+    onClosed: if (App.window.message !== "") App.window.message = ""
 }

@@ -15,7 +15,7 @@ Flickable {
     ScrollBar.vertical: PageScrollBar {}
     ScrollBar.horizontal: PageScrollBar {}
 
-    readonly property int selected: App.controller.selected
+    readonly property int selected: App.window.selected
 
     Item {
         width: page.contentWidth
@@ -43,7 +43,7 @@ Flickable {
                     Layout.preferredWidth: 236
                     Layout.alignment: Qt.AlignHCenter
                     horizontalAlignment: Text.AlignHCenter
-                    text: App.controller.detecting ? App.controller.diagnostic : App.controller.device
+                    text: App.detection.detecting ? App.detection.diagnostic : App.desktop.device
                     color: Theme.secondary
                     font.pixelSize: Theme.calloutSize
                     wrapMode: Text.Wrap
@@ -69,7 +69,7 @@ Flickable {
                     textRole: "name"
                     valueRole: "button"
                     currentIndex: App.buttonChoices.findIndex(choice => choice.button === page.selected)
-                    onActivated: index => App.controller.selected = App.buttonChoices[index].button
+                    onActivated: index => App.window.selected = App.buttonChoices[index].button
                 }
 
                 ColumnLayout {
@@ -94,7 +94,7 @@ Flickable {
                         text: qsTr("Restore Button")
                         font.pixelSize: Theme.captionSize + 1
                         padding: 4
-                        onClicked: App.restore(page.selected)
+                        onClicked: App.settings.restore(page.selected)
                     }
                     Label {
                         Layout.fillWidth: true

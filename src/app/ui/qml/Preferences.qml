@@ -8,7 +8,7 @@ import QtQuick.Layouts
 Flickable {
     id: form
     property int confirmation: App.None
-    readonly property string page: App.controller.page
+    readonly property string page: App.window.page
     contentWidth: content.width + 44
     contentHeight: content.implicitHeight
     clip: true
@@ -79,26 +79,26 @@ Flickable {
             Caption {
                 objectName: "profileNote"
                 Layout.fillWidth: true
-                text: App.controller.editing === "*"
+                text: App.window.editing === "*"
                     ? qsTr("Global mappings apply unless an application overrides them.")
-                    : App.controller.editing
+                    : App.window.editing
             }
             RowLayout {
                 spacing: 8
                 PushButton {
                     objectName: "addApplication"
                     text: qsTr("Add Application…")
-                    onClicked: App.addProfile(false)
+                    onClicked: App.settings.profile(false)
                 }
                 PushButton {
                     objectName: "duplicateTo"
                     text: qsTr("Duplicate To…")
-                    onClicked: App.addProfile(true)
+                    onClicked: App.settings.profile(true)
                 }
                 PushButton {
                     objectName: "editMappings"
                     text: qsTr("Edit Mappings")
-                    onClicked: App.controller.page = "Button Mappings"
+                    onClicked: App.window.page = "Button Mappings"
                 }
             }
             RowLayout {
@@ -111,7 +111,7 @@ Flickable {
                 DestructiveButton {
                     objectName: "deleteProfile"
                     text: qsTr("Delete Profile")
-                    enabled: App.controller.editing !== "*"
+                    enabled: App.window.editing !== "*"
                     onClicked: form.confirmation = App.DeleteProfile
                 }
             }
@@ -130,7 +130,7 @@ Flickable {
                 PushButton {
                     objectName: "exportJson"
                     text: qsTr("Export JSON…")
-                    onClicked: App.exportConfiguration()
+                    onClicked: App.settings.transfer(false)
                 }
             }
             Caption {
@@ -146,8 +146,8 @@ Flickable {
             SwitchRow {
                 objectName: "launchAtLogin"
                 text: qsTr("Launch at login")
-                value: App.controller.launch
-                onFlipped: on => App.login(on)
+                value: App.settings.launch
+                onFlipped: on => App.settings.login(on)
             }
             SwitchRow {
                 objectName: "showInDock"
@@ -179,13 +179,13 @@ Flickable {
             Label {
                 objectName: "diagnosticsDevice"
                 Layout.fillWidth: true
-                text: App.controller.device
+                text: App.desktop.device
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodySize
             }
             RowLayout {
                 objectName: "spacesRow"
-                visible: App.controller.spaceDiagnostic !== ""
+                visible: App.detection.spaceDiagnostic !== ""
                 Layout.fillWidth: true
                 spacing: 12
                 Label {
@@ -196,7 +196,7 @@ Flickable {
                 Label {
                     objectName: "spacesValue"
                     Layout.fillWidth: true
-                    text: App.controller.spaceDiagnostic
+                    text: App.detection.spaceDiagnostic
                     horizontalAlignment: Text.AlignRight
                     wrapMode: Text.Wrap
                     color: Theme.secondary
@@ -206,13 +206,13 @@ Flickable {
             SwitchRow {
                 objectName: "detectButtons"
                 text: qsTr("Detect buttons")
-                value: App.controller.detecting
-                onFlipped: on => App.controller.detecting = on
+                value: App.detection.detecting
+                onFlipped: on => App.detection.detecting = on
             }
             Label {
                 objectName: "diagnosticsLine"
                 Layout.fillWidth: true
-                text: App.controller.diagnostic
+                text: App.detection.diagnostic
                 font.family: App.digitsFont
                 font.pixelSize: Theme.bodySize
                 wrapMode: Text.Wrap

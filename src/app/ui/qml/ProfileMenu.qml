@@ -24,8 +24,8 @@ RowLayout {
         model: App.profiles
         textRole: "name"
         valueRole: "key"
-        currentIndex: App.profiles.findIndex(profile => profile.key === App.controller.editing)
-        onActivated: index => App.controller.editing = App.profiles[index].key
+        currentIndex: App.profiles.findIndex(profile => profile.key === App.window.editing)
+        onActivated: index => App.window.editing = App.profiles[index].key
         delegate: ItemDelegate {
             id: entry
             required property var modelData

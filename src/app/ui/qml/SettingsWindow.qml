@@ -50,12 +50,12 @@ ThemedWindow {
     }
 
     onVisibleChanged: {
-        App.setShowing(visible);
+        App.window.setShowing(visible);
         if (!visible)
-            App.controller.detecting = false;
+            App.detection.detecting = false;
     }
     // Detection never outlives the window, even if the hide does not come through.
-    onClosing: App.controller.detecting = false
+    onClosing: App.detection.detecting = false
 
     Shortcut {
         sequence: "Ctrl+Q"

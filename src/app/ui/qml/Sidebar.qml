@@ -3,7 +3,7 @@ import Vostrel.App
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// The six pages with their symbols; the selection is Controller.page. "Remapping" sits at the foot.
+// The six pages with their symbols; the selection is App.window.page. "Remapping" sits at the foot.
 Rectangle {
     id: sidebar
     property var pages: []
@@ -41,7 +41,7 @@ Rectangle {
                 clip: true
                 interactive: false
                 model: sidebar.pages
-                currentIndex: sidebar.pages.indexOf(App.controller.page)
+                currentIndex: sidebar.pages.indexOf(App.window.page)
                 keyNavigationEnabled: false
                 focus: true
 
@@ -54,7 +54,7 @@ Rectangle {
                     height: 30
                     highlighted: ListView.isCurrentItem
                     Accessible.name: modelData
-                    onClicked: App.controller.page = modelData
+                    onClicked: App.window.page = modelData
                     background: Rectangle {
                         radius: 6
                         color: row.highlighted ? Theme.selection : "transparent"
@@ -75,8 +75,8 @@ Rectangle {
                         }
                     }
                 }
-                Keys.onUpPressed: if (currentIndex > 0) App.controller.page = sidebar.pages[currentIndex - 1]
-                Keys.onDownPressed: if (currentIndex < count - 1) App.controller.page = sidebar.pages[currentIndex + 1]
+                Keys.onUpPressed: if (currentIndex > 0) App.window.page = sidebar.pages[currentIndex - 1]
+                Keys.onDownPressed: if (currentIndex < count - 1) App.window.page = sidebar.pages[currentIndex + 1]
             }
 
             RowLayout {

@@ -50,7 +50,7 @@ Pane {
             Label {
                 objectName: "trayDevice"
                 Layout.fillWidth: true
-                text: App.controller.device
+                text: App.desktop.device
                 maximumLineCount: 1
                 elide: Text.ElideRight
                 font.pixelSize: Theme.bodySize
@@ -76,10 +76,10 @@ Pane {
 
         PushButton {
             objectName: "trayDetect"
-            text: App.controller.detecting ? qsTr("Stop Detecting") : qsTr("Detect Buttons…")
-            enabled: App.controller.ready && App.setup
+            text: App.detection.detecting ? qsTr("Stop Detecting") : qsTr("Detect Buttons…")
+            enabled: App.engine.ready && App.setup
             onClicked: {
-                App.controller.detecting = !App.controller.detecting;
+                App.detection.detecting = !App.detection.detecting;
                 tray.show("Mouse");
             }
         }
@@ -87,8 +87,8 @@ Pane {
         SwitchRow {
             objectName: "trayLaunch"
             text: qsTr("Launch at login")
-            value: App.controller.launch
-            onFlipped: on => App.login(on)
+            value: App.settings.launch
+            onFlipped: on => App.settings.login(on)
         }
 
         Divider {}

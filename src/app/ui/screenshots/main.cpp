@@ -110,7 +110,7 @@ int main(int argc, char* argv[]) {
                 {"5-general", "General"},   {"6-about", "About"},
             };
             for (const auto& shot : shots) {
-                program.controller->setPage(shot.page);
+                program.controller->window().setPage(shot.page);
                 ok &=
                     save(window,
                          out.filePath(QStringLiteral("settings-%1-%2.png").arg(shot.name, theme)));
@@ -119,13 +119,13 @@ int main(int argc, char* argv[]) {
             const QSize natural = window->size();
             window->resize(window->minimumSize());
             for (const auto& shot : shots) {
-                program.controller->setPage(shot.page);
+                program.controller->window().setPage(shot.page);
                 ok &= save(window,
                            out.filePath(
                                QStringLiteral("settings-minimum-%1-%2.png").arg(shot.name, theme)));
             }
-            program.controller->setPage(QStringLiteral("Mouse"));
-            program.controller->setSelected(3);
+            program.controller->window().setPage(QStringLiteral("Mouse"));
+            program.controller->window().setSelected(3);
             settle();
             if (QObject* row = mappingRow(window, "Single click")) {
                 row->setProperty("picking", true);
@@ -138,21 +138,21 @@ int main(int argc, char* argv[]) {
             window->resize(natural);
 
             // Detecting, on an application profile.
-            program.controller->setEditing(QStringLiteral("org.mozilla.firefox"));
-            program.controller->setDetecting(true);
+            program.controller->window().setEditing(QStringLiteral("org.mozilla.firefox"));
+            program.controller->detection().setDetecting(true);
             program.deliver(vostrel::EngineMessage::button(4, true));
-            program.controller->setPage(QStringLiteral("Mouse"));
+            program.controller->window().setPage(QStringLiteral("Mouse"));
             ok &= save(window,
                        out.filePath(QStringLiteral("settings-7-detecting-%1.png").arg(theme)));
-            program.controller->setPage(QStringLiteral("Button Mappings"));
+            program.controller->window().setPage(QStringLiteral("Button Mappings"));
             ok &= save(
                 window,
                 out.filePath(QStringLiteral("settings-8-detecting-mappings-%1.png").arg(theme)));
-            program.controller->setDetecting(false);
+            program.controller->detection().setDetecting(false);
 
             // A mapping row's action picker.
-            program.controller->setPage(QStringLiteral("Mouse"));
-            program.controller->setSelected(3);
+            program.controller->window().setPage(QStringLiteral("Mouse"));
+            program.controller->window().setSelected(3);
             settle();
             if (QObject* row = mappingRow(window, "Single click")) {
                 row->setProperty("picking", true);
@@ -163,20 +163,20 @@ int main(int argc, char* argv[]) {
             }
 
             // The primary button chosen.
-            program.controller->setPage(QStringLiteral("Mouse"));
-            program.controller->setSelected(0);
+            program.controller->window().setPage(QStringLiteral("Mouse"));
+            program.controller->window().setSelected(0);
             ok &=
                 save(window, out.filePath(QStringLiteral("settings-9-primary-%1.png").arg(theme)));
 
             // The message alert.
-            program.controller->setMessage(QStringLiteral(
+            program.controller->window().setMessage(QStringLiteral(
                 "Imported with remapping paused. Review all actions before enabling."));
             ok &=
                 save(window, out.filePath(QStringLiteral("settings-10-message-%1.png").arg(theme)));
-            program.controller->setMessage(QString());
+            program.controller->window().setMessage(QString());
 
             // A confirmation.
-            program.controller->setPage(QStringLiteral("Application Profiles"));
+            program.controller->window().setPage(QStringLiteral("Application Profiles"));
             settle();
             if (auto* form = window->findChild<QObject*>(QStringLiteral("preferences")))
                 form->setProperty("confirmation",
@@ -195,7 +195,7 @@ int main(int argc, char* argv[]) {
             window->show();
             ok &=
                 save(window, out.filePath(QStringLiteral("settings-12-denied-%1.png").arg(theme)));
-            program.controller->setPage(QStringLiteral("General"));
+            program.controller->window().setPage(QStringLiteral("General"));
             ok &=
                 save(window,
                      out.filePath(QStringLiteral("settings-13-denied-general-%1.png").arg(theme)));
@@ -210,9 +210,9 @@ int main(int argc, char* argv[]) {
             if (!window) return 1;
             window->show();
             for (int step = 0; step < 4; ++step) {
-                program.controller->setStep(step);
+                program.controller->window().setStep(step);
                 if (step == 2) {
-                    program.controller->setDetecting(true);
+                    program.controller->detection().setDetecting(true);
                     program.deliver(vostrel::EngineMessage::button(3, true));
                     program.deliver(vostrel::EngineMessage::button(3, false));
                 }
@@ -222,7 +222,7 @@ int main(int argc, char* argv[]) {
             const QSize natural = window->size();
             window->resize(window->minimumSize());
             for (int step = 0; step < 4; ++step) {
-                program.controller->setStep(step);
+                program.controller->window().setStep(step);
                 ok &= save(
                     window,
                     out.filePath(QStringLiteral("welcome-minimum-%1-%2.png").arg(step).arg(theme)));

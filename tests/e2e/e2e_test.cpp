@@ -172,15 +172,23 @@ TEST_F(EngineTest, MotionWhileAButtonWithDragsIsHeldPerformsEachDirection) {
         int dx, dy;
         int key;
     };
+    // With the window shown the engine tells of every press; the check's answer comes after
+    // the engine has taken that in.
+    host_.send(EngineMessage::visible(true));
+    host_.clearReceived();
+    host_.send(EngineMessage::check());
+    ASSERT_TRUE(host_.waitFor(EngineMessage::status(true, true)));
     const int far = static_cast<int>(Config::defaultDistance) / 4 + 1;  // four steps cross it
     for (const auto& move :
          {Move{"up", 0, -far, KEY_W}, Move{"down", 0, far, KEY_S}, Move{"left", -far, 2, KEY_Q},
           Move{"right", far, -2, KEY_D}, Move{"short", 2, 2, KEY_A}}) {
         SCOPED_TRACE(move.name);
         window_.clear();
+        host_.clearReceived();
         injector_.button(9, true);
-        // The engine follows the motion from its press on: give it that.
-        std::this_thread::sleep_for(100ms);
+        // The engine follows the motion from its press on: it has asked for the motion once it
+        // has told of the press.
+        ASSERT_TRUE(host_.waitFor(EngineMessage::button(4, true)));
         for (int step = 0; step < 4; ++step) injector_.moveBy(move.dx, move.dy);
         injector_.button(9, false);
         EXPECT_TRUE(keyArrives(xKeyCode(move.key)));

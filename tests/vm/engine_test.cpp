@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -100,52 +101,76 @@ TEST_F(EngineOnEvdevTest, AnIdleEngineSpendsNothing) {
 }
 
 // From a press written to the virtual mouse to the first key of its chord read from the
-// engine's keyboard, and from a passed press written to it read from the clone, presses 1 ms
-// apart. A measurement rather than a check: scripts/vm-test.sh --bench runs it.
+// engine's keyboard, from a passed press written to it read from the clone, and from motion
+// written to it read from the clone, with nothing held and with a button without gestures
+// held while another button has drags; events 1 ms apart. A measurement rather than a check:
+// scripts/vm-test.sh --bench runs it.
 TEST_F(EngineOnEvdevTest, DISABLED_Latency) {
     constexpr int presses = 2000;
-    // A preset is typed at once; recorded sequences are paced 100 ms apart by design.
-    ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::preset("Copy"))));
+    // A preset is typed at once; recorded sequences are paced 100 ms apart by design. The drag
+    // of BTN_FORWARD has the tap follow that button, none of the others.
+    Config config = sideClick(Action::preset("Copy"));
+    config.profiles.at("*").rules[ruleKey(5, Trigger::dragUp)] = Action::preset("Copy");
+    ASSERT_NO_FATAL_FAILURE(start(config));
     // Waits for one event; false when it does not come within a second.
-    auto await = [](EventReader& reader, std::uint16_t code, int value) {
+    auto await = [](EventReader& reader, std::uint16_t type, std::uint16_t code, int value) {
         input_event event{};
         while (reader.next(event, 1s) == EventReader::Read::Event)
-            if (event.type == EV_KEY && event.code == code && event.value == value) return true;
+            if (event.type == type && event.code == code && event.value == value) return true;
         return false;
     };
-    // Times each press to `first` down; then releases it and waits for `last` up.
-    auto measure = [&](std::uint16_t button, EventReader& reader, std::uint16_t first,
-                       std::uint16_t last) {
+    // Times `count` round trips: `send` writes one, `arrived` waits for it; `after` runs
+    // untimed before the next.
+    auto measure = [&](const std::function<bool()>& send, const std::function<bool()>& arrived,
+                       const std::function<bool()>& after) {
         std::vector<double> us;
         us.reserve(presses);
         for (int i = 0; i < presses; ++i) {
             const auto sent = Clock::now();
-            if (!mouse.write({{EV_KEY, button, 1}}) || !await(reader, first, 1)) {
-                ADD_FAILURE() << "press " << i << " brought nothing";
+            if (!send() || !arrived()) {
+                ADD_FAILURE() << "event " << i << " brought nothing";
                 break;
             }
             us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
-            if (!mouse.write({{EV_KEY, button, 0}}) || !await(reader, last, 0)) {
-                ADD_FAILURE() << "press " << i << " did not end";
+            if (!after()) {
+                ADD_FAILURE() << "event " << i << " did not end";
                 break;
             }
             // What the engine tells its main program meanwhile, or its pipe fills up.
             host.pump(0ms);
-            // Spaced as the benchmark's bare round trips are: each press finds the engine
+            // Spaced as the benchmark's bare round trips are: each event finds the engine
             // and the reader asleep.
             std::this_thread::sleep_for(1ms);
         }
-        return us;
+        EXPECT_EQ(us.size(), static_cast<std::size_t>(presses));
+        return us.empty() ? Percentiles{0, 0} : percentiles(us);
     };
-    auto kept = measure(BTN_SIDE, keyboard, KEY_LEFTCTRL, KEY_LEFTCTRL);
-    ASSERT_EQ(kept.size(), static_cast<std::size_t>(presses));
-    auto passed = measure(BTN_EXTRA, clone, BTN_EXTRA, BTN_EXTRA);
-    ASSERT_EQ(passed.size(), static_cast<std::size_t>(presses));
-    const auto k = percentiles(kept), p = percentiles(passed);
+    // Each press to `first` down; then its release, until `last` up.
+    auto pressed = [&](std::uint16_t button, EventReader& reader, std::uint16_t first,
+                       std::uint16_t last) {
+        return measure([&] { return mouse.write({{EV_KEY, button, 1}}); },
+                       [&] { return await(reader, EV_KEY, first, 1); },
+                       [&] {
+                           return mouse.write({{EV_KEY, button, 0}}) &&
+                                  await(reader, EV_KEY, last, 0);
+                       });
+    };
+    auto moved = [&] {
+        return measure([&] { return mouse.write({{EV_REL, REL_X, 1}}); },
+                       [&] { return await(clone, EV_REL, REL_X, 1); }, [] { return true; });
+    };
+    const auto k = pressed(BTN_SIDE, keyboard, KEY_LEFTCTRL, KEY_LEFTCTRL);
+    const auto p = pressed(BTN_EXTRA, clone, BTN_EXTRA, BTN_EXTRA);
+    const auto free = moved();
+    ASSERT_TRUE(mouse.write({{EV_KEY, BTN_EXTRA, 1}}));
+    ASSERT_TRUE(await(clone, EV_KEY, BTN_EXTRA, 1));
+    const auto held = moved();
+    ASSERT_TRUE(mouse.write({{EV_KEY, BTN_EXTRA, 0}}));
     std::printf(
-        "engine on evdev, %d presses 1 ms apart: mapped press to its chord's first key p50 %.0f us, p99 %.0f "
-        "us; passed press to the clone p50 %.0f us, p99 %.0f us\n",
-        presses, k.p50, k.p99, p.p50, p.p99);
+        "engine on evdev, %d events 1 ms apart: mapped press to its chord's first key p50 %.0f us, "
+        "p99 %.0f us; passed press to the clone p50 %.0f us, p99 %.0f us; motion to the clone "
+        "p50 %.0f us, p99 %.0f us, with a button without gestures held p50 %.0f us, p99 %.0f us\n",
+        presses, k.p50, k.p99, p.p50, p.p99, free.p50, free.p99, held.p50, held.p99);
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST_F(EvdevDeviceTest, SwallowedClickNeverReachesTheClone) {
 // BTN_SIDE followed: its press swallowed, its motion kept back from the clone while it is held
 // (the wheel still passes), and at its release given back in one frame or dropped. A button
 // not followed, held meanwhile, moves the pointer at once and tells the handler nothing.
-TEST_F(EvdevDeviceTest, MotionOfAFollowedPressIsKeptBackThenGivenBackInOnePieceOrDropped) {
+TEST_F(EvdevDeviceTest, FollowedMotionIsKeptThenGivenBackOrDropped) {
     auto device = mouse();
     std::atomic<TapDecision::Kept> atRelease{TapDecision::Kept::giveBack};
     std::atomic<int> moves{0};

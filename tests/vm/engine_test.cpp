@@ -54,6 +54,43 @@ TEST_F(EngineOnEvdevTest, AModifierTheUserHoldsIsNotPressedAgainForTheChord) {
     EXPECT_EQ(describe(keyboard.drain(500ms)), "{KEY_LEFTCTRL=1 KEY_B=1 KEY_B=0 KEY_LEFTCTRL=0}");
 }
 
+// The frames a reader gets, each as its events, until none comes for a while.
+std::vector<std::string> framesRead(EventReader& reader) {
+    std::vector<std::string> frames;
+    for (auto frame = reader.frame(500ms); !frame.empty(); frame = reader.frame(300ms))
+        frames.push_back(describe(frame));
+    return frames;
+}
+
+// "Click a button" and "Scroll" come from the engine's pointer as the mouse's own button and
+// wheel come from its clone: a lone click performed at the press, the scroll at the release
+// (the long press makes it wait for that).
+TEST_F(EngineOnEvdevTest, ClickAndScrollActionsReachAReaderAsTheButtonAndTheWheel) {
+    Config config = sideClick(Action::click(2));
+    config.profiles.at("*").rules[ruleKey(4, Trigger::click)] =
+        Action::scroll(Action::Scroll::Direction::down, 2);
+    config.profiles.at("*").rules[ruleKey(4, Trigger::long_)] = Action::disabled();
+    ASSERT_NO_FATAL_FAILURE(start(config));
+    EventReader pointer;
+    const std::string pointerNode = eventNode(pointerName, pointerPhys, 5s);
+    ASSERT_FALSE(pointerNode.empty()) << "no engine pointer";
+    ASSERT_TRUE(pointer.open(pointerNode)) << pointer.error();
+    // The real thing, through the clone.
+    click(BTN_MIDDLE);
+    const std::vector<InputEvent> wheel{{EV_REL, REL_WHEEL, -1}, {EV_REL, REL_WHEEL_HI_RES, -120}};
+    ASSERT_TRUE(mouse.write(wheel));
+    ASSERT_TRUE(mouse.write(wheel));
+    const auto real = framesRead(clone);
+    ASSERT_EQ(real, (std::vector<std::string>{"{BTN_MIDDLE=1}", "{BTN_MIDDLE=0}",
+                                              "{REL_WHEEL=-1 REL_WHEEL_HI_RES=-120}",
+                                              "{REL_WHEEL=-1 REL_WHEEL_HI_RES=-120}"}));
+    click(BTN_SIDE);
+    click(BTN_EXTRA);
+    EXPECT_EQ(framesRead(pointer), real);
+    EXPECT_EQ(describe(clone.drain(0ms)), "{}");
+    EXPECT_EQ(describe(keyboard.drain(0ms)), "{}");
+}
+
 // An engine that dies without a word, mid-click: the kernel ends its grab and removes its
 // devices, so the pointer is the user's again at once and nothing stays pressed.
 TEST_F(EngineOnEvdevTest, AKilledEngineLeavesTheMouseFreeAndNoDeviceBehind) {

@@ -47,8 +47,6 @@ std::vector<Event> FrameFilter::frame(std::span<const Event> events, std::uint64
     std::vector<Event> out;
     out.reserve(events.size());
     bool content = false;
-    bool moved = false;
-    std::int64_t dx = 0, dy = 0;
     // Motion kept back that a decision of this frame gives back.
     std::int64_t givenX = 0, givenY = 0;
     auto decided = [&](MouseEventType type, const MouseEvent& event) {
@@ -70,10 +68,6 @@ std::vector<Event> FrameFilter::frame(std::span<const Event> events, std::uint64
     for (const auto& event : events) {
         const auto button = event.type == EV_KEY ? systemButton(event.code) : std::nullopt;
         if (!button) {
-            if (isMotion(event)) {
-                (event.code == REL_X ? dx : dy) += event.value;
-                moved = true;
-            }
             content = content || event.type != EV_SYN;
             out.push_back(event);
             continue;
@@ -101,11 +95,19 @@ std::vector<Event> FrameFilter::frame(std::span<const Event> events, std::uint64
         out.push_back(event);
     }
     const std::uint64_t time = events.empty() ? 0 : events.back().time;
-    if (moved && following_.any()) {
+    // Summed only here: a frame with no followed press held pays nothing for following.
+    if (following_.any()) {
+        bool moved = false;
+        std::int64_t dx = 0, dy = 0;
+        for (const auto& event : out) {
+            if (!isMotion(event)) continue;
+            (event.code == REL_X ? dx : dy) += event.value;
+            moved = true;
+        }
         MouseEvent motion{std::countr_zero(following_.to_ulong()), flags, time};
         motion.dx = static_cast<double>(dx);
         motion.dy = static_cast<double>(dy);
-        if (decided(MouseEventType::mouseMoved, motion)) {
+        if (moved && decided(MouseEventType::mouseMoved, motion)) {
             keptX_ += dx;
             keptY_ += dy;
             std::erase_if(out, isMotion);

@@ -7,7 +7,7 @@ namespace vostrel {
 namespace {
 
 // Event times come from nanosecond timestamps divided into seconds; a difference of exactly
-// the threshold must count as reaching it, whatever the rounding of the division.
+// the interval must count as within it, whatever the rounding of the division.
 constexpr double tick = 1e-9;
 
 std::optional<Action> find(const std::map<Trigger, Action>& rules, Trigger trigger) {
@@ -45,7 +45,7 @@ void Gestures::down(const Press& press) {
         sessions_.erase(old);
     }
 
-    Session session{press, false, false, std::nullopt};
+    Session session{press, false, false, std::nullopt, std::nullopt};
 
     if (auto entry = pending_.find(b); entry != pending_.end()) {
         Pending first = std::move(entry->second);
@@ -82,6 +82,22 @@ void Gestures::longTimer(std::int64_t button, const Action& action) {
     fire(action);
 }
 
+void Gestures::drag(std::int64_t button, Trigger direction) {
+    auto it = sessions_.find(button);
+    // The long press fired first: the press stays that long press.
+    if (it == sessions_.end() || it->second.fired || !has(it->second.press.rules, direction))
+        return;
+    Session& session = it->second;
+    if (session.timer) session.timer->cancel();
+    session.drag = direction;
+    // A second press that drags is no double click: the first one was a click, performed now
+    // that this is known, ahead of the drag.
+    if (session.second) {
+        session.second = false;
+        fire(find(session.press.rules, Trigger::click));
+    }
+}
+
 void Gestures::up(std::int64_t button, double time) {
     auto it = sessions_.find(button);
     if (it == sessions_.end()) return;
@@ -91,7 +107,11 @@ void Gestures::up(std::int64_t button, double time) {
     if (session.fired) return;
 
     const auto& rules = session.press.rules;
-    if (time - session.press.time + tick >= session.press.config->duration &&
+    if (session.drag) {
+        fire(find(rules, *session.drag));
+        return;
+    }
+    if (reached(session.press.time, time, session.press.config->duration) &&
         (has(rules, Trigger::long_) || has(rules, Trigger::hold))) {
         fire(has(rules, Trigger::long_) ? find(rules, Trigger::long_) : find(rules, Trigger::hold));
         return;

@@ -26,6 +26,9 @@ public:
         bool second = false;
         // The long-press timer, only when a long press is mapped.
         std::optional<Timer> timer;
+        // The drag it became when its motion crossed the distance; its action is performed at
+        // the release, and nothing else is.
+        std::optional<Trigger> drag;
     };
 
     // A completed first click waiting to learn whether a second press follows.
@@ -50,6 +53,9 @@ public:
 
     // A button went down; only while the engine is enabled and not detecting.
     void down(const Press& press);
+    // The held press of a button moved past the drag distance towards `direction`, a mapped
+    // drag of it; the input decided so at the crossing.
+    void drag(std::int64_t button, Trigger direction);
     // A button went up at `time` (event time, seconds); for every reported release.
     void up(std::int64_t button, double time);
     // Drops everything at once, performing nothing.

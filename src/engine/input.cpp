@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <span>
 #include <utility>
@@ -15,7 +16,28 @@ namespace {
 struct Grabs {
     ButtonSet buttons;  // some profile keeps a press of these
     ButtonSet always;   // every profile does
+    ButtonSet follow;   // some profile maps a drag of these
 };
+
+constexpr std::uint8_t bit(Trigger trigger) {
+    return static_cast<std::uint8_t>(1u << static_cast<unsigned>(trigger));
+}
+
+constexpr std::uint8_t dragBits = bit(Trigger::dragUp) | bit(Trigger::dragDown) |
+                                  bit(Trigger::dragLeft) | bit(Trigger::dragRight);
+
+// The drags sort last among the triggers, so a map's last rule tells whether it has any.
+bool hasDrags(const std::map<Trigger, Action>& rules) {
+    return !rules.empty() && rules.rbegin()->first >= Trigger::dragUp;
+}
+
+// The larger axis gives the direction; right and down are positive. A tie is no gesture.
+std::optional<Trigger> direction(double x, double y) {
+    const double across = std::abs(x), along = std::abs(y);
+    if (across > along) return x > 0 ? Trigger::dragRight : Trigger::dragLeft;
+    if (along > across) return y > 0 ? Trigger::dragDown : Trigger::dragUp;
+    return std::nullopt;
+}
 
 struct Rule {
     std::size_t button;
@@ -32,7 +54,8 @@ std::optional<Rule> parseRule(const std::string& rule) {
     if (parsed.ec != std::errc{} || parsed.ptr == end || *parsed.ptr != '/') return std::nullopt;
     // The primary button is never remapped.
     if (button < 1 || button > Input::maxButton) return std::nullopt;
-    // The four raw values differ in their first letter: one comparison tells.
+    // The raw values differ in their first letter, or those that begin with D ("Double click"
+    // and the drags) in their sixth: a comparison or two tells.
     const std::string_view text(parsed.ptr + 1, static_cast<std::size_t>(end - parsed.ptr - 1));
     if (text.empty()) return std::nullopt;
     Trigger trigger = Trigger::click;
@@ -40,9 +63,16 @@ std::optional<Rule> parseRule(const std::string& rule) {
         case 'S':
             trigger = Trigger::click;
             break;
-        case 'D':
-            trigger = Trigger::double_;
+        case 'D': {
+            static constexpr std::string_view sixth = "eudlr";
+            static constexpr std::array<Trigger, 5> byLetter{Trigger::double_, Trigger::dragUp,
+                                                             Trigger::dragDown, Trigger::dragLeft,
+                                                             Trigger::dragRight};
+            const auto at = text.size() < 6 ? sixth.npos : sixth.find(text[5]);
+            if (at == sixth.npos) return std::nullopt;
+            trigger = byLetter[at];
             break;
+        }
         case 'L':
             trigger = Trigger::long_;
             break;
@@ -53,8 +83,7 @@ std::optional<Rule> parseRule(const std::string& rule) {
             return std::nullopt;
     }
     if (text != rawValue(trigger)) return std::nullopt;
-    return Rule{static_cast<std::size_t>(button),
-                static_cast<std::uint8_t>(1u << static_cast<unsigned>(trigger))};
+    return Rule{static_cast<std::size_t>(button), bit(trigger)};
 }
 
 using Triggers = std::array<std::uint8_t, Input::maxButton + 1>;  // one bit per trigger
@@ -126,6 +155,7 @@ private:
         if (!rule) return;
         const bool native = action.is<Action::Native>();
         if (!native) grabs_.buttons.set(rule->button);
+        if (!native && (rule->trigger & dragBits) != 0) grabs_.follow.set(rule->button);
         if (lane.ruled[rule->button] == 0) lane.touched.push_back(rule->button);
         lane.ruled[rule->button] |= rule->trigger;
         if (!native) lane.mapped[rule->button] |= rule->trigger;
@@ -162,7 +192,9 @@ Grabs grabs(const Config& config, bool detecting) {
         for (const auto& [key, action] : it->second.rules) {
             const auto rule = parseRule(key);
             if (!rule) continue;
-            if (!action.is<Action::Native>()) global[rule->button] |= rule->trigger;
+            if (action.is<Action::Native>()) continue;
+            global[rule->button] |= rule->trigger;
+            if ((rule->trigger & dragBits) != 0) result.follow.set(rule->button);
         }
     }
     const ButtonSet emptied = GrabWalk(config, global, result).run();
@@ -237,6 +269,7 @@ void Input::stop() {
     tap_.stop();
     std::lock_guard guard(lock_);
     held_.fill(nullptr);
+    mover_ = Mover{};
 }
 
 void Input::report(bool on) {
@@ -258,6 +291,7 @@ void Input::update(std::shared_ptr<const Config> config, std::string profile, bo
         // Grabbed before the rules change, so a press the new rules keep can be kept.
         const auto wanted = grabs(*config, detecting);
         tap_.grab(wanted.buttons, wanted.always);
+        tap_.follow(wanted.follow);
         grabbedFor_ = config;
         grabbedDetecting_ = detecting;
     }
@@ -287,6 +321,7 @@ Input::Kind Input::classify(MouseEventType type) {
         case MouseEventType::otherMouseDown:
             return Kind::press;
         case MouseEventType::mouseMoved:
+            return Kind::motion;
         case MouseEventType::rightMouseDragged:
         case MouseEventType::otherMouseDragged:
             return Kind::drag;
@@ -350,7 +385,80 @@ TapDecision Input::handOver(bool swallow, std::shared_ptr<const Press> press, Mo
             &scheduler_};
 }
 
+void Input::follow(const Press& press) {
+    std::uint8_t drags = 0;
+    for (auto rule = press.rules.lower_bound(Trigger::dragUp); rule != press.rules.end(); ++rule)
+        drags |= bit(rule->first);
+    if (drags == 0) return;
+    const Config& config = *press.config;
+    const bool timed = press.rules.contains(Trigger::long_) || press.rules.contains(Trigger::hold);
+    const auto reach = static_cast<double>(config.distance);
+    mover_ = Mover{.button = static_cast<std::size_t>(press.button),
+                   .state = Mover::State::tracking,
+                   .reach = reach * reach,
+                   .pressed = press.time,
+                   .longAfter = timed ? std::optional(config.duration) : std::nullopt,
+                   .drags = drags};
+}
+
+TapDecision::Kept Input::letGo() {
+    if (mover_.button > static_cast<std::size_t>(maxButton)) return TapDecision::Kept::stays;
+    const Mover::State state = mover_.state;
+    mover_ = Mover{};
+    switch (state) {
+        case Mover::State::tracking:
+            return TapDecision::Kept::giveBack;
+        case Mover::State::dragging:
+            return TapDecision::Kept::drop;
+        case Mover::State::passing:
+            return TapDecision::Kept::stays;
+    }
+    return TapDecision::Kept::stays;
+}
+
+TapDecision Input::moved(const MouseEvent& event) {
+    // No press with drag rules is held: the frame passes, as it would without a tap.
+    if (mover_.button > static_cast<std::size_t>(maxButton)) return false;
+    switch (mover_.state) {
+        case Mover::State::dragging:
+            return true;
+        case Mover::State::passing:
+            return false;
+        case Mover::State::tracking:
+            break;
+    }
+    mover_.x += event.dx;
+    mover_.y += event.dy;
+    if (mover_.x * mover_.x + mover_.y * mover_.y < mover_.reach) return true;
+
+    // The crossing decides, once.
+    const auto towards = direction(mover_.x, mover_.y);
+    const double now = static_cast<double>(event.timestamp) / 1e9;
+    const bool late = mover_.longAfter && reached(mover_.pressed, now, *mover_.longAfter);
+    if (!towards || (mover_.drags & bit(*towards)) == 0 || late) {
+        // No gesture: the press stays what it was, and its motion is the pointer's again.
+        mover_.state = Mover::State::passing;
+        TapDecision decision(false);
+        decision.kept = TapDecision::Kept::giveBack;
+        return decision;
+    }
+    mover_.state = Mover::State::dragging;
+    ++*waiting_;
+    return {true, TapDecision::Runs::posted,
+            [weak = weak_from_this(), waiting = waiting_,
+             button = static_cast<std::int64_t>(mover_.button), drag = *towards] {
+                auto self = weak.lock();
+                if (self && self->dragged) self->dragged(button, drag);
+                --*waiting;
+            },
+            &scheduler_};
+}
+
 TapDecision Input::handle(MouseEventType type, const MouseEvent& event) {
+    // Motion reaches the handler only while a followed button is held, and never takes the
+    // lock: it touches the moving press's own state alone.
+    if (type == MouseEventType::mouseMoved) return moved(event);
+
     // A press whose release never came, freed after the lock is released.
     std::shared_ptr<const Press> replaced;
     std::unique_lock guard(lock_);
@@ -358,13 +466,16 @@ TapDecision Input::handle(MouseEventType type, const MouseEvent& event) {
     if (notice(type)) {
         held_.fill(nullptr);
         if (tap_.running()) tap_.enable();
+        const auto kept = letGo();
         guard.unlock();
-        return {false, TapDecision::Runs::posted,
-                [weak = weak_from_this()] {
-                    auto self = weak.lock();
-                    if (self && self->reset) self->reset();
-                },
-                &scheduler_};
+        TapDecision decision{false, TapDecision::Runs::posted,
+                             [weak = weak_from_this()] {
+                                 auto self = weak.lock();
+                                 if (self && self->reset) self->reset();
+                             },
+                             &scheduler_};
+        decision.kept = kept;
+        return decision;
     }
 
     // Unsigned, so negative numbers fail too.
@@ -372,9 +483,24 @@ TapDecision Input::handle(MouseEventType type, const MouseEvent& event) {
         return false;
 
     const Kind kind = classify(type);
-    if (kind == Kind::press) replaced = record(type, event);
-
     const auto index = static_cast<std::size_t>(event.button);
+    // What becomes of the motion kept back for the press that moved, when this event ends it.
+    auto kept = TapDecision::Kept::stays;
+    if (kind == Kind::press) {
+        replaced = record(type, event);
+        // A press of the moving button replaces that press; one with drag rules takes the
+        // motion over.
+        const bool drags = hasDrags(held_[index]->rules);
+        if (drags || index == mover_.button) kept = letGo();
+        if (drags) follow(*held_[index]);
+    } else if (kind == Kind::release && index == mover_.button) {
+        kept = letGo();
+    }
+    auto with = [kept](TapDecision decision) {
+        decision.kept = kept;
+        return decision;
+    };
+
     auto& slot = held_[index];
     // A release or drag whose press was never seen passes, and nobody is told.
     if (!slot) return false;
@@ -383,12 +509,13 @@ TapDecision Input::handle(MouseEventType type, const MouseEvent& event) {
     Handed& handed = handed_[index];
     switch (kind) {
         case Kind::drag:
+        case Kind::motion:
             return swallow;
         case Kind::release: {
             auto press = std::exchange(slot, nullptr);
             guard.unlock();
-            if (!trail(handed).told) return swallow;
-            return handOver(swallow, std::move(press), type, now);
+            if (!trail(handed).told) return with(swallow);
+            return with(handOver(swallow, std::move(press), type, now));
         }
         case Kind::press:
             break;
@@ -403,19 +530,19 @@ TapDecision Input::handle(MouseEventType type, const MouseEvent& event) {
         handed = reporting_ ? Handed::reported : Handed::nothing;
         // The held press stays until its release or a stop, which comes after the tap thread
         // ended; the tap never outlives the input, whose destructor stops it.
-        return {true, TapDecision::Runs::here,
-                [this, press = slot.get()] { performHere(*press); }};
+        return with(
+            {true, TapDecision::Runs::here, [this, press = slot.get()] { performHere(*press); }});
     }
     // Nobody needs a press that is neither reported, remapped, an emergency, nor the end of a
     // click of the same button that may still be waiting: the main thread is not woken for it.
     if (!(reporting_ || swallow || slot->emergency || trail(handed).followed)) {
         handed = Handed::nothing;
-        return swallow;
+        return with(swallow);
     }
     handed = !swallow ? Handed::reported : lone ? Handed::settled : Handed::open;
     std::shared_ptr<const Press> press = slot;
     guard.unlock();
-    return handOver(swallow, std::move(press), type, now);
+    return with(handOver(swallow, std::move(press), type, now));
 }
 
 void Input::performHere(const Press& press) {
@@ -424,8 +551,8 @@ void Input::performHere(const Press& press) {
     Handed& handed = handed_[index];
     if (performed && !trail(handed).told) return;
     // Only a remapped button's press runs here, and button 0 is never remapped.
-    const auto type = press.button == 1 ? MouseEventType::rightMouseDown
-                                        : MouseEventType::otherMouseDown;
+    const auto type =
+        press.button == 1 ? MouseEventType::rightMouseDown : MouseEventType::otherMouseDown;
     const double time = press.time;
     if (performed) {
         auto reported = std::make_shared<Press>(press);

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "engine/press.hpp"
@@ -28,6 +29,9 @@ public:
     // Told of each press and each release of a held press: the press as stored at the press,
     // the event type, and the event's time in seconds. Main thread.
     using Receive = std::function<void(const Press& press, MouseEventType type, double time)>;
+    // Told once when a held press's motion crossed the drag distance and made it the drag
+    // `direction`, one of its rules. Main thread.
+    using Dragged = std::function<void(std::int64_t button, Trigger direction)>;
     // Told when the system disabled the tap and held presses were dropped. Main thread.
     using Reset = std::function<void()>;
     // Performs the action of a press at once, true when it did, false to leave it to the main
@@ -49,6 +53,7 @@ public:
 
     // Set once, before the first start; read without the lock afterwards.
     Receive receive;
+    Dragged dragged;
     Reset reset;
     // Optional: without it every action is performed on the main thread.
     Perform perform;
@@ -78,7 +83,7 @@ private:
     // the profile changes, so a press only looks its button up.
     using Table = std::array<std::map<Trigger, Action>, maxButton + 1>;
 
-    enum class Kind { press, drag, release };
+    enum class Kind { press, drag, motion, release };
     // What the main thread has of a button's last press.
     enum class Handed {
         // It stayed on the tap thread, and so does its release.
@@ -101,11 +106,41 @@ private:
         // Nothing of it is open on the main thread: a lone click may be performed here.
         bool closed;
     };
+    // The motion of the last press with drag rules, while it is held. Tap thread only.
+    struct Mover {
+        enum class State : std::uint8_t {
+            // Its motion is kept back until it crosses the distance.
+            tracking,
+            // It crossed towards a mapped drag in time: its motion is swallowed.
+            dragging,
+            // It crossed into no gesture: its motion passes.
+            passing,
+        };
+        // maxButton + 1 while no press moves.
+        std::size_t button = maxButton + 1;
+        State state = State::passing;
+        double x = 0, y = 0;
+        // The drag distance, squared.
+        double reach = 0;
+        // The press's time, and its long-press threshold when a long press or a hold is mapped
+        // (a crossing after it is no drag), seconds.
+        double pressed = 0;
+        std::optional<double> longAfter;
+        // One bit per mapped drag, by its trigger.
+        std::uint8_t drags = 0;
+    };
+
     [[nodiscard]] static Trail trail(Handed last);
     [[nodiscard]] static Kind classify(MouseEventType type);
     [[nodiscard]] static bool notice(MouseEventType type);
     // Records a press with its rules; under the lock. Gives the press it replaced.
     std::shared_ptr<const Press> record(MouseEventType type, const MouseEvent& event);
+    // The decision for one motion frame. Lock-free: only the tap thread's own state.
+    TapDecision moved(const MouseEvent& event);
+    // Ends the motion of the moving press, if any: what becomes of its kept motion.
+    TapDecision::Kept letGo();
+    // Starts following the motion of a press just recorded, when it has drag rules.
+    void follow(const Press& press);
     // A decision that hands the press or release to the main thread. Outside the lock.
     TapDecision handOver(bool swallow, std::shared_ptr<const Press> press, MouseEventType type,
                          double time);
@@ -133,6 +168,8 @@ private:
     bool reporting_ = true;
     // Tap thread only.
     std::array<Handed, maxButton + 1> handed_{};
+    // Tap thread only; cleared by stop once that thread ended.
+    Mover mover_;
     // Presses and releases posted to the main thread that it has not handled yet.
     std::shared_ptr<std::atomic<int>> waiting_ = std::make_shared<std::atomic<int>>(0);
 };

@@ -105,6 +105,10 @@ void MouseEngine::wire() {
     input_->receive = [weak](const Press& press, MouseEventType type, double time) {
         if (auto self = weak.lock()) self->press(press, type, time);
     };
+    input_->dragged = [weak](std::int64_t button, Trigger direction) {
+        if (auto self = weak.lock(); self && !self->ended_)
+            self->gestures_->drag(button, direction);
+    };
     // A lone click's chord goes out from the tap thread, without waking this one first. The
     // input, which holds the executor, never outlives the tap, which the shutdown stops.
     input_->perform = [executor = executor_](const Action& action) {
@@ -198,8 +202,7 @@ void MouseEngine::check() {
 
 std::string MouseEngine::profile() const {
     auto frontmost = ports_.workspace.frontmost();
-    return frontmost && !frontmost->empty() ? std::move(*frontmost)
-                                            : std::string(globalProfileKey);
+    return frontmost && !frontmost->empty() ? std::move(*frontmost) : std::string(globalProfileKey);
 }
 
 void MouseEngine::sync() {

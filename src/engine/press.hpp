@@ -16,6 +16,13 @@ namespace vostrel {
     return made;
 }
 
+// Whether `to` comes `duration` seconds or more after `from`. Event times are nanosecond
+// timestamps divided into seconds: a difference of exactly the threshold must count as reaching
+// it, whatever the rounding of the division.
+[[nodiscard]] inline bool reached(double from, double to, double duration) {
+    return to - from + 1e-9 >= duration;
+}
+
 // One press of one mouse button, from the tap to the gesture recogniser.
 struct Press {
     // 0 primary, 1 secondary, 2 middle, 3 and up the extra buttons; always 0…255 here.

@@ -48,8 +48,7 @@ struct Config {
     std::int64_t distance = defaultDistance;
 
     // The mapped interactions of a button for a profile key, the application's rules overriding
-    // the global ones trigger by trigger. Never holds native; empty for button < 1. Holds the
-    // taps only, as long as drags are not recognised.
+    // the global ones trigger by trigger. Never holds native; empty for button < 1.
     [[nodiscard]] std::map<Trigger, Action> rules(std::string_view profile,
                                                   std::int64_t button) const;
 

@@ -28,9 +28,7 @@ std::map<Trigger, Action> Config::rules(std::string_view profile, std::int64_t b
     // Both profiles are looked up once: every button is resolved on each change of profile.
     const Profile* application = findProfile(*this, profile);
     const Profile* global = findProfile(*this, globalProfileKey);
-    // Only the taps: drags are stored but not yet recognised, so a drag rule must not take a
-    // button over (the engine's input leaves drag keys out the same way).
-    for (Trigger trigger : tapTriggers) {
+    for (Trigger trigger : allTriggers) {
         const std::string key = ruleKey(button, trigger);
         // An application's rule, native included, hides the global one for this trigger only.
         const Action* candidate = find(application, key);

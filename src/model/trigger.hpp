@@ -18,8 +18,7 @@ inline constexpr std::array<Trigger, 8> allTriggers{
     Trigger::click,  Trigger::double_,  Trigger::long_,    Trigger::hold,
     Trigger::dragUp, Trigger::dragDown, Trigger::dragLeft, Trigger::dragRight};
 
-// The four taps, which the engine recognises; the drags are stored and resolved like them but
-// not yet performed.
+// The four taps: the interactions a button has without moving.
 inline constexpr std::array<Trigger, 4> tapTriggers{Trigger::click, Trigger::double_,
                                                     Trigger::long_, Trigger::hold};
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/press.hpp"
 #include "model/action.hpp"
@@ -13,31 +14,19 @@
 
 namespace vostrel::testing {
 
-// Rules written as letters: C single click, D double click, L long press, H click and hold.
-// Each performs the preset named by its letter and `suffix`, so a performed action tells its
-// trigger.
+// Rules written as letters: C single click, D double click, L long press, H click and hold, and
+// the drags ^ up, v down, < left, > right. Each performs the preset named by its letter and
+// `suffix`, so a performed action tells its trigger.
 inline std::map<Trigger, Action> letterRules(const std::string& letters,
                                              const std::string& suffix = "") {
+    static constexpr std::pair<char, Trigger> named[] = {
+        {'C', Trigger::click},    {'D', Trigger::double_},  {'L', Trigger::long_},
+        {'H', Trigger::hold},     {'^', Trigger::dragUp},   {'v', Trigger::dragDown},
+        {'<', Trigger::dragLeft}, {'>', Trigger::dragRight}};
     std::map<Trigger, Action> rules;
-    for (char letter : letters) {
-        const std::string name = std::string(1, letter) + suffix;
-        switch (letter) {
-            case 'C':
-                rules[Trigger::click] = Action::preset(name);
-                break;
-            case 'D':
-                rules[Trigger::double_] = Action::preset(name);
-                break;
-            case 'L':
-                rules[Trigger::long_] = Action::preset(name);
-                break;
-            case 'H':
-                rules[Trigger::hold] = Action::preset(name);
-                break;
-            default:
-                break;
-        }
-    }
+    for (char letter : letters)
+        for (const auto& [name, trigger] : named)
+            if (name == letter) rules[trigger] = Action::preset(std::string(1, letter) + suffix);
     return rules;
 }
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/input.hpp"
 #include "engine_script.hpp"
+#include "fakes/fake_tap.hpp"
 #include "manual_scheduler.hpp"
 
 namespace vostrel {
@@ -19,11 +21,13 @@ using testing::ManualScheduler;
 // One row: the rules every press carries unless a step says otherwise, the steps, and what is
 // performed, as "<letter><button>@<ms on the main thread>".
 //
-// Steps: "d4@100" press of button 4 at 100 ms; "u4@300" its release; "d4@100:150" an event at
-// 100 ms handled at 150 ms (the main thread was busy); "d4@200=CL" a press carrying other rules
-// ("d4@200=" none at all); "c@300" cancel; "w@900" only let time pass. Every press carries a
-// configuration with the row's duration and interval. After the last step the clock runs on for
-// five seconds.
+// Steps: "d4@100" press of button 4 at 100 ms; "u4@300" its release; "m30,-5@200" the pointer
+// moving 30 right and 5 up at 200 ms; "d4@100:150" an event at 100 ms handled at 150 ms (the
+// main thread was busy); "d4@200=CL" a press carrying other rules ("d4@200=" none at all);
+// "c@300" cancel; "w@900" only let time pass. Every press carries a configuration with the
+// row's duration, interval and drag distance. The events go through the input, as the tap hands
+// them over, and what it posts reaches the gestures when the event is handled. After the last
+// step the clock runs on for five seconds.
 struct Script {
     const char* name;
     const char* rules;
@@ -31,21 +35,33 @@ struct Script {
     const char* performed;
     double duration = 0.55;
     double interval = 0.28;
+    std::int64_t distance = Config::defaultDistance;
 };
 
 class Runner {
 public:
-    explicit Runner(const std::string& rules, double duration = 0.55, double interval = 0.28)
+    explicit Runner(const std::string& rules, double duration = 0.55, double interval = 0.28,
+                    std::int64_t distance = Config::defaultDistance)
         : rules_(rules) {
-        Config config;
-        config.duration = duration;
-        config.interval = interval;
-        config_ = std::make_shared<const Config>(config);
+        base_.setup = true;
+        base_.duration = duration;
+        base_.interval = interval;
+        base_.distance = distance;
         gestures_->perform = [this](const Action& action) {
             const auto* preset = action.as<Action::Preset>();
             log_.push_back((preset ? preset->name : std::string("?")) + "@" +
                            std::to_string(now()));
         };
+        input_->receive = [this](const Press& press, MouseEventType type, double time) {
+            if (isPress(type))
+                gestures_->down(press);
+            else
+                gestures_->up(press.button, time);
+        };
+        input_->dragged = [this](std::int64_t button, Trigger direction) {
+            gestures_->drag(button, direction);
+        };
+        (void)input_->start();
     }
 
     std::string run(const std::string& steps) {
@@ -65,10 +81,26 @@ private:
         if (ms > now()) scheduler_.advance(std::chrono::milliseconds(ms - now()));
     }
 
+    // The row's rules on every button the rows use, `button` carrying its own.
+    void configure(std::int64_t button, const std::string& rules) {
+        Config config = base_;
+        auto& global = config.profiles.at("*").rules;
+        for (std::int64_t each = 2; each < 10; ++each)
+            for (const auto& [trigger, action] :
+                 letterRules(each == button ? rules : rules_, std::to_string(each)))
+                global[ruleKey(each, trigger)] = action;
+        input_->update(std::move(config), "*", false);
+    }
+
+    void deliver(MouseEventType type, const MouseEvent& event) {
+        (void)tap_.deliver(type, event);
+        scheduler_.drain();
+    }
+
     void apply(const std::string& step) {
         const char kind = step[0];
         const auto at = step.find('@');
-        const std::int64_t button = at > 1 ? std::stoll(step.substr(1, at - 1)) : 0;
+        const std::string what = step.substr(1, at - 1);
         std::string rest = step.substr(at + 1);
         std::string rules = rules_;
         if (const auto equals = rest.find('='); equals != std::string::npos) {
@@ -80,19 +112,25 @@ private:
         if (const auto colon = rest.find(':'); colon != std::string::npos)
             handled = std::stol(rest.substr(colon + 1));
         advanceTo(handled);
+        MouseEvent mouse;
+        mouse.timestamp = static_cast<std::uint64_t>(event) * 1'000'000u;
         switch (kind) {
-            case 'd': {
-                Press press;
-                press.button = button;
-                press.rules = letterRules(rules, std::to_string(button));
-                press.time = eventSeconds(event);
-                press.config = config_;
-                gestures_->down(press);
+            case 'd':
+                mouse.button = std::stoll(what);
+                configure(mouse.button, rules);
+                deliver(MouseEventType::otherMouseDown, mouse);
+                break;
+            case 'u':
+                mouse.button = std::stoll(what);
+                deliver(MouseEventType::otherMouseUp, mouse);
+                break;
+            case 'm': {
+                const auto comma = what.find(',');
+                mouse.dx = std::stod(what.substr(0, comma));
+                mouse.dy = std::stod(what.substr(comma + 1));
+                deliver(MouseEventType::mouseMoved, mouse);
                 break;
             }
-            case 'u':
-                gestures_->up(button, eventSeconds(event));
-                break;
             case 'c':
                 gestures_->cancel();
                 break;
@@ -104,9 +142,11 @@ private:
     }
 
     ManualScheduler scheduler_;
+    testing::FakeTap tap_;
+    std::shared_ptr<Input> input_ = Input::create(scheduler_, tap_);
     std::shared_ptr<Gestures> gestures_ = Gestures::create(scheduler_);
     std::string rules_;
-    std::shared_ptr<const Config> config_;
+    Config base_;
     std::vector<std::string> log_;
 };
 
@@ -114,7 +154,7 @@ class GestureScript : public ::testing::TestWithParam<Script> {};
 
 TEST_P(GestureScript, PerformsExactlyTheExpectedActions) {
     const Script& script = GetParam();
-    Runner runner(script.rules, script.duration, script.interval);
+    Runner runner(script.rules, script.duration, script.interval, script.distance);
     EXPECT_EQ(runner.run(script.steps), script.performed) << script.steps;
 }
 
@@ -189,6 +229,45 @@ const Script scripts[] = {
      0.5},
     {"no_double_after_the_interval_of_the_press", "CD", "d4@0 u4@100:200 d4@250 u4@300",
      "C4@250 C4@400", 0.55, 0.1},
+    // Drags: the motion of a held press, once it reaches the distance, decides at that crossing;
+    // the drag's action comes at the release, and nothing else does.
+    {"move_under_distance_stays_a_click", "C^v<>", "d4@0 m30,-20@50 u4@100", "C4@100"},
+    {"drag_up", "C^v<>", "d4@0 m0,-40@50 u4@100", "^4@100"},
+    {"drag_down", "C^v<>", "d4@0 m0,45@50 u4@100", "v4@100"},
+    {"drag_left", "C^v<>", "d4@0 m-45,0@50 u4@100", "<4@100"},
+    {"drag_right", "C^v<>", "d4@0 m45,0@50 u4@100", ">4@100"},
+    {"drag_sums_the_frames", "C^v<>", "d4@0 m10,-10@20 m10,-15@40 m5,-20@60 u4@100", "^4@100"},
+    {"diagonal_larger_axis_up", "C^v<>", "d4@0 m30,-35@50 u4@100", "^4@100"},
+    {"diagonal_larger_axis_left", "C^v<>", "d4@0 m-35,30@50 u4@100", "<4@100"},
+    {"diagonal_tie_is_no_gesture", "C^v<>", "d4@0 m30,-30@50 u4@100", "C4@100"},
+    {"direction_is_decided_once_at_the_crossing", "C^v<>", "d4@0 m45,0@50 m0,-200@60 u4@100",
+     ">4@100"},
+    {"unmapped_direction_stays_a_click", "C^", "d4@0 m45,0@50 m0,-200@60 u4@100", "C4@100"},
+    {"only_drags_short_move_does_nothing", "^", "d4@0 m10,0@50 u4@100", ""},
+    {"only_drags_drag", "^", "d4@0 m0,-50@50 u4@100", "^4@100"},
+    {"lone_click_is_not_followed", "C", "d4@0 m0,-50@50 u4@100", "C4@0"},
+    {"drag_of_the_press_distance", "C^", "d4@0 m0,-60@50 u4@100", "C4@100", 0.55, 0.28, 100},
+    {"drag_past_the_press_distance", "C^", "d4@0 m0,-100@50 u4@100", "^4@100", 0.55, 0.28, 100},
+    // With a long press or a hold: crossed first, the drag wins; the long press first, no drag.
+    {"drag_before_long_press_wins", "L^", "d4@0 m0,-45@300 u4@1000", "^4@1000"},
+    {"drag_before_hold_wins", "H^", "d4@0 m0,-45@300 u4@1000", "^4@1000"},
+    {"long_press_before_drag_wins", "L^", "d4@0 m0,-45@600 u4@1000", "L4@550"},
+    {"hold_before_drag_wins", "H^", "d4@0 m0,-45@600 u4@1000", "H4@1000"},
+    {"crossing_at_the_threshold_is_no_drag", "CH^", "d4@0 m0,-45@550 u4@1000", "H4@1000"},
+    {"long_timer_ran_before_the_crossing_was_handled", "L^", "d4@0 m0,-45@540:600 u4@1000",
+     "L4@550"},
+    {"without_long_or_hold_a_late_crossing_drags", "C^", "d4@0 m0,-45@900 u4@1000", "^4@1000"},
+    // Inside a double-click window: the second press drags, after the first click.
+    {"second_press_drags_after_the_first_click", "CD^", "d4@0 u4@100 d4@200 m0,-45@250 u4@300",
+     "C4@250 ^4@300"},
+    {"second_press_moving_a_little_is_a_double", "CD^", "d4@0 u4@100 d4@200 m10,0@250 u4@300",
+     "D4@300"},
+    {"first_press_drags_then_a_fresh_click", "CD^", "d4@0 m0,-45@50 u4@100 d4@200 u4@250",
+     "^4@100 C4@530"},
+    // The motion belongs to the last press with drag rules.
+    {"motion_follows_the_last_press_with_drags", "C^", "d4@0 d5@20 m0,-45@50 u5@80 u4@100",
+     "^5@80 C4@100"},
+    {"cancel_drops_the_drag", "C^", "d4@0 m0,-45@50 c@60 u4@100", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, GestureScript, ::testing::ValuesIn(scripts),

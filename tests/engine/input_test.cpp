@@ -46,6 +46,9 @@ struct Event {
     Type type;
     std::int64_t button;
     std::uint64_t flags = 0;
+    // For motion, and the time of the event.
+    double dx = 0, dy = 0;
+    std::int64_t ms = 0;
 };
 
 // A row: the state given to the input, events in order with what each must answer, and what
@@ -305,7 +308,18 @@ TEST(Input, PressesCarryTheRulesTheConfigurationResolves) {
     global["256/Single click"] = Action::preset("Copy");
     global["x/Single click"] = Action::preset("Copy");
     global["9/Double click"] = Action::preset("Cut");
+    global["9/Drag up"] = Action::preset("Back");
+    global["10/Drag left"] = Action::preset("Back");
+    global["10/Drag right"] = Action::native();
+    global["11/Drag down"] = Action::disabled();
+    global["11/Drag Down"] = Action::preset("Copy");
+    global["12/Drag upward"] = Action::preset("Copy");
+    global["12/Drag"] = Action::preset("Copy");
+    global["12/Drag rightt"] = Action::preset("Copy");
+    global["12/Double"] = Action::preset("Copy");
     auto& application = config.profiles.at("org.example.app").rules;
+    application["10/Drag left"] = Action::native();
+    application["10/Drag right"] = Action::preset("Paste");
     application["9/Double click"] = Action::disabled();
     application["9/Long press"] = Action::preset("Paste");
     application["5/Double click"] = Action::native();
@@ -517,32 +531,267 @@ constexpr Event down8{Type::otherMouseDown, 8}, up8{Type::otherMouseUp, 8};
 INSTANTIATE_TEST_SUITE_P(
     Decisions, InputDecision,
     ::testing::Values(
-        DecisionCase{"UnmappedUnreportedStaysOnTheTapThread", false, true, {down8, up8},
-                     {{false, Runs::nowhere}, {false, Runs::nowhere}}, {}, 0},
-        DecisionCase{"UnmappedReportedIsPosted", true, true, {down8, up8},
-                     {{false, Runs::posted}, {false, Runs::posted}}, {"8 25 0", "8 26 0"}, 0},
-        DecisionCase{"LoneClickRunsHereAndItsReleaseNowhere", false, true, {down1, up1},
-                     {{true, Runs::here}, {true, Runs::nowhere}}, {}, 1},
-        DecisionCase{"LoneClickReportedRunsHereAndIsPostedForTheReport", true, true, {down1, up1},
-                     {{true, Runs::here}, {true, Runs::posted}}, {"1 3 1", "1 4 1"}, 1},
-        DecisionCase{"LoneClickTheExecutorRefusesGoesToTheMainThread", false, false, {down1, up1},
-                     {{true, Runs::here}, {true, Runs::posted}}, {"1 3 1", "1 4 1"}, 0},
-        DecisionCase{"OtherRulesArePosted", false, true, {down4, {Type::otherMouseDragged, 4}, up4},
+        DecisionCase{"UnmappedUnreportedStaysOnTheTapThread",
+                     false,
+                     true,
+                     {down8, up8},
+                     {{false, Runs::nowhere}, {false, Runs::nowhere}},
+                     {},
+                     0},
+        DecisionCase{"UnmappedReportedIsPosted",
+                     true,
+                     true,
+                     {down8, up8},
+                     {{false, Runs::posted}, {false, Runs::posted}},
+                     {"8 25 0", "8 26 0"},
+                     0},
+        DecisionCase{"LoneClickRunsHereAndItsReleaseNowhere",
+                     false,
+                     true,
+                     {down1, up1},
+                     {{true, Runs::here}, {true, Runs::nowhere}},
+                     {},
+                     1},
+        DecisionCase{"LoneClickReportedRunsHereAndIsPostedForTheReport",
+                     true,
+                     true,
+                     {down1, up1},
+                     {{true, Runs::here}, {true, Runs::posted}},
+                     {"1 3 1", "1 4 1"},
+                     1},
+        DecisionCase{"LoneClickTheExecutorRefusesGoesToTheMainThread",
+                     false,
+                     false,
+                     {down1, up1},
+                     {{true, Runs::here}, {true, Runs::posted}},
+                     {"1 3 1", "1 4 1"},
+                     0},
+        DecisionCase{"OtherRulesArePosted",
+                     false,
+                     true,
+                     {down4, {Type::otherMouseDragged, 4}, up4},
                      {{true, Runs::posted}, {true, Runs::nowhere}, {true, Runs::posted}},
-                     {"4 25 2", "4 26 2"}, 0},
-        DecisionCase{"LoneClickWhileAPostWaitsIsPostedInItsOrder", false, true,
+                     {"4 25 2", "4 26 2"},
+                     0},
+        DecisionCase{"LoneClickWhileAPostWaitsIsPostedInItsOrder",
+                     false,
+                     true,
                      {down4, down1, up1, up4},
-                     {{true, Runs::posted}, {true, Runs::posted}, {true, Runs::posted},
+                     {{true, Runs::posted},
+                      {true, Runs::posted},
+                      {true, Runs::posted},
                       {true, Runs::posted}},
-                     {"4 25 2", "1 3 1", "1 4 1", "4 26 2"}, 0},
-        DecisionCase{"PressAfterAMappedOneIsPostedToSettleIt", false, true,
+                     {"4 25 2", "1 3 1", "1 4 1", "4 26 2"},
+                     0},
+        DecisionCase{"PressAfterAMappedOneIsPostedToSettleIt",
+                     false,
+                     true,
                      {down4, up4, {Type::otherMouseDown, 4, allFour}, {Type::otherMouseUp, 4}},
-                     {{true, Runs::posted}, {true, Runs::posted}, {false, Runs::posted},
+                     {{true, Runs::posted},
+                      {true, Runs::posted},
+                      {false, Runs::posted},
                       {false, Runs::posted}},
-                     {"4 25 2", "4 26 2", "4 25 0 emergency", "4 26 0 emergency"}, 0},
-        DecisionCase{"TapNoticeIsPosted", false, true, {{Type::tapDisabledByTimeout, 0}},
-                     {{false, Runs::posted}}, {}, 0}),
+                     {"4 25 2", "4 26 2", "4 25 0 emergency", "4 26 0 emergency"},
+                     0},
+        DecisionCase{"TapNoticeIsPosted",
+                     false,
+                     true,
+                     {{Type::tapDisabledByTimeout, 0}},
+                     {{false, Runs::posted}},
+                     {},
+                     0}),
     [](const ::testing::TestParamInfo<DecisionCase>& info) { return info.param.name; });
+
+// Button 9 has a click and two drags, 10 a long press and a drag left; 4 (a click and a long
+// press) has none.
+Config dragging() {
+    Config config = mapped();
+    auto& global = config.profiles.at("*").rules;
+    global["9/Single click"] = Action::preset("Copy");
+    global["9/Drag up"] = Action::preset("Back");
+    global["9/Drag right"] = Action::preset("Forward");
+    global["10/Long press"] = Action::preset("Copy");
+    global["10/Drag left"] = Action::preset("Paste");
+    return config;
+}
+
+Event moved(double dx, double dy, std::int64_t ms = 0) {
+    return {Type::mouseMoved, 0, 0, dx, dy, ms};
+}
+
+using Kept = TapDecision::Kept;
+
+// A row of what each event decides for the motion the tap keeps back, and the drags the main
+// thread is told of.
+struct MotionCase {
+    const char* name;
+    std::vector<Event> events;
+    std::vector<std::pair<bool, Kept>> decided;
+    std::vector<std::string> dragged = {};
+    bool detecting = false;
+};
+
+void PrintTo(const MotionCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class InputMotion : public ::testing::TestWithParam<MotionCase> {};
+
+TEST_P(InputMotion, KeepsGivesBackOrDropsTheMotion) {
+    const MotionCase& row = GetParam();
+    InputRun run;
+    std::vector<std::string> dragged;
+    run.input->dragged = [&](std::int64_t button, Trigger direction) {
+        dragged.push_back(std::to_string(button) + " " + std::string(rawValue(direction)));
+    };
+    run.input->update(dragging(), "*", row.detecting);
+    ASSERT_TRUE(run.input->start());
+    std::vector<std::pair<bool, Kept>> decided;
+    for (const auto& event : row.events) {
+        MouseEvent mouse{event.button, event.flags,
+                         static_cast<std::uint64_t>(event.ms) * 1'000'000u};
+        mouse.dx = event.dx;
+        mouse.dy = event.dy;
+        const bool swallowed = run.tap.deliver(event.type, mouse).value_or(false);
+        decided.emplace_back(swallowed, run.tap.kept);
+    }
+    run.scheduler.drain();
+    EXPECT_EQ(decided, row.decided);
+    EXPECT_EQ(dragged, row.dragged);
+}
+
+constexpr Event down9{Type::otherMouseDown, 9}, up9{Type::otherMouseUp, 9};
+constexpr Event down10{Type::otherMouseDown, 10}, up10{Type::otherMouseUp, 10};
+
+INSTANTIATE_TEST_SUITE_P(
+    Motion, InputMotion,
+    ::testing::Values(
+        MotionCase{"UnderTheDistanceIsKeptAndGivenBackAtTheRelease",
+                   {down9, moved(20, 0), moved(0, -20), up9},
+                   {{true, Kept::stays},
+                    {true, Kept::stays},
+                    {true, Kept::stays},
+                    {true, Kept::giveBack}}},
+        MotionCase{"ADragSwallowsEveryFrameAndDropsTheMotionAtTheRelease",
+                   {down9, moved(10, -30), moved(0, -15), moved(200, 200), up9},
+                   {{true, Kept::stays},
+                    {true, Kept::stays},
+                    {true, Kept::stays},
+                    {true, Kept::stays},
+                    {true, Kept::drop}},
+                   {"9 Drag up"}},
+        MotionCase{"AnUnmappedDirectionGivesTheMotionBackAtTheCrossing",
+                   {down9, moved(-20, 0), moved(-25, 0), moved(0, -100), up9},
+                   {{true, Kept::stays},
+                    {true, Kept::stays},
+                    {false, Kept::giveBack},
+                    {false, Kept::stays},
+                    {true, Kept::stays}}},
+        MotionCase{"ATieIsNoGesture",
+                   {down9, moved(30, -30), up9},
+                   {{true, Kept::stays}, {false, Kept::giveBack}, {true, Kept::stays}}},
+        MotionCase{"ACrossingAfterTheLongPressTimeIsNoDrag",
+                   {down10, moved(-45, 0, 550), up10},
+                   {{true, Kept::stays}, {false, Kept::giveBack}, {true, Kept::stays}}},
+        MotionCase{"ACrossingBeforeTheLongPressTimeDrags",
+                   {down10, moved(-45, 0, 549), up10},
+                   {{true, Kept::stays}, {true, Kept::stays}, {true, Kept::drop}},
+                   {"10 Drag left"}},
+        MotionCase{
+            "AButtonWithoutDragsLeavesMotionAlone",
+            {down4, moved(0, -45), moved(0, -45), up4},
+            {{true, Kept::stays}, {false, Kept::stays}, {false, Kept::stays}, {true, Kept::stays}}},
+        MotionCase{"MotionWithNothingHeldPasses", {moved(0, -45)}, {{false, Kept::stays}}},
+        MotionCase{"AnotherPressWithDragsTakesTheKeptMotionOver",
+                   {down9, moved(20, 0), down10, moved(-45, 0), up9, up10},
+                   {{true, Kept::stays},
+                    {true, Kept::stays},
+                    {true, Kept::giveBack},
+                    {true, Kept::stays},
+                    {true, Kept::stays},
+                    {true, Kept::drop}},
+                   {"10 Drag left"}},
+        MotionCase{"AnotherPressWithDragsDropsADragsMotion",
+                   {down9, moved(0, -45), down10, moved(10, 0), up9, up10},
+                   {{true, Kept::stays},
+                    {true, Kept::stays},
+                    {true, Kept::drop},
+                    {true, Kept::stays},
+                    {true, Kept::stays},
+                    {true, Kept::giveBack}},
+                   {"9 Drag up"}},
+        MotionCase{"APressWithoutDragsLeavesTheMotionToTheHeldOne",
+                   {down9, moved(20, 0), down4, moved(25, 0), up4, up9},
+                   {{true, Kept::stays},
+                    {true, Kept::stays},
+                    {true, Kept::stays},
+                    {true, Kept::stays},
+                    {true, Kept::stays},
+                    {true, Kept::drop}},
+                   {"9 Drag right"}},
+        MotionCase{"AnEmergencyPressOfTheButtonGivesTheMotionBack",
+                   {down9, moved(20, 0), {Type::otherMouseDown, 9, allFour}, moved(0, -45)},
+                   {{true, Kept::stays},
+                    {true, Kept::stays},
+                    {false, Kept::giveBack},
+                    {false, Kept::stays}}},
+        MotionCase{"ATapNoticeGivesTheMotionBack",
+                   {down9, moved(20, 0), {Type::tapDisabledByTimeout, 0}, moved(0, -45)},
+                   {{true, Kept::stays},
+                    {true, Kept::stays},
+                    {false, Kept::giveBack},
+                    {false, Kept::stays}}},
+        MotionCase{"DetectionFollowsNothing",
+                   {down9, moved(0, -45), up9},
+                   {{false, Kept::stays}, {false, Kept::stays}, {false, Kept::stays}},
+                   {},
+                   true}),
+    [](const ::testing::TestParamInfo<MotionCase>& info) { return info.param.name; });
+
+// The crossing is the one post motion makes; the frames before and after it wake nobody.
+TEST(Input, OnlyTheCrossingIsPosted) {
+    InputRun run;
+    run.input->update(dragging(), "*", false);
+    run.input->report(false);
+    ASSERT_TRUE(run.input->start());
+    run.send(Type::otherMouseDown, 9);
+    std::vector<TapDecision::Runs> runs;
+    for (int frame = 0; frame < 6; ++frame) {
+        MouseEvent motion{0, 0, 0};
+        motion.dy = -10;
+        (void)run.tap.deliver(Type::mouseMoved, motion);
+        runs.push_back(run.tap.runs);
+    }
+    EXPECT_EQ(runs, (std::vector<TapDecision::Runs>{Runs::nowhere, Runs::nowhere, Runs::nowhere,
+                                                    Runs::posted, Runs::nowhere, Runs::nowhere}));
+}
+
+// The tap follows the buttons some profile maps a drag of, and none while nothing is remapped.
+TEST(Input, FollowsTheButtonsAnyProfileDrags) {
+    Config config = dragging();
+    config.profiles.at("*").rules["11/Drag down"] = Action::native();
+    config.profiles.at("org.example.app").rules["12/Drag down"] = Action::disabled();
+    config.profiles.at("org.example.app").rules["9/Drag up"] = Action::native();
+    struct Row {
+        const char* name;
+        bool setup, detecting;
+        std::vector<std::size_t> followed;
+    };
+    const Row rows[] = {
+        {"Mapped", true, false, {9, 10, 12}},
+        {"NotSetUp", false, false, {}},
+        {"Detecting", true, true, {}},
+    };
+    for (const auto& row : rows) {
+        InputRun run;
+        config.setup = row.setup;
+        run.input->update(config, "*", row.detecting);
+        ButtonSet expected;
+        for (auto button : row.followed) expected.set(button);
+        EXPECT_EQ(run.tap.followed, expected) << row.name;
+        EXPECT_EQ(run.tap.follows, run.tap.grabs) << row.name;
+    }
+}
 
 TEST(Input, TapNoticeDropsHeldPressesAndResetsOnce) {
     for (const Type notice : {Type::tapDisabledByTimeout, Type::tapDisabledByUserInput}) {

@@ -395,6 +395,29 @@ TEST_F(LoneClickTest, WhileReportedItIsStillPerformedOnce) {
                         EngineMessage::button(9, true), EngineMessage::button(9, false)}));
 }
 
+// Button 4's click and double click give way to its drag up once it moves far enough.
+TEST_F(MouseEngineTest, ADragPerformsItsActionAtTheReleaseAndNothingElse) {
+    Config config = remapping();
+    config.profiles.at("*").rules["4/Drag up"] = Action::keys({Chord{11, 0x40000, "⌃B"}});
+    store(config);
+    launch();
+    ButtonSet followed;
+    followed.set(4);
+    EXPECT_EQ(tap.followed, followed);
+
+    EXPECT_TRUE(event(Type::otherMouseDown, 4));
+    MouseEvent motion{0, 0, 0};
+    motion.dy = -50;
+    EXPECT_EQ(tap.deliver(Type::mouseMoved, motion), std::optional(true));
+    scheduler.drain();
+    EXPECT_TRUE(sink.log.empty());
+    scheduler.advance(milliseconds(50));
+    EXPECT_TRUE(event(Type::otherMouseUp, 4));
+    EXPECT_EQ(sink.log, controlB);
+    scheduler.advance(std::chrono::seconds(1));
+    EXPECT_EQ(sink.log, controlB);
+}
+
 TEST_F(MouseEngineTest, ExecutorFailuresAreSentAsErrors) {
     Config config = remapping();
     config.profiles.at("*").rules["6/Single click"] = Action::preset("Close window");
@@ -462,8 +485,8 @@ TEST_F(MouseEngineTest, AClickOfARemappedButtonIsRefusedWithASentence) {
     EXPECT_EQ(sink.log, std::vector<std::string>{"click 2"});
     const Messages sent = sentSince(before);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent.front(),
-              EngineMessage::error("Button 8 is remapped itself, so another button can’t click it."));
+    EXPECT_EQ(sent.front(), EngineMessage::error(
+                                "Button 8 is remapped itself, so another button can’t click it."));
 }
 
 TEST_F(MouseEngineTest, ResetCancelsTheWaitingClickAndTheQueue) {

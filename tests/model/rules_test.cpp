@@ -126,17 +126,23 @@ INSTANTIATE_TEST_SUITE_P(
                    {Trigger::double_, sequence},
                    {Trigger::long_, Action::disabled()},
                    {Trigger::hold, back}}},
-        // Drags are not recognised yet, so they take no button over.
-        RulesCase{"drag rules stay out",
+        // Drags resolve like the taps: one takes the button over.
+        RulesCase{"drag rules take the button over",
                   withProfiles({{"*", {{"6/Drag up", back}, {"6/Drag left", Action::click(2)}}}}),
                   "*",
                   6,
-                  {}},
-        RulesCase{"a drag beside a tap leaves the tap alone",
+                  {{Trigger::dragUp, back}, {Trigger::dragLeft, Action::click(2)}}},
+        RulesCase{"a drag beside a tap",
                   withProfiles({{"*", {{"6/Drag up", back}, {"6/Single click", back}}}}),
                   "*",
                   6,
-                  {{Trigger::click, back}}}));
+                  {{Trigger::click, back}, {Trigger::dragUp, back}}},
+        RulesCase{"an application's native drag hides the global one only",
+                  withProfiles({{"*", {{"6/Drag down", back}, {"6/Drag right", back}}},
+                                {"org.example.app", {{"6/Drag down", Action::native()}}}}),
+                  "org.example.app",
+                  6,
+                  {{Trigger::dragRight, back}}}));
 
 }  // namespace
 }  // namespace vostrel

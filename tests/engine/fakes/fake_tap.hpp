@@ -16,6 +16,8 @@ public:
     ButtonSet grabbed;
     ButtonSet always;
     int grabs = 0;
+    ButtonSet followed;
+    int follows = 0;
 
     bool start(Handler handler) override {
         ++starts;
@@ -30,13 +32,18 @@ public:
         grabbed = buttons;
         always = kept;
     }
+    void follow(const ButtonSet& buttons) override {
+        ++follows;
+        followed = buttons;
+    }
     void stop() override {
         ++stops;
         handler_ = nullptr;
     }
 
-    // Where the work of the last event delivered ran.
+    // Where the work of the last event delivered ran, and what became of the motion kept back.
     TapDecision::Runs runs = TapDecision::Runs::nowhere;
+    TapDecision::Kept kept = TapDecision::Kept::stays;
 
     // The handler's answer, its decision carried out as a tap does; nothing when no tap runs
     // (the event then passes unseen).
@@ -44,6 +51,7 @@ public:
         if (!handler_) return std::nullopt;
         TapDecision decision = handler_(type, event);
         runs = decision.runs;
+        kept = decision.kept;
         carryOut(decision);
         return decision.swallow;
     }

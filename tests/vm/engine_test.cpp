@@ -91,6 +91,70 @@ TEST_F(EngineOnEvdevTest, ClickAndScrollActionsReachAReaderAsTheButtonAndTheWhee
     EXPECT_EQ(describe(keyboard.drain(0ms)), "{}");
 }
 
+// BTN_SIDE: a click and a drag each way, each typing a chord of its own.
+Config sideDrags() {
+    Config config = sideClick(Action::preset("Select all"));
+    auto& rules = config.profiles.at("*").rules;
+    rules[ruleKey(3, Trigger::dragUp)] = Action::preset("Copy");
+    rules[ruleKey(3, Trigger::dragDown)] = Action::preset("Paste");
+    rules[ruleKey(3, Trigger::dragLeft)] = Action::preset("Cut");
+    rules[ruleKey(3, Trigger::dragRight)] = Action::preset("Undo");
+    return config;
+}
+
+std::string ctrl(const char* key) {
+    return std::string("{KEY_LEFTCTRL=1 KEY_") + key + "=1 KEY_" + key + "=0 KEY_LEFTCTRL=0}";
+}
+
+// Past the distance (40 counts by default) in six frames: the drag's chord at the release, and
+// none of its motion on the pointer.
+TEST_F(EngineOnEvdevTest, EachDragPerformsItsActionAndNeverMovesThePointer) {
+    ASSERT_NO_FATAL_FAILURE(start(sideDrags()));
+    struct Drag {
+        int dx, dy;
+        const char* key;
+    };
+    for (const Drag drag : {Drag{1, -10, "C"}, Drag{-2, 10, "V"}, Drag{-10, 3, "X"},
+                            Drag{10, 0, "Z"}}) {
+        ASSERT_TRUE(mouse.write({{EV_KEY, BTN_SIDE, 1}}));
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(mouse.write({{EV_REL, REL_X, drag.dx}, {EV_REL, REL_Y, drag.dy}}));
+        EXPECT_EQ(describe(keyboard.drain(100ms)), "{}") << drag.key << ": before the release";
+        ASSERT_TRUE(mouse.write({{EV_KEY, BTN_SIDE, 0}}));
+        EXPECT_EQ(describe(keyboard.drain(500ms)), ctrl(drag.key));
+        EXPECT_EQ(describe(clone.drain(0ms)), "{}") << drag.key;
+    }
+}
+
+// Under the distance the press stays a click, and its motion reaches the pointer in one piece
+// at the release, ahead of the click's chord.
+TEST_F(EngineOnEvdevTest, AShortMoveStaysAClickAndItsMotionComesBack) {
+    ASSERT_NO_FATAL_FAILURE(start(sideDrags()));
+    ASSERT_TRUE(mouse.write({{EV_KEY, BTN_SIDE, 1}}));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(mouse.write({{EV_REL, REL_X, 4}, {EV_REL, REL_Y, -3}}));
+    EXPECT_EQ(describe(clone.drain(100ms)), "{}") << "kept back while held";
+    ASSERT_TRUE(mouse.write({{EV_KEY, BTN_SIDE, 0}}));
+    EXPECT_EQ(framesRead(clone), (std::vector<std::string>{"{REL_X=12 REL_Y=-9}"}));
+    EXPECT_EQ(describe(keyboard.drain(500ms)), ctrl("A"));
+}
+
+// A button without gestures drags as it would without the engine: each frame of motion on the
+// pointer before the next is written, the button held there all along.
+TEST_F(EngineOnEvdevTest, AButtonWithoutGesturesDragsWithNoDelay) {
+    ASSERT_NO_FATAL_FAILURE(start(sideDrags()));
+    ASSERT_TRUE(mouse.write({{EV_KEY, BTN_EXTRA, 1}}));
+    EXPECT_EQ(describe(clone.frame(1s)), "{BTN_EXTRA=1}");
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_TRUE(mouse.write({{EV_REL, REL_X, 10 * i}, {EV_REL, REL_Y, -i}}));
+        EXPECT_EQ(describe(clone.frame(1s)),
+                  "{REL_X=" + std::to_string(10 * i) + " REL_Y=-" + std::to_string(i) + "}");
+    }
+    ASSERT_TRUE(mouse.write({{EV_KEY, BTN_EXTRA, 0}}));
+    EXPECT_EQ(describe(clone.frame(1s)), "{BTN_EXTRA=0}");
+    EXPECT_EQ(describe(keyboard.drain(200ms)), "{}");
+}
+
 // An engine that dies without a word, mid-click: the kernel ends its grab and removes its
 // devices, so the pointer is the user's again at once and nothing stays pressed.
 TEST_F(EngineOnEvdevTest, AKilledEngineLeavesTheMouseFreeAndNoDeviceBehind) {

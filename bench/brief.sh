@@ -25,6 +25,27 @@ for program in "$build"/bench/{store,model,link,engine,evdev}/*_bench; do
   fi
 done
 
+# A benchmark's CPU time a run, in nanoseconds, from its program's report, against a goal; a
+# program not built is passed over, as above.
+goal() {
+  local program=$1 benchmark=$2 limit=$3
+  [ -f "$out/$program.json" ] || return 0
+  echo "== $benchmark under $limit ns"
+  local ns
+  ns=$(awk -v name="\"$benchmark\"," '
+    $1 == "\"name\":" { here = ($2 == name) }
+    here && $1 == "\"cpu_time\":" { sub(",", "", $2); print $2; exit }' "$out/$program.json")
+  if [ -n "$ns" ] && awk -v t="$ns" -v l="$limit" 'BEGIN { exit !(t < l) }'; then
+    awk -v t="$ns" 'BEGIN { printf "%.1f ns\n", t }'
+  else
+    echo "$benchmark took ${ns:-no figure} ns, the goal is under $limit ns" >&2
+    failed+=("$benchmark")
+  fi
+}
+# A motion frame of a held button with drags costs the tap thread under 200 ns.
+goal engine_bench motionOfHeldButtonWithDrags 200
+goal engine_bench motionOfDrag 200
+
 run() {
   local name=$1
   shift

@@ -1,4 +1,5 @@
-// The tap's decision per event, with a large configuration: 256 profiles of 64 rules each.
+// The tap's decision per event, with a large configuration: 256 profiles of 64 rules each, all
+// taps; the motion benchmarks add one button with drags.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -122,6 +123,79 @@ void pressOfUnmappedButton(benchmark::State& state) {
 }
 BENCHMARK(pressOfUnmappedButton);
 
+// Button 21 gets a click and two drags, in the global profile; the other buttons keep only
+// taps, so their presses show what a button without gestures costs.
+void addDrags(Fixture& fixture) {
+    Config config = large();
+    auto& global = config.profiles.at("*").rules;
+    global[ruleKey(21, Trigger::click)] = Action::preset("Copy");
+    global[ruleKey(21, Trigger::dragUp)] = Action::preset("Back");
+    global[ruleKey(21, Trigger::dragLeft)] = Action::preset("Forward");
+    fixture.input->update(std::move(config), "org.example.application128", false);
+}
+
+MouseEvent motion(double dx, double dy) {
+    MouseEvent event{0, 0, 2};
+    event.dx = dx;
+    event.dy = dy;
+    return event;
+}
+
+// Every motion frame while a press with drags is held and has not moved far enough: summed and
+// kept back. Goal: under 200 ns (bench/brief.sh checks it).
+void motionOfHeldButtonWithDrags(benchmark::State& state) {
+    Fixture fixture;
+    addDrags(fixture);
+    (void)decide(*fixture.input, MouseEventType::otherMouseDown, MouseEvent{21, 0, 1});
+    const MouseEvent there = motion(1, 0), back = motion(-1, 0);
+    bool forth = false;
+    for (auto _ : state) {
+        forth = !forth;
+        benchmark::DoNotOptimize(
+            decide(*fixture.input, MouseEventType::mouseMoved, forth ? there : back));
+    }
+    if (!decide(*fixture.input, MouseEventType::mouseMoved, there))
+        state.SkipWithError("the motion was not kept back");
+}
+BENCHMARK(motionOfHeldButtonWithDrags);
+
+// Motion frames while `button` is held, after a first move.
+void framesAfter(benchmark::State& state, std::int64_t button, const MouseEvent& first) {
+    Fixture fixture;
+    addDrags(fixture);
+    (void)decide(*fixture.input, MouseEventType::otherMouseDown, MouseEvent{button, 0, 1});
+    (void)decide(*fixture.input, MouseEventType::mouseMoved, first);
+    const MouseEvent frame = motion(3, -4);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::mouseMoved, frame));
+}
+
+// Every motion frame once the press became a drag: swallowed.
+void motionOfDrag(benchmark::State& state) {
+    framesAfter(state, 21, motion(0, -100));
+}
+BENCHMARK(motionOfDrag);
+
+// A motion frame while a followed button without drags in this profile is held: it passes.
+void motionOfHeldButtonWithoutDrags(benchmark::State& state) {
+    framesAfter(state, 4, motion(0, -100));
+}
+BENCHMARK(motionOfHeldButtonWithoutDrags);
+
+// The whole gesture on the tap thread: the press, the crossing with its one post, the release.
+void pressDragAndReleaseOfButtonWithDrags(benchmark::State& state) {
+    Fixture fixture;
+    addDrags(fixture);
+    const MouseEvent press{21, 0, 1}, release{21, 0, 3};
+    const MouseEvent crossing = motion(0, -100);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::otherMouseDown, press));
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::mouseMoved, crossing));
+        benchmark::DoNotOptimize(decide(*fixture.input, MouseEventType::otherMouseUp, release));
+    }
+}
+BENCHMARK(pressDragAndReleaseOfButtonWithDrags);
+
 // On the main thread, at every application switch: the shared configuration stays, the rules
 // of every button are resolved for the new profile.
 void applicationSwitchWithLargeConfiguration(benchmark::State& state) {
@@ -129,9 +203,8 @@ void applicationSwitchWithLargeConfiguration(benchmark::State& state) {
     const auto config = std::make_shared<const Config>(large());
     bool other = false;
     for (auto _ : state) {
-        fixture.input->update(config,
-                              other ? "org.example.application128" : "org.example.application129",
-                              false);
+        fixture.input->update(
+            config, other ? "org.example.application128" : "org.example.application129", false);
         other = !other;
     }
 }

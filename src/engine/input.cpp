@@ -232,6 +232,15 @@ void resolve(const Config& config, const std::string& profile,
         pass(application->second, true);
 }
 
+// A decision with what becomes of the kept motion, made in place: one named result, so the tap
+// thread pays for no move of its work.
+template <typename... Made>
+TapDecision keeping(TapDecision::Kept kept, Made&&... made) {
+    TapDecision decision(std::forward<Made>(made)...);
+    decision.kept = kept;
+    return decision;
+}
+
 std::shared_ptr<const Config> pausedCopy(const std::shared_ptr<const Config>& config) {
     if (!config->enabled) return config;
     auto copy = std::make_shared<Config>(*config);
@@ -372,17 +381,18 @@ Input::Trail Input::trail(Handed last) {
 }
 
 TapDecision Input::handOver(bool swallow, std::shared_ptr<const Press> press, MouseEventType type,
-                            double time) {
+                            double time, TapDecision::Kept kept) {
     ++*waiting_;
     // The tap thread handles one event at a time and carries its decision out before the next,
     // and the main queue is first in, first out: callbacks arrive in event order.
-    return {swallow, TapDecision::Runs::posted,
-            [weak = weak_from_this(), waiting = waiting_, press = std::move(press), type, time] {
-                auto self = weak.lock();
-                if (self && self->receive) self->receive(*press, type, time);
-                --*waiting;
-            },
-            &scheduler_};
+    return keeping(
+        kept, swallow, TapDecision::Runs::posted,
+        [weak = weak_from_this(), waiting = waiting_, press = std::move(press), type, time] {
+            auto self = weak.lock();
+            if (self && self->receive) self->receive(*press, type, time);
+            --*waiting;
+        },
+        &scheduler_);
 }
 
 void Input::follow(const Press& press) {
@@ -489,18 +499,14 @@ TapDecision Input::handle(MouseEventType type, const MouseEvent& event) {
     if (kind == Kind::press) {
         replaced = record(type, event);
         // A press of the moving button replaces that press; one with drag rules takes the
-        // motion over.
-        const bool drags = hasDrags(held_[index]->rules);
-        if (drags || index == mover_.button) kept = letGo();
-        if (drags) follow(*held_[index]);
+        // motion over; an emergency pauses remapping, drags included.
+        const Press& press = *held_[index];
+        const bool drags = hasDrags(press.rules);
+        if (drags || index == mover_.button || press.emergency) kept = letGo();
+        if (drags) follow(press);
     } else if (kind == Kind::release && index == mover_.button) {
         kept = letGo();
     }
-    auto with = [kept](TapDecision decision) {
-        decision.kept = kept;
-        return decision;
-    };
-
     auto& slot = held_[index];
     // A release or drag whose press was never seen passes, and nobody is told.
     if (!slot) return false;
@@ -514,8 +520,8 @@ TapDecision Input::handle(MouseEventType type, const MouseEvent& event) {
         case Kind::release: {
             auto press = std::exchange(slot, nullptr);
             guard.unlock();
-            if (!trail(handed).told) return with(swallow);
-            return with(handOver(swallow, std::move(press), type, now));
+            if (!trail(handed).told) return keeping(kept, swallow);
+            return handOver(swallow, std::move(press), type, now, kept);
         }
         case Kind::press:
             break;
@@ -530,19 +536,19 @@ TapDecision Input::handle(MouseEventType type, const MouseEvent& event) {
         handed = reporting_ ? Handed::reported : Handed::nothing;
         // The held press stays until its release or a stop, which comes after the tap thread
         // ended; the tap never outlives the input, whose destructor stops it.
-        return with(
-            {true, TapDecision::Runs::here, [this, press = slot.get()] { performHere(*press); }});
+        return keeping(kept, true, TapDecision::Runs::here,
+                       [this, press = slot.get()] { performHere(*press); });
     }
     // Nobody needs a press that is neither reported, remapped, an emergency, nor the end of a
     // click of the same button that may still be waiting: the main thread is not woken for it.
     if (!(reporting_ || swallow || slot->emergency || trail(handed).followed)) {
         handed = Handed::nothing;
-        return with(swallow);
+        return keeping(kept, swallow);
     }
     handed = !swallow ? Handed::reported : lone ? Handed::settled : Handed::open;
     std::shared_ptr<const Press> press = slot;
     guard.unlock();
-    return with(handOver(swallow, std::move(press), type, now));
+    return handOver(swallow, std::move(press), type, now, kept);
 }
 
 void Input::performHere(const Press& press) {

@@ -22,7 +22,8 @@ namespace vostrel {
 // whether it is swallowed or passes and where its work runs: nowhere, on the tap thread (a
 // press whose one rule is a single click has its action performed right there), or posted to
 // the main thread (presses and releases for the gestures and the report). The tap carries the
-// decision out.
+// decision out. While a press with drag rules is held it decides for the motion too: kept back
+// until it crosses the drag distance, then swallowed as a drag or given back.
 // Owned through a shared pointer, so queued callbacks can tell when it is gone.
 class Input : public std::enable_shared_from_this<Input> {
 public:
@@ -143,7 +144,7 @@ private:
     void follow(const Press& press);
     // A decision that hands the press or release to the main thread. Outside the lock.
     TapDecision handOver(bool swallow, std::shared_ptr<const Press> press, MouseEventType type,
-                         double time);
+                         double time, TapDecision::Kept kept = TapDecision::Kept::stays);
     // The work of a lone click decided to run here, on the tap thread; should the executor
     // refuse it now, the press goes to the main thread as a settled one.
     void performHere(const Press& press);

@@ -111,7 +111,7 @@ inline void carryOut(TapDecision& decision) {
 // the primary one, and every press and release of the primary one, reaches the handler once, on
 // the tap's own thread; the handler's decision says at once whether the event is swallowed or
 // passes on unchanged, and the tap carries out the work it leaves (carryOut). Left-button
-// drags, motion and wheel never arrive.
+// drags and wheel never arrive, and motion only as `follow` asks.
 // Should the tap end by itself (its display went away), the handler is given one tap notice
 // and running() is false from then on.
 class EventTap {

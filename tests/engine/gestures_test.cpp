@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,6 +150,10 @@ private:
     Config base_;
     std::vector<std::string> log_;
 };
+
+void PrintTo(const Script& script, std::ostream* out) {
+    *out << script.name;
+}
 
 class GestureScript : public ::testing::TestWithParam<Script> {};
 

@@ -12,7 +12,7 @@ failed=()
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-for program in "$build"/bench/{store,model,link,engine}/*_bench; do
+for program in "$build"/bench/{store,model,link,engine,evdev}/*_bench; do
   [ -x "$program" ] || continue
   name=$(basename "$program")
   echo "== $name"

@@ -163,6 +163,52 @@ TEST_F(EvdevDeviceTest, SwallowedClickNeverReachesTheClone) {
     EXPECT_EQ(recorder.told(), (std::vector<std::string>{"25 3 0", "26 3 0", "1 0 0", "2 0 0"}));
 }
 
+// BTN_SIDE followed: its press swallowed, its motion kept back from the clone while it is held
+// (the wheel still passes), and at its release given back in one frame or dropped. A button
+// not followed, held meanwhile, moves the pointer at once and tells the handler nothing.
+TEST_F(EvdevDeviceTest, FollowedMotionIsKeptThenGivenBackOrDropped) {
+    auto device = mouse();
+    std::atomic<TapDecision::Kept> atRelease{TapDecision::Kept::giveBack};
+    std::atomic<int> moves{0};
+    const EventTap::Handler handler = [&](MouseEventType type, const MouseEvent& event) {
+        if (type == MouseEventType::mouseMoved) {
+            ++moves;
+            return TapDecision(true);
+        }
+        TapDecision decision(event.button == 3);
+        if (!isPress(type)) decision.kept = atRelease.load();
+        return decision;
+    };
+    EvdevEventTap tap;
+    ASSERT_TRUE(tap.start(handler));
+    ASSERT_TRUE(testing::eventually([&] { return tap.grabbed() == 1; }));
+    ButtonSet followed;
+    followed.set(3);
+    tap.follow(followed);
+    auto clone = this->clone(*device);
+    for (const auto kept : {TapDecision::Kept::giveBack, TapDecision::Kept::drop}) {
+        atRelease = kept;
+        device->write({{EV_KEY, BTN_SIDE, 1}, {EV_REL, REL_X, 3}});
+        device->write({{EV_REL, REL_Y, -2}, {EV_REL, REL_WHEEL, 1}});
+        device->write({{EV_REL, REL_X, 1}, {EV_REL, REL_Y, -1}});
+        EXPECT_EQ(clone->read(), (Frames{{EV_REL, REL_WHEEL, 1}, {EV_SYN, SYN_REPORT, 0}}));
+        device->button(BTN_SIDE, false);
+        if (kept == TapDecision::Kept::giveBack)
+            EXPECT_EQ(clone->read(),
+                      (Frames{{EV_REL, REL_X, 4}, {EV_REL, REL_Y, -3}, {EV_SYN, SYN_REPORT, 0}}));
+        else
+            EXPECT_EQ(clone->read(), Frames{});
+    }
+    EXPECT_EQ(moves.load(), 6);
+    device->button(BTN_EXTRA, true);
+    device->write({{EV_REL, REL_X, 2}});
+    EXPECT_EQ(testing::withoutReports(clone->read()),
+              (Frames{{EV_KEY, BTN_EXTRA, 1}, {EV_REL, REL_X, 2}}));
+    device->button(BTN_EXTRA, false);
+    (void)clone->read();
+    EXPECT_EQ(moves.load(), 6);
+}
+
 TEST_F(EvdevDeviceTest, ModifiersAreReadFromTheKeyboardsForTheEmergency) {
     VirtualDevice keyboard(Kind::keyboard, "Vostrel Test Keyboard");
     ASSERT_TRUE(keyboard.ready());

@@ -25,6 +25,8 @@ using namespace std::chrono_literals;
 inline constexpr const char* clonePhys = "vostrel-mouse/clone";
 inline constexpr const char* keyboardPhys = "vostrel-mouse/keyboard";
 inline constexpr const char* keyboardName = "Vostrel Mouse keyboard";
+inline constexpr const char* pointerPhys = "vostrel-mouse/pointer";
+inline constexpr const char* pointerName = "Vostrel Mouse pointer";
 inline constexpr const char* mouseName = "Vostrel Engine Test Mouse";
 
 // A configuration whose click of BTN_SIDE (system button 3) does `action`.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -138,6 +139,107 @@ TEST_F(EngineOnEvdevTest, AModifierTheUserHoldsIsNotPressedAgainForTheChord) {
     EXPECT_EQ(describe(keyboard.drain(500ms)), "{KEY_LEFTCTRL=1 KEY_B=1 KEY_B=0 KEY_LEFTCTRL=0}");
 }
 
+// The frames a reader gets, each as its events, until none comes for a while.
+std::vector<std::string> framesRead(EventReader& reader) {
+    std::vector<std::string> frames;
+    for (auto frame = reader.frame(500ms); !frame.empty(); frame = reader.frame(300ms))
+        frames.push_back(describe(frame));
+    return frames;
+}
+
+// "Click a button" and "Scroll" come from the engine's pointer as the mouse's own button and
+// wheel come from its clone: a lone click performed at the press, the scroll at the release
+// (the long press makes it wait for that).
+TEST_F(EngineOnEvdevTest, ClickAndScrollActionsReachAReaderAsTheButtonAndTheWheel) {
+    Config config = sideClick(Action::click(2));
+    config.profiles.at("*").rules[ruleKey(4, Trigger::click)] =
+        Action::scroll(Action::Scroll::Direction::down, 2);
+    config.profiles.at("*").rules[ruleKey(4, Trigger::long_)] = Action::disabled();
+    ASSERT_NO_FATAL_FAILURE(start(config));
+    EventReader pointer;
+    const std::string pointerNode = eventNode(pointerName, pointerPhys, 5s);
+    ASSERT_FALSE(pointerNode.empty()) << "no engine pointer";
+    ASSERT_TRUE(pointer.open(pointerNode)) << pointer.error();
+    // The real thing, through the clone.
+    click(BTN_MIDDLE);
+    const std::vector<InputEvent> wheel{{EV_REL, REL_WHEEL, -1}, {EV_REL, REL_WHEEL_HI_RES, -120}};
+    ASSERT_TRUE(mouse.write(wheel));
+    ASSERT_TRUE(mouse.write(wheel));
+    const auto real = framesRead(clone);
+    ASSERT_EQ(real, (std::vector<std::string>{"{BTN_MIDDLE=1}", "{BTN_MIDDLE=0}",
+                                              "{REL_WHEEL=-1 REL_WHEEL_HI_RES=-120}",
+                                              "{REL_WHEEL=-1 REL_WHEEL_HI_RES=-120}"}));
+    click(BTN_SIDE);
+    click(BTN_EXTRA);
+    EXPECT_EQ(framesRead(pointer), real);
+    EXPECT_EQ(describe(clone.drain(0ms)), "{}");
+    EXPECT_EQ(describe(keyboard.drain(0ms)), "{}");
+}
+
+// BTN_SIDE: a click and a drag each way, each typing a chord of its own.
+Config sideDrags() {
+    Config config = sideClick(Action::preset("Select all"));
+    auto& rules = config.profiles.at("*").rules;
+    rules[ruleKey(3, Trigger::dragUp)] = Action::preset("Copy");
+    rules[ruleKey(3, Trigger::dragDown)] = Action::preset("Paste");
+    rules[ruleKey(3, Trigger::dragLeft)] = Action::preset("Cut");
+    rules[ruleKey(3, Trigger::dragRight)] = Action::preset("Undo");
+    return config;
+}
+
+std::string ctrl(const char* key) {
+    return std::string("{KEY_LEFTCTRL=1 KEY_") + key + "=1 KEY_" + key + "=0 KEY_LEFTCTRL=0}";
+}
+
+// Past the distance (40 counts by default) in six frames: the drag's chord at the release, and
+// none of its motion on the pointer.
+TEST_F(EngineOnEvdevTest, EachDragPerformsItsActionAndNeverMovesThePointer) {
+    ASSERT_NO_FATAL_FAILURE(start(sideDrags()));
+    struct Drag {
+        int dx, dy;
+        const char* key;
+    };
+    for (const Drag drag : {Drag{1, -10, "C"}, Drag{-2, 10, "V"}, Drag{-10, 3, "X"},
+                            Drag{10, 0, "Z"}}) {
+        ASSERT_TRUE(mouse.write({{EV_KEY, BTN_SIDE, 1}}));
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(mouse.write({{EV_REL, REL_X, drag.dx}, {EV_REL, REL_Y, drag.dy}}));
+        EXPECT_EQ(describe(keyboard.drain(100ms)), "{}") << drag.key << ": before the release";
+        ASSERT_TRUE(mouse.write({{EV_KEY, BTN_SIDE, 0}}));
+        EXPECT_EQ(describe(keyboard.drain(500ms)), ctrl(drag.key));
+        EXPECT_EQ(describe(clone.drain(0ms)), "{}") << drag.key;
+    }
+}
+
+// Under the distance the press stays a click, and its motion reaches the pointer in one piece
+// at the release, ahead of the click's chord.
+TEST_F(EngineOnEvdevTest, AShortMoveStaysAClickAndItsMotionComesBack) {
+    ASSERT_NO_FATAL_FAILURE(start(sideDrags()));
+    ASSERT_TRUE(mouse.write({{EV_KEY, BTN_SIDE, 1}}));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(mouse.write({{EV_REL, REL_X, 4}, {EV_REL, REL_Y, -3}}));
+    EXPECT_EQ(describe(clone.drain(100ms)), "{}") << "kept back while held";
+    ASSERT_TRUE(mouse.write({{EV_KEY, BTN_SIDE, 0}}));
+    EXPECT_EQ(framesRead(clone), (std::vector<std::string>{"{REL_X=12 REL_Y=-9}"}));
+    EXPECT_EQ(describe(keyboard.drain(500ms)), ctrl("A"));
+}
+
+// A button without gestures drags as it would without the engine: each frame of motion on the
+// pointer before the next is written, the button held there all along.
+TEST_F(EngineOnEvdevTest, AButtonWithoutGesturesDragsWithNoDelay) {
+    ASSERT_NO_FATAL_FAILURE(start(sideDrags()));
+    ASSERT_TRUE(mouse.write({{EV_KEY, BTN_EXTRA, 1}}));
+    EXPECT_EQ(describe(clone.frame(1s)), "{BTN_EXTRA=1}");
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_TRUE(mouse.write({{EV_REL, REL_X, 10 * i}, {EV_REL, REL_Y, -i}}));
+        EXPECT_EQ(describe(clone.frame(1s)),
+                  "{REL_X=" + std::to_string(10 * i) + " REL_Y=-" + std::to_string(i) + "}");
+    }
+    ASSERT_TRUE(mouse.write({{EV_KEY, BTN_EXTRA, 0}}));
+    EXPECT_EQ(describe(clone.frame(1s)), "{BTN_EXTRA=0}");
+    EXPECT_EQ(describe(keyboard.drain(200ms)), "{}");
+}
+
 // An engine that dies without a word, mid-click: the kernel ends its grab and removes its
 // devices, so the pointer is the user's again at once and nothing stays pressed.
 TEST_F(EngineOnEvdevTest, AKilledEngineLeavesTheMouseFreeAndNoDeviceBehind) {
@@ -185,52 +287,76 @@ TEST_F(EngineOnEvdevTest, AnIdleEngineSpendsNothing) {
 }
 
 // From a press written to the virtual mouse to the first key of its chord read from the
-// engine's keyboard, and from a passed press written to it read from the clone, presses 1 ms
-// apart. A measurement rather than a check: scripts/vm-test.sh --bench runs it.
+// engine's keyboard, from a passed press written to it read from the clone, and from motion
+// written to it read from the clone, with nothing held and with a button without gestures
+// held while another button has drags; events 1 ms apart. A measurement rather than a check:
+// scripts/vm-test.sh --bench runs it.
 TEST_F(EngineOnEvdevTest, DISABLED_Latency) {
     constexpr int presses = 2000;
-    // A preset is typed at once; recorded sequences are paced 100 ms apart by design.
-    ASSERT_NO_FATAL_FAILURE(start(sideClick(Action::preset("Copy"))));
+    // A preset is typed at once; recorded sequences are paced 100 ms apart by design. The drag
+    // of BTN_FORWARD has the tap follow that button, none of the others.
+    Config config = sideClick(Action::preset("Copy"));
+    config.profiles.at("*").rules[ruleKey(5, Trigger::dragUp)] = Action::preset("Copy");
+    ASSERT_NO_FATAL_FAILURE(start(config));
     // Waits for one event; false when it does not come within a second.
-    auto await = [](EventReader& reader, std::uint16_t code, int value) {
+    auto await = [](EventReader& reader, std::uint16_t type, std::uint16_t code, int value) {
         input_event event{};
         while (reader.next(event, 1s) == EventReader::Read::Event)
-            if (event.type == EV_KEY && event.code == code && event.value == value) return true;
+            if (event.type == type && event.code == code && event.value == value) return true;
         return false;
     };
-    // Times each press to `first` down; then releases it and waits for `last` up.
-    auto measure = [&](std::uint16_t button, EventReader& reader, std::uint16_t first,
-                       std::uint16_t last) {
+    // Times `count` round trips: `send` writes one, `arrived` waits for it; `after` runs
+    // untimed before the next.
+    auto measure = [&](const std::function<bool()>& send, const std::function<bool()>& arrived,
+                       const std::function<bool()>& after) {
         std::vector<double> us;
         us.reserve(presses);
         for (int i = 0; i < presses; ++i) {
             const auto sent = Clock::now();
-            if (!mouse.write({{EV_KEY, button, 1}}) || !await(reader, first, 1)) {
-                ADD_FAILURE() << "press " << i << " brought nothing";
+            if (!send() || !arrived()) {
+                ADD_FAILURE() << "event " << i << " brought nothing";
                 break;
             }
             us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
-            if (!mouse.write({{EV_KEY, button, 0}}) || !await(reader, last, 0)) {
-                ADD_FAILURE() << "press " << i << " did not end";
+            if (!after()) {
+                ADD_FAILURE() << "event " << i << " did not end";
                 break;
             }
             // What the engine tells its main program meanwhile, or its pipe fills up.
             host.pump(0ms);
-            // Spaced as the benchmark's bare round trips are: each press finds the engine
+            // Spaced as the benchmark's bare round trips are: each event finds the engine
             // and the reader asleep.
             std::this_thread::sleep_for(1ms);
         }
-        return us;
+        EXPECT_EQ(us.size(), static_cast<std::size_t>(presses));
+        return us.empty() ? Percentiles{0, 0} : percentiles(us);
     };
-    auto kept = measure(BTN_SIDE, keyboard, KEY_LEFTCTRL, KEY_LEFTCTRL);
-    ASSERT_EQ(kept.size(), static_cast<std::size_t>(presses));
-    auto passed = measure(BTN_EXTRA, clone, BTN_EXTRA, BTN_EXTRA);
-    ASSERT_EQ(passed.size(), static_cast<std::size_t>(presses));
-    const auto k = percentiles(kept), p = percentiles(passed);
+    // Each press to `first` down; then its release, until `last` up.
+    auto pressed = [&](std::uint16_t button, EventReader& reader, std::uint16_t first,
+                       std::uint16_t last) {
+        return measure([&] { return mouse.write({{EV_KEY, button, 1}}); },
+                       [&] { return await(reader, EV_KEY, first, 1); },
+                       [&] {
+                           return mouse.write({{EV_KEY, button, 0}}) &&
+                                  await(reader, EV_KEY, last, 0);
+                       });
+    };
+    auto moved = [&] {
+        return measure([&] { return mouse.write({{EV_REL, REL_X, 1}}); },
+                       [&] { return await(clone, EV_REL, REL_X, 1); }, [] { return true; });
+    };
+    const auto k = pressed(BTN_SIDE, keyboard, KEY_LEFTCTRL, KEY_LEFTCTRL);
+    const auto p = pressed(BTN_EXTRA, clone, BTN_EXTRA, BTN_EXTRA);
+    const auto free = moved();
+    ASSERT_TRUE(mouse.write({{EV_KEY, BTN_EXTRA, 1}}));
+    ASSERT_TRUE(await(clone, EV_KEY, BTN_EXTRA, 1));
+    const auto held = moved();
+    ASSERT_TRUE(mouse.write({{EV_KEY, BTN_EXTRA, 0}}));
     std::printf(
-        "engine on evdev, %d presses 1 ms apart: mapped press to its chord's first key p50 %.0f us, p99 %.0f "
-        "us; passed press to the clone p50 %.0f us, p99 %.0f us\n",
-        presses, k.p50, k.p99, p.p50, p.p99);
+        "engine on evdev, %d events 1 ms apart: mapped press to its chord's first key p50 %.0f us, "
+        "p99 %.0f us; passed press to the clone p50 %.0f us, p99 %.0f us; motion to the clone "
+        "p50 %.0f us, p99 %.0f us, with a button without gestures held p50 %.0f us, p99 %.0f us\n",
+        presses, k.p50, k.p99, p.p50, p.p99, free.p50, free.p99, held.p50, held.p99);
 }
 
 }  // namespace

@@ -151,6 +151,10 @@ struct EvdevEventTap::Session {
     std::vector<std::unique_ptr<Mouse>> mice;     // grabbed
     std::vector<std::unique_ptr<Mouse>> waiting;  // holding a button, not yet grabbed
     std::atomic<int>* grabbed = nullptr;
+    Followed* followed = nullptr;
+    // The tap thread's copy of the followed buttons, and how many changes it has seen.
+    ButtonSet following;
+    std::uint64_t followingChanges = 0;
 
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -206,6 +210,7 @@ struct EvdevEventTap::Session {
             return;
         }
         if (framePresses(mouse.frame)) {
+            mouse.filter.follow(followedNow());
             const std::uint64_t flags = access.heldModifiers();
             const HeldNow held(flags);
             mouse.write(mouse.filter.frame(mouse.frame, flags, handler));
@@ -213,6 +218,16 @@ struct EvdevEventTap::Session {
             mouse.write(mouse.filter.frame(mouse.frame, 0, handler));
         }
         mouse.frame.clear();
+    }
+
+    const ButtonSet& followedNow() {
+        const std::uint64_t changes = followed->changes.load(std::memory_order_acquire);
+        if (changes != followingChanges) {
+            std::lock_guard lock(followed->mutex);
+            following = followed->buttons;
+            followingChanges = changes;
+        }
+        return following;
     }
 
     // Reads what the mouse has; false once it is gone.
@@ -330,6 +345,7 @@ bool EvdevEventTap::start(Handler handler) {
     auto session = std::make_unique<Session>(access_);
     session->handler = std::move(handler);
     session->grabbed = &grabbed_;
+    session->followed = &followed_;
     session->context = udev_new();
     session->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (!session->context || session->wake < 0) return fail("Vostrel Mouse can’t watch the mice.");
@@ -408,6 +424,12 @@ void EvdevEventTap::run(Session& session) {
         }
         session.admitWaiting();
     }
+}
+
+void EvdevEventTap::follow(const ButtonSet& buttons) {
+    std::lock_guard lock(followed_.mutex);
+    followed_.buttons = buttons;
+    followed_.changes.fetch_add(1, std::memory_order_release);
 }
 
 void EvdevEventTap::stop() {

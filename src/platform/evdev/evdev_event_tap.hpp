@@ -39,6 +39,8 @@ public:
     void enable() override {}
     // A grabbed mouse can keep any press: nothing to choose.
     void grab(const ButtonSet&, const ButtonSet&) override {}
+    // Takes effect at the next press: a press already held keeps what it was.
+    void follow(const ButtonSet& buttons) override;
     // Releases what the clones hold, ends the grabs, removes the clones. Safe when stopped.
     void stop() override;
     // Why the last start failed, one sentence.
@@ -56,6 +58,14 @@ private:
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<int> grabbed_{0};
+    // The followed buttons, read by the tap thread only at a frame with a press, and then only
+    // when the count shows they changed.
+    struct Followed {
+        std::mutex mutex;
+        ButtonSet buttons;  // guarded by mutex
+        std::atomic<std::uint64_t> changes{0};
+    };
+    Followed followed_;
     mutable std::mutex mutex_;
     std::string error_;  // guarded by mutex_
 };

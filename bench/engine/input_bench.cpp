@@ -182,6 +182,23 @@ void motionOfHeldButtonWithoutDrags(benchmark::State& state) {
 }
 BENCHMARK(motionOfHeldButtonWithoutDrags);
 
+// A motion frame of a button held during detection, under the distance: summed, and it passes.
+void motionWhileDetecting(benchmark::State& state) {
+    Fixture fixture;
+    fixture.input->update(large(), "org.example.application128", true);
+    (void)decide(*fixture.input, MouseEventType::otherMouseDown, MouseEvent{21, 0, 1});
+    const MouseEvent there = motion(1, 0), back = motion(-1, 0);
+    bool forth = false;
+    for (auto _ : state) {
+        forth = !forth;
+        benchmark::DoNotOptimize(
+            decide(*fixture.input, MouseEventType::mouseMoved, forth ? there : back));
+    }
+    if (decide(*fixture.input, MouseEventType::mouseMoved, there))
+        state.SkipWithError("the motion was kept back");
+}
+BENCHMARK(motionWhileDetecting);
+
 // The whole gesture on the tap thread: the press, the crossing with its one post, the release.
 void pressDragAndReleaseOfButtonWithDrags(benchmark::State& state) {
     Fixture fixture;

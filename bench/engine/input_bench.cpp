@@ -141,21 +141,25 @@ MouseEvent motion(double dx, double dy) {
     return event;
 }
 
+// Button 21 pressed, then frames one unit back and forth, never crossing the distance; whether
+// the last frame was swallowed.
+bool backAndForth(benchmark::State& state, Input& input) {
+    (void)decide(input, MouseEventType::otherMouseDown, MouseEvent{21, 0, 1});
+    const MouseEvent there = motion(1, 0), back = motion(-1, 0);
+    bool forth = false;
+    for (auto _ : state) {
+        forth = !forth;
+        benchmark::DoNotOptimize(decide(input, MouseEventType::mouseMoved, forth ? there : back));
+    }
+    return decide(input, MouseEventType::mouseMoved, there);
+}
+
 // Every motion frame while a press with drags is held and has not moved far enough: summed and
 // kept back. Goal: under 200 ns (bench/brief.sh checks it).
 void motionOfHeldButtonWithDrags(benchmark::State& state) {
     Fixture fixture;
     addDrags(fixture);
-    (void)decide(*fixture.input, MouseEventType::otherMouseDown, MouseEvent{21, 0, 1});
-    const MouseEvent there = motion(1, 0), back = motion(-1, 0);
-    bool forth = false;
-    for (auto _ : state) {
-        forth = !forth;
-        benchmark::DoNotOptimize(
-            decide(*fixture.input, MouseEventType::mouseMoved, forth ? there : back));
-    }
-    if (!decide(*fixture.input, MouseEventType::mouseMoved, there))
-        state.SkipWithError("the motion was not kept back");
+    if (!backAndForth(state, *fixture.input)) state.SkipWithError("the motion was not kept back");
 }
 BENCHMARK(motionOfHeldButtonWithDrags);
 
@@ -186,16 +190,7 @@ BENCHMARK(motionOfHeldButtonWithoutDrags);
 void motionWhileDetecting(benchmark::State& state) {
     Fixture fixture;
     fixture.input->update(large(), "org.example.application128", true);
-    (void)decide(*fixture.input, MouseEventType::otherMouseDown, MouseEvent{21, 0, 1});
-    const MouseEvent there = motion(1, 0), back = motion(-1, 0);
-    bool forth = false;
-    for (auto _ : state) {
-        forth = !forth;
-        benchmark::DoNotOptimize(
-            decide(*fixture.input, MouseEventType::mouseMoved, forth ? there : back));
-    }
-    if (decide(*fixture.input, MouseEventType::mouseMoved, there))
-        state.SkipWithError("the motion was kept back");
+    if (backAndForth(state, *fixture.input)) state.SkipWithError("the motion was kept back");
 }
 BENCHMARK(motionWhileDetecting);
 

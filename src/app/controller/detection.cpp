@@ -167,8 +167,12 @@ void Detection::dragged(std::int64_t reported, const QString& direction) {
     if (!drag || *drag < Trigger::dragUp) return;
     const int number = static_cast<int>(reported);
     setDrag(number, direction);
-    static constexpr std::array<const char*, 4> words{"Dragged up", "Dragged down",
-                                                      "Dragged left", "Dragged right"};
+    // In the order of the drags.
+    static constexpr std::array<const char*, 4> words{
+        QT_TRANSLATE_NOOP("Controller", "Dragged up"),
+        QT_TRANSLATE_NOOP("Controller", "Dragged down"),
+        QT_TRANSLATE_NOOP("Controller", "Dragged left"),
+        QT_TRANSLATE_NOOP("Controller", "Dragged right")};
     const auto word =
         words[static_cast<std::size_t>(*drag) - static_cast<std::size_t>(Trigger::dragUp)];
     setDiagnostic(QCoreApplication::translate("Controller", word) + QStringLiteral(" · ") +

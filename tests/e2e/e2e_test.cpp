@@ -468,6 +468,45 @@ TEST_F(EngineTest, DetectionReportsEverythingAndSwallowsNothing) {
     EXPECT_EQ(received(Kind::keyPress, xKeyCode(KEY_B)), 0u);
 }
 
+// During detection a held button's drag is told once at the crossing, its mapped drag is not
+// performed, and the press, its release and the motion reach the window as they are.
+TEST_F(EngineTest, DetectionTellsOfADragOnceAndPassesEverything) {
+    start(mapped({{key(4, Trigger::dragUp), Action::keys({chord(0x0D, Chord::control)})}}));
+    host_.send(EngineMessage::detect(true));
+    host_.clearReceived();
+    host_.send(EngineMessage::check());
+    ASSERT_TRUE(host_.waitFor(EngineMessage::status(true, true)));
+    const int far = static_cast<int>(Config::defaultDistance) / 4 + 1;  // four steps cross it
+    struct Move {
+        const char* name;
+        int dx, dy;
+        std::optional<Trigger> told;
+    };
+    for (const auto& move : {Move{"up", 0, -far, Trigger::dragUp},
+                             Move{"left", -far, 2, Trigger::dragLeft},
+                             Move{"short", 2, 2, std::nullopt}}) {
+        SCOPED_TRACE(move.name);
+        window_.clear();
+        host_.clearReceived();
+        injector_.button(9, true);
+        ASSERT_TRUE(host_.waitFor(EngineMessage::button(4, true)));
+        for (int step = 0; step < 8; ++step) injector_.moveBy(move.dx, move.dy);
+        injector_.button(9, false);
+        ASSERT_TRUE(host_.waitFor(EngineMessage::button(4, false)));
+        marker();
+        std::vector<EngineMessage> drags;
+        for (const auto& m : host_.received())
+            if (m.is<EngineMessage::Dragged>()) drags.push_back(m);
+        EXPECT_EQ(drags, move.told ? std::vector{EngineMessage::dragged(4, *move.told)}
+                                   : std::vector<EngineMessage>{});
+        EXPECT_EQ(received(Kind::buttonPress, 9), 1u);
+        EXPECT_EQ(received(Kind::buttonRelease, 9), 1u);
+        EXPECT_EQ(received(Kind::keyPress, xKeyCode(KEY_W)), 0u);
+        const auto [x, y] = window_.centre();
+        injector_.move(x, y);
+    }
+}
+
 TEST_F(EngineTest, ApplicationProfileOverridesTheGlobalRule) {
     Config config = mapped({{key(3, Trigger::click), Action::keys({chord(0x00, Chord::control)})}});
     // The test window's class; no desktop entry names it.

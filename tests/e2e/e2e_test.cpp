@@ -70,6 +70,18 @@ class EngineTest : public WindowTest {
 protected:
     void TearDown() override { host_.shutdown(); }
 
+    // Holds X button 9 (system 4) for `steps` moves by dx, dy, from a clean slate. The engine
+    // follows the motion from its press on: false when it did not tell of the press.
+    [[nodiscard]] bool dragNine(int dx, int dy, int steps) {
+        window_.clear();
+        host_.clearReceived();
+        injector_.button(9, true);
+        const bool told = host_.waitFor(EngineMessage::button(4, true));
+        for (int step = 0; step < steps; ++step) injector_.moveBy(dx, dy);
+        injector_.button(9, false);
+        return told;
+    }
+
     // Starts the engine with the configuration and waits for its first status.
     void start(const Config& config) {
         // An invalid configuration would silently run the engine with the defaults.
@@ -183,14 +195,7 @@ TEST_F(EngineTest, MotionWhileAButtonWithDragsIsHeldPerformsEachDirection) {
          {Move{"up", 0, -far, KEY_W}, Move{"down", 0, far, KEY_S}, Move{"left", -far, 2, KEY_Q},
           Move{"right", far, -2, KEY_D}, Move{"short", 2, 2, KEY_A}}) {
         SCOPED_TRACE(move.name);
-        window_.clear();
-        host_.clearReceived();
-        injector_.button(9, true);
-        // The engine follows the motion from its press on: it has asked for the motion once it
-        // has told of the press.
-        ASSERT_TRUE(host_.waitFor(EngineMessage::button(4, true)));
-        for (int step = 0; step < 4; ++step) injector_.moveBy(move.dx, move.dy);
-        injector_.button(9, false);
+        ASSERT_TRUE(dragNine(move.dx, move.dy, 4));
         EXPECT_TRUE(keyArrives(xKeyCode(move.key)));
         marker();
         for (int other : {KEY_A, KEY_W, KEY_S, KEY_Q, KEY_D}) {
@@ -486,12 +491,7 @@ TEST_F(EngineTest, DetectionTellsOfADragOnceAndPassesEverything) {
                              Move{"left", -far, 2, Trigger::dragLeft},
                              Move{"short", 2, 2, std::nullopt}}) {
         SCOPED_TRACE(move.name);
-        window_.clear();
-        host_.clearReceived();
-        injector_.button(9, true);
-        ASSERT_TRUE(host_.waitFor(EngineMessage::button(4, true)));
-        for (int step = 0; step < 8; ++step) injector_.moveBy(move.dx, move.dy);
-        injector_.button(9, false);
+        ASSERT_TRUE(dragNine(move.dx, move.dy, 8));
         ASSERT_TRUE(host_.waitFor(EngineMessage::button(4, false)));
         marker();
         std::vector<EngineMessage> drags;

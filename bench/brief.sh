@@ -45,6 +45,7 @@ goal() {
 # A motion frame of a held button with drags costs the tap thread under 200 ns.
 goal engine_bench motionOfHeldButtonWithDrags 200
 goal engine_bench motionOfDrag 200
+goal engine_bench motionWhileDetecting 200
 
 run() {
   local name=$1

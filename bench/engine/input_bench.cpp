@@ -141,21 +141,25 @@ MouseEvent motion(double dx, double dy) {
     return event;
 }
 
+// Button 21 pressed, then frames one unit back and forth, never crossing the distance; whether
+// the last frame was swallowed.
+bool backAndForth(benchmark::State& state, Input& input) {
+    (void)decide(input, MouseEventType::otherMouseDown, MouseEvent{21, 0, 1});
+    const MouseEvent there = motion(1, 0), back = motion(-1, 0);
+    bool forth = false;
+    for (auto _ : state) {
+        forth = !forth;
+        benchmark::DoNotOptimize(decide(input, MouseEventType::mouseMoved, forth ? there : back));
+    }
+    return decide(input, MouseEventType::mouseMoved, there);
+}
+
 // Every motion frame while a press with drags is held and has not moved far enough: summed and
 // kept back. Goal: under 200 ns (bench/brief.sh checks it).
 void motionOfHeldButtonWithDrags(benchmark::State& state) {
     Fixture fixture;
     addDrags(fixture);
-    (void)decide(*fixture.input, MouseEventType::otherMouseDown, MouseEvent{21, 0, 1});
-    const MouseEvent there = motion(1, 0), back = motion(-1, 0);
-    bool forth = false;
-    for (auto _ : state) {
-        forth = !forth;
-        benchmark::DoNotOptimize(
-            decide(*fixture.input, MouseEventType::mouseMoved, forth ? there : back));
-    }
-    if (!decide(*fixture.input, MouseEventType::mouseMoved, there))
-        state.SkipWithError("the motion was not kept back");
+    if (!backAndForth(state, *fixture.input)) state.SkipWithError("the motion was not kept back");
 }
 BENCHMARK(motionOfHeldButtonWithDrags);
 
@@ -181,6 +185,14 @@ void motionOfHeldButtonWithoutDrags(benchmark::State& state) {
     framesAfter(state, 4, motion(0, -100));
 }
 BENCHMARK(motionOfHeldButtonWithoutDrags);
+
+// A motion frame of a button held during detection, under the distance: summed, and it passes.
+void motionWhileDetecting(benchmark::State& state) {
+    Fixture fixture;
+    fixture.input->update(large(), "org.example.application128", true);
+    if (backAndForth(state, *fixture.input)) state.SkipWithError("the motion was kept back");
+}
+BENCHMARK(motionWhileDetecting);
 
 // The whole gesture on the tap thread: the press, the crossing with its one post, the release.
 void pressDragAndReleaseOfButtonWithDrags(benchmark::State& state) {

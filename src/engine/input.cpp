@@ -185,7 +185,13 @@ private:
 // as an application's rule for a trigger hides the global one for that trigger only.
 Grabs grabs(const Config& config, bool detecting) {
     Grabs result;
-    if (!config.enabled || !config.setup || detecting) return result;
+    // Detection reports the drags of every button but the primary, whose drags are selections.
+    if (detecting) {
+        result.follow.set();
+        result.follow.reset(0);
+        return result;
+    }
+    if (!config.enabled || !config.setup) return result;
     Triggers global{};  // mapped globally
     if (auto it = config.profiles.find(std::string(globalProfileKey));
         it != config.profiles.end()) {
@@ -411,6 +417,15 @@ void Input::follow(const Press& press) {
                    .drags = drags};
 }
 
+void Input::watch(const Press& press) {
+    const auto reach = static_cast<double>(press.config->distance);
+    mover_ = Mover{.button = static_cast<std::size_t>(press.button),
+                   .state = Mover::State::watching,
+                   .reach = reach * reach,
+                   .longAfter = std::nullopt,
+                   .drags = 0};
+}
+
 TapDecision::Kept Input::letGo() {
     if (mover_.button > static_cast<std::size_t>(maxButton)) return TapDecision::Kept::stays;
     const Mover::State state = mover_.state;
@@ -421,6 +436,7 @@ TapDecision::Kept Input::letGo() {
         case Mover::State::dragging:
             return TapDecision::Kept::drop;
         case Mover::State::passing:
+        case Mover::State::watching:
             return TapDecision::Kept::stays;
     }
     return TapDecision::Kept::stays;
@@ -436,6 +452,8 @@ TapDecision Input::moved(const MouseEvent& event) {
             return false;
         case Mover::State::tracking:
             break;
+        case Mover::State::watching:
+            return watched(event);
     }
     mover_.x += event.dx;
     mover_.y += event.dy;
@@ -453,15 +471,29 @@ TapDecision Input::moved(const MouseEvent& event) {
         return decision;
     }
     mover_.state = Mover::State::dragging;
+    return tellDrag(true, &Input::dragged, *towards);
+}
+
+TapDecision Input::tellDrag(bool swallow, Dragged Input::*told, Trigger drag) {
     ++*waiting_;
-    return {true, TapDecision::Runs::posted,
-            [weak = weak_from_this(), waiting = waiting_,
-             button = static_cast<std::int64_t>(mover_.button), drag = *towards] {
+    return {swallow, TapDecision::Runs::posted,
+            [weak = weak_from_this(), waiting = waiting_, told,
+             button = static_cast<std::int64_t>(mover_.button), drag] {
                 auto self = weak.lock();
-                if (self && self->dragged) self->dragged(button, drag);
+                if (self && self.get()->*told) (self.get()->*told)(button, drag);
                 --*waiting;
             },
             &scheduler_};
+}
+
+TapDecision Input::watched(const MouseEvent& event) {
+    mover_.x += event.dx;
+    mover_.y += event.dy;
+    if (mover_.x * mover_.x + mover_.y * mover_.y < mover_.reach) return false;
+    mover_.state = Mover::State::passing;
+    const auto towards = direction(mover_.x, mover_.y);
+    if (!towards) return false;
+    return tellDrag(false, &Input::detected, *towards);
 }
 
 TapDecision Input::handle(MouseEventType type, const MouseEvent& event) {
@@ -502,8 +534,13 @@ TapDecision Input::handle(MouseEventType type, const MouseEvent& event) {
         // motion over; an emergency pauses remapping, drags included.
         const Press& press = *held_[index];
         const bool drags = hasDrags(press.rules);
-        if (drags || index == mover_.button || press.emergency) kept = letGo();
-        if (drags) follow(press);
+        // During detection a press has no rules: its drag is only reported.
+        const bool watched = detecting_ && index != 0 && !press.emergency;
+        if (drags || watched || index == mover_.button || press.emergency) kept = letGo();
+        if (drags)
+            follow(press);
+        else if (watched)
+            watch(press);
     } else if (kind == Kind::release && index == mover_.button) {
         kept = letGo();
     }

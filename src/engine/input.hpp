@@ -33,6 +33,9 @@ public:
     // Told once when a held press's motion crossed the drag distance and made it the drag
     // `direction`, one of its rules. Main thread.
     using Dragged = std::function<void(std::int64_t button, Trigger direction)>;
+    // Told once when, during detection, a held press's motion crossed the drag distance
+    // towards `direction`. Its motion was never kept back. Main thread.
+    Dragged detected;
     // Told when the system disabled the tap and held presses were dropped. Main thread.
     using Reset = std::function<void()>;
     // Performs the action of a press at once, true when it did, false to leave it to the main
@@ -116,6 +119,9 @@ private:
             dragging,
             // It crossed into no gesture: its motion passes.
             passing,
+            // A press during detection: its motion passes and is summed until it crosses the
+            // distance, which is reported once.
+            watching,
         };
         // maxButton + 1 while no press moves.
         std::size_t button = maxButton + 1;
@@ -138,10 +144,16 @@ private:
     std::shared_ptr<const Press> record(MouseEventType type, const MouseEvent& event);
     // The decision for one motion frame. Lock-free: only the tap thread's own state.
     TapDecision moved(const MouseEvent& event);
+    // The same for a press watched during detection: the frame always passes.
+    TapDecision watched(const MouseEvent& event);
+    // Posts the moving press's crossing towards `drag` to the callback `told`.
+    TapDecision tellDrag(bool swallow, Dragged Input::*told, Trigger drag);
     // Ends the motion of the moving press, if any: what becomes of its kept motion.
     TapDecision::Kept letGo();
     // Starts following the motion of a press just recorded, when it has drag rules.
     void follow(const Press& press);
+    // Starts summing the motion of a press during detection, to report its drag.
+    void watch(const Press& press);
     // A decision that hands the press or release to the main thread. Outside the lock.
     TapDecision handOver(bool swallow, std::shared_ptr<const Press> press, MouseEventType type,
                          double time, TapDecision::Kept kept = TapDecision::Kept::stays);

@@ -110,6 +110,10 @@ void MouseEngine::wire() {
         if (auto self = weak.lock(); self && !self->ended_)
             self->gestures_->drag(button, direction);
     };
+    input_->detected = [weak](std::int64_t button, Trigger direction) {
+        if (auto self = weak.lock(); self && !self->ended_ && self->detecting_)
+            self->send(EngineMessage::dragged(button, direction));
+    };
     // A lone click's chord goes out from the tap thread, without waking this one first. The
     // input, which holds the executor, never outlives the tap, which the shutdown stops.
     input_->perform = [executor = executor_](const Action& action) {

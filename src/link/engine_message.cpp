@@ -14,8 +14,8 @@ using Json = nlohmann::json;
 
 // In the order of the variant's alternatives.
 constexpr std::array<std::string_view, std::variant_size_v<EngineMessage::Case>> caseNames{
-    "settings", "detect", "visible",        "check",  "request", "reset",  "sleep",
-    "wake",     "stop",   "spaceRequested", "status", "button",  "paused", "error"};
+    "settings",       "detect", "visible", "check",   "request", "reset", "sleep", "wake", "stop",
+    "spaceRequested", "status", "button",  "dragged", "paused",  "error"};
 
 template <class C, std::size_t I = 0>
 constexpr std::size_t indexOf() {
@@ -88,6 +88,12 @@ Result<std::int64_t> readInteger(const Json& object, const char* member, const s
     return *value;
 }
 
+// A button number: any signed 64-bit integer; the receiver judges it.
+Result<std::int64_t> readButton(const Json& object, const std::string& where) {
+    return readInteger(object, "_0", where, std::numeric_limits<std::int64_t>::min(),
+                       std::numeric_limits<std::int64_t>::max());
+}
+
 Result<std::string> readString(const Json& object, const char* member, const std::string& where) {
     const auto found = object.find(member);
     const std::string location = where + "." + member;
@@ -95,6 +101,14 @@ Result<std::string> readString(const Json& object, const char* member, const std
         return failure("The member \"" + std::string(member) + "\" is missing.", location);
     if (!found->is_string()) return failure("Expected a string.", location);
     return found->get<std::string>();
+}
+
+// One of the four drags by its stored name, exactly.
+std::optional<Trigger> dragNamed(std::string_view text) {
+    for (const Trigger drag :
+         {Trigger::dragUp, Trigger::dragDown, Trigger::dragLeft, Trigger::dragRight})
+        if (rawValue(drag) == text) return drag;
+    return std::nullopt;
 }
 
 // Reads the payload of the case at `index` from its object.
@@ -125,13 +139,23 @@ Result<EngineMessage> readCase(std::size_t index, const Json& payload) {
             return EngineMessage::status(trusted.value(), listening.value());
         }
         case indexOf<EngineMessage::Button>(): {
-            auto number =
-                readInteger(payload, "_0", where, std::numeric_limits<std::int64_t>::min(),
-                            std::numeric_limits<std::int64_t>::max());
+            auto number = readButton(payload, where);
             if (!number) return number.error();
             auto down = readBool(payload, "_1", where);
             if (!down) return down.error();
             return EngineMessage::button(number.value(), down.value());
+        }
+        case indexOf<EngineMessage::Dragged>(): {
+            auto number = readButton(payload, where);
+            if (!number) return number.error();
+            auto text = readString(payload, "_1", where);
+            if (!text) return text.error();
+            const auto direction = dragNamed(text.value());
+            if (!direction)
+                return failure(
+                    "Expected \"Drag up\", \"Drag down\", \"Drag left\" or \"Drag right\".",
+                    where + "._1");
+            return EngineMessage::dragged(number.value(), *direction);
         }
         case indexOf<EngineMessage::Error>(): {
             auto text = readString(payload, "_0", where);
@@ -159,6 +183,8 @@ Json payloadOf(const EngineMessage::Case& value) {
                 return {{"trusted", c.trusted}, {"listening", c.listening}};
             } else if constexpr (std::is_same_v<C, EngineMessage::Button>) {
                 return {{"_0", c.number}, {"_1", c.down}};
+            } else if constexpr (std::is_same_v<C, EngineMessage::Dragged>) {
+                return {{"_0", c.number}, {"_1", rawValue(c.direction)}};
             } else if constexpr (std::is_same_v<C, EngineMessage::Error>) {
                 return {{"_0", c.text}};
             } else {

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "model/result.hpp"
+#include "model/trigger.hpp"
 
 namespace vostrel {
 
@@ -71,6 +72,13 @@ struct EngineMessage {
         bool down = false;
         bool operator==(const Button&) const = default;
     };
+    // During detection, a held press's motion crossed the drag distance: once per press.
+    // `direction` is one of the four drags.
+    struct Dragged {
+        std::int64_t number = 0;
+        Trigger direction = Trigger::dragUp;
+        bool operator==(const Dragged&) const = default;
+    };
     // The emergency pause switched remapping off.
     struct Paused {
         bool operator==(const Paused&) const = default;
@@ -82,7 +90,7 @@ struct EngineMessage {
     };
 
     using Case = std::variant<Settings, Detect, Visible, Check, Request, Reset, Sleep, Wake, Stop,
-                              SpaceRequested, Status, Button, Paused, Error>;
+                              SpaceRequested, Status, Button, Dragged, Paused, Error>;
     Case value = Check{};
 
     [[nodiscard]] static EngineMessage settings() { return {Settings{}}; }
@@ -103,6 +111,9 @@ struct EngineMessage {
     [[nodiscard]] static EngineMessage button(std::int64_t number, bool down) {
         return {Button{number, down}};
     }
+    [[nodiscard]] static EngineMessage dragged(std::int64_t number, Trigger direction) {
+        return {Dragged{number, direction}};
+    }
     [[nodiscard]] static EngineMessage paused() { return {Paused{}}; }
     [[nodiscard]] static EngineMessage error(std::string text) { return {Error{std::move(text)}}; }
 
@@ -118,7 +129,7 @@ struct EngineMessage {
 
     // The case name, which is also its JSON member: "settings", "spaceRequested", ...
     [[nodiscard]] std::string_view name() const;
-    // True for the nine messages the main program sends, false for the engine's five. Each
+    // True for the nine messages the main program sends, false for the engine's six. Each
     // side ignores the messages it sends itself.
     [[nodiscard]] bool toEngine() const;
 

@@ -75,6 +75,29 @@ TEST_F(ControllerTest, DetectionReportsAndSelects) {
     }
 }
 
+// The engine's word of a drag reaches the line and the drawing through the supervisor.
+TEST_F(ControllerTest, DetectionSaysWhichWayAButtonWasDragged) {
+    const struct {
+        std::int64_t number;
+        Trigger direction;
+        const char* diagnostic;
+    } cases[] = {{3, Trigger::dragLeft, "Dragged left · Button 4 · X button 8"},
+                 {4, Trigger::dragUp, "Dragged up · Button 5 · X button 9"},
+                 {1, Trigger::dragDown, "Dragged down · Secondary click · X button 3"},
+                 {9, Trigger::dragRight, "Dragged right · Button 10 · X button 14"}};
+    for (const auto& row : cases) {
+        Controller& c = running();
+        c.detection().setDetecting(true);
+        c.engine().handleEngine(EngineMessage::button(row.number, true));
+        QSignalSpy drag(&c.detection(), &Detection::dragChanged);
+        c.engine().handleEngine(EngineMessage::dragged(row.number, row.direction));
+        EXPECT_EQ(c.detection().diagnostic(), row.diagnostic);
+        EXPECT_EQ(c.detection().dragButton(), row.number);
+        EXPECT_EQ(c.detection().dragDirection().toStdString(), rawValue(row.direction));
+        EXPECT_EQ(drag.count(), 1);
+    }
+}
+
 // On the kernel's input devices the line names the event code, as evtest and libinput do.
 TEST_F(ControllerTest, DetectionNamesTheButtonAsTheEvdevBackEndKnowsIt) {
     const struct {
@@ -294,6 +317,43 @@ TEST_F(DetectionAlone, ANewStepForgetsThePressesHeardBefore) {
     // The release of a press made on the step before says nothing.
     detection.button(6, false);
     EXPECT_EQ(detection.diagnostic(), "Press a button to identify it.");
+}
+
+TEST_F(DetectionAlone, ADragShowsUntilTheNextPressOrTheEndOfDetection) {
+    QSignalSpy drag(&detection, &Detection::dragChanged);
+    // Outside detection a drag says nothing.
+    detection.dragged(4, "Drag up");
+    EXPECT_EQ(detection.dragButton(), -1);
+    detection.setDetecting(true);
+    detection.button(4, true);
+    detection.dragged(4, "Drag up");
+    detection.dragged(4, "Drag up");
+    EXPECT_EQ(detection.dragButton(), 4);
+    EXPECT_EQ(drag.count(), 1);
+    // Its release leaves it on show; the next press clears it.
+    detection.button(4, false);
+    EXPECT_EQ(detection.dragDirection(), "Drag up");
+    detection.button(5, true);
+    EXPECT_EQ(detection.dragButton(), -1);
+    EXPECT_TRUE(detection.dragDirection().isEmpty());
+    detection.dragged(5, "Drag right");
+    detection.setDetecting(false);
+    EXPECT_EQ(detection.dragButton(), -1);
+    EXPECT_EQ(drag.count(), 4);
+}
+
+TEST_F(DetectionAlone, ADragThatCannotBeIsIgnored) {
+    detection.setDetecting(true);
+    detection.button(4, true);
+    const QString line = detection.diagnostic();
+    QSignalSpy drag(&detection, &Detection::dragChanged);
+    const struct {
+        std::int64_t number;
+        const char* direction;
+    } cases[] = {{4, "Single click"}, {4, "drag up"}, {4, ""}, {-1, "Drag up"}, {256, "Drag up"}};
+    for (const auto& row : cases) detection.dragged(row.number, row.direction);
+    EXPECT_EQ(drag.count(), 0);
+    EXPECT_EQ(detection.diagnostic(), line);
 }
 
 TEST_F(DetectionAlone, ResetForgetsTheFoundButtonsAndStopsDetecting) {

@@ -580,7 +580,9 @@ TEST_F(SupervisorAlone, EachReportOfTheEngineBecomesItsSignal) {
     QSignalSpy spaces(&engine, &EngineSupervisor::spaceRequested);
     QSignalSpy alerts(&engine, &EngineSupervisor::alert);
     QSignalSpy paused(&engine, &EngineSupervisor::paused);
+    QSignalSpy drags(&engine, &EngineSupervisor::buttonDragged);
     engine.handleEngine(EngineMessage::button(9, true));
+    engine.handleEngine(EngineMessage::dragged(9, Trigger::dragLeft));
     engine.handleEngine(EngineMessage::spaceRequested(123));
     engine.handleEngine(EngineMessage::error("The chord could not be typed."));
     engine.handleEngine(EngineMessage::paused());
@@ -592,6 +594,9 @@ TEST_F(SupervisorAlone, EachReportOfTheEngineBecomesItsSignal) {
     ASSERT_EQ(alerts.count(), 1);
     EXPECT_EQ(alerts.at(0).at(0).toString(), "The chord could not be typed.");
     EXPECT_EQ(paused.count(), 1);
+    ASSERT_EQ(drags.count(), 1);
+    EXPECT_EQ(drags.at(0).at(0).value<std::int64_t>(), 9);
+    EXPECT_EQ(drags.at(0).at(1).toString(), "Drag left");
 }
 
 TEST_F(SupervisorAlone, AStatusWithoutAccessLosesThePressesAndOnlyAChangeNotifies) {

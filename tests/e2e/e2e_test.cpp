@@ -70,6 +70,18 @@ class EngineTest : public WindowTest {
 protected:
     void TearDown() override { host_.shutdown(); }
 
+    // Holds X button 9 (system 4) for `steps` moves by dx, dy, from a clean slate. The engine
+    // follows the motion from its press on: false when it did not tell of the press.
+    [[nodiscard]] bool dragNine(int dx, int dy, int steps) {
+        window_.clear();
+        host_.clearReceived();
+        injector_.button(9, true);
+        const bool told = host_.waitFor(EngineMessage::button(4, true));
+        for (int step = 0; step < steps; ++step) injector_.moveBy(dx, dy);
+        injector_.button(9, false);
+        return told;
+    }
+
     // Starts the engine with the configuration and waits for its first status.
     void start(const Config& config) {
         // An invalid configuration would silently run the engine with the defaults.
@@ -183,14 +195,7 @@ TEST_F(EngineTest, MotionWhileAButtonWithDragsIsHeldPerformsEachDirection) {
          {Move{"up", 0, -far, KEY_W}, Move{"down", 0, far, KEY_S}, Move{"left", -far, 2, KEY_Q},
           Move{"right", far, -2, KEY_D}, Move{"short", 2, 2, KEY_A}}) {
         SCOPED_TRACE(move.name);
-        window_.clear();
-        host_.clearReceived();
-        injector_.button(9, true);
-        // The engine follows the motion from its press on: it has asked for the motion once it
-        // has told of the press.
-        ASSERT_TRUE(host_.waitFor(EngineMessage::button(4, true)));
-        for (int step = 0; step < 4; ++step) injector_.moveBy(move.dx, move.dy);
-        injector_.button(9, false);
+        ASSERT_TRUE(dragNine(move.dx, move.dy, 4));
         EXPECT_TRUE(keyArrives(xKeyCode(move.key)));
         marker();
         for (int other : {KEY_A, KEY_W, KEY_S, KEY_Q, KEY_D}) {
@@ -466,6 +471,40 @@ TEST_F(EngineTest, DetectionReportsEverythingAndSwallowsNothing) {
                            EngineMessage::button(0, true), EngineMessage::button(0, false)}));
     EXPECT_EQ(received(Kind::buttonPress, 8), 1u);
     EXPECT_EQ(received(Kind::keyPress, xKeyCode(KEY_B)), 0u);
+}
+
+// During detection a held button's drag is told once at the crossing, its mapped drag is not
+// performed, and the press, its release and the motion reach the window as they are.
+TEST_F(EngineTest, DetectionTellsOfADragOnceAndPassesEverything) {
+    start(mapped({{key(4, Trigger::dragUp), Action::keys({chord(0x0D, Chord::control)})}}));
+    host_.send(EngineMessage::detect(true));
+    host_.clearReceived();
+    host_.send(EngineMessage::check());
+    ASSERT_TRUE(host_.waitFor(EngineMessage::status(true, true)));
+    const int far = static_cast<int>(Config::defaultDistance) / 4 + 1;  // four steps cross it
+    struct Move {
+        const char* name;
+        int dx, dy;
+        std::optional<Trigger> told;
+    };
+    for (const auto& move : {Move{"up", 0, -far, Trigger::dragUp},
+                             Move{"left", -far, 2, Trigger::dragLeft},
+                             Move{"short", 2, 2, std::nullopt}}) {
+        SCOPED_TRACE(move.name);
+        ASSERT_TRUE(dragNine(move.dx, move.dy, 8));
+        ASSERT_TRUE(host_.waitFor(EngineMessage::button(4, false)));
+        marker();
+        std::vector<EngineMessage> drags;
+        for (const auto& m : host_.received())
+            if (m.is<EngineMessage::Dragged>()) drags.push_back(m);
+        EXPECT_EQ(drags, move.told ? std::vector{EngineMessage::dragged(4, *move.told)}
+                                   : std::vector<EngineMessage>{});
+        EXPECT_EQ(received(Kind::buttonPress, 9), 1u);
+        EXPECT_EQ(received(Kind::buttonRelease, 9), 1u);
+        EXPECT_EQ(received(Kind::keyPress, xKeyCode(KEY_W)), 0u);
+        const auto [x, y] = window_.centre();
+        injector_.move(x, y);
+    }
 }
 
 TEST_F(EngineTest, ApplicationProfileOverridesTheGlobalRule) {

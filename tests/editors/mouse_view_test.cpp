@@ -223,6 +223,46 @@ TEST_F(MouseView, ALitKeyRepaintsOnlyThatKey) {
     }
 }
 
+// During detection a drag shows as an arrow over its key until the next press.
+TEST_F(MouseView, ADetectedDragIsAnArrowOverItsKey) {
+    QQuickItem* badge = key("dragBadge");
+    ASSERT_TRUE(badge);
+    controller().detection().setDetecting(true);
+    const struct {
+        std::int64_t button;
+        Trigger direction;
+        QPointF centre;
+        qreal turn;
+        const char* spoken;
+    } cases[] = {{3, Trigger::dragLeft, {14, 188}, 180, "Button 4 dragged left"},
+                 {4, Trigger::dragUp, {14, 130}, -90, "Button 5 dragged up"},
+                 {1, Trigger::dragDown, {171, 100}, 90, "Secondary click dragged down"},
+                 {9, Trigger::dragRight, {114, 250}, 0, "Button 10 dragged right"}};
+    const QColor accent = host->item->property("accent").value<QColor>();
+    for (const auto& c : cases) {
+        rig.deliver(EngineMessage::button(c.button, true));
+        ViewHost::settle();
+        EXPECT_FALSE(badge->isVisible()) << c.spoken;
+        rig.deliver(EngineMessage::dragged(c.button, c.direction));
+        rig.deliver(EngineMessage::button(c.button, false));
+        ViewHost::settle();
+        ASSERT_TRUE(badge->isVisible()) << c.spoken;
+        const QRectF box(badge->x(), badge->y(), badge->width(), badge->height());
+        EXPECT_EQ(box.center(), c.centre) << c.spoken;
+        EXPECT_EQ(key("dragArrow")->rotation(), c.turn) << c.spoken;
+        QObject* attached = ViewHost::accessible(badge);
+        ASSERT_TRUE(attached);
+        EXPECT_EQ(attached->property("name").toString(), QString::fromUtf8(c.spoken));
+        // What is drawn: the accent disc beside the arrow, over the released key.
+        const QImage image = host->grab();
+        const QPoint disc = (c.centre + QPointF(0, -9)).toPoint();
+        EXPECT_EQ(image.pixelColor(disc).rgb(), accent.rgb()) << c.spoken;
+    }
+    controller().detection().setDetecting(false);
+    ViewHost::settle();
+    EXPECT_FALSE(badge->isVisible());
+}
+
 TEST_F(MouseView, KeysAreNamedForAccessibility) {
     EXPECT_EQ(key("key0")->property("Accessible.name").toString(), QString());
     const struct {

@@ -629,6 +629,8 @@ struct MotionCase {
     std::vector<std::pair<bool, Kept>> decided;
     std::vector<std::string> dragged = {};
     bool detecting = false;
+    // The drags detection reports.
+    std::vector<std::string> detected = {};
 };
 
 void PrintTo(const MotionCase& row, std::ostream* out) {
@@ -644,6 +646,10 @@ TEST_P(InputMotion, KeepsGivesBackOrDropsTheMotion) {
     run.input->dragged = [&](std::int64_t button, Trigger direction) {
         dragged.push_back(std::to_string(button) + " " + std::string(rawValue(direction)));
     };
+    std::vector<std::string> detected;
+    run.input->detected = [&](std::int64_t button, Trigger direction) {
+        detected.push_back(std::to_string(button) + " " + std::string(rawValue(direction)));
+    };
     run.input->update(dragging(), "*", row.detecting);
     ASSERT_TRUE(run.input->start());
     std::vector<std::pair<bool, Kept>> decided;
@@ -658,10 +664,12 @@ TEST_P(InputMotion, KeepsGivesBackOrDropsTheMotion) {
     run.scheduler.drain();
     EXPECT_EQ(decided, row.decided);
     EXPECT_EQ(dragged, row.dragged);
+    EXPECT_EQ(detected, row.detected);
 }
 
 constexpr Event down9{Type::otherMouseDown, 9}, up9{Type::otherMouseUp, 9};
 constexpr Event down10{Type::otherMouseDown, 10}, up10{Type::otherMouseUp, 10};
+constexpr std::pair<bool, Kept> passes{false, Kept::stays};
 
 INSTANTIATE_TEST_SUITE_P(
     Motion, InputMotion,
@@ -748,11 +756,42 @@ INSTANTIATE_TEST_SUITE_P(
                     {true, Kept::stays},
                     {false, Kept::giveBack},
                     {false, Kept::stays}}},
-        MotionCase{"DetectionFollowsNothing",
+        MotionCase{"DetectionSwallowsNothing",
                    {down9, moved(0, -45), up9},
                    {{false, Kept::stays}, {false, Kept::stays}, {false, Kept::stays}},
                    {},
-                   true}),
+                   true,
+                   {"9 Drag up"}},
+        MotionCase{"DetectionReportsTheCrossingOnce",
+                   {down9, moved(0, -20), moved(0, -25), moved(0, -100), moved(300, 0), up9},
+                   {passes, passes, passes, passes, passes, passes},
+                   {},
+                   true,
+                   {"9 Drag up"}},
+        MotionCase{"DetectionReportsAButtonWithoutRules",
+                   {down8, moved(-45, 10), up8},
+                   {passes, passes, passes},
+                   {},
+                   true,
+                   {"8 Drag left"}},
+        MotionCase{"DetectionLeavesThePrimaryButtonsDragsAlone",
+                   {{Type::leftMouseDown, 0}, moved(100, 0), {Type::leftMouseUp, 0}},
+                   {passes, passes, passes},
+                   {},
+                   true},
+        MotionCase{"DetectionReportsNoTie",
+                   {down8, moved(30, 30), moved(100, 0), up8},
+                   {passes, passes, passes, passes},
+                   {},
+                   true},
+        MotionCase{"DetectionStartsAfreshAtEachPress",
+                   {down8, moved(30, 0), down9, moved(0, 30), moved(0, 15), up9, up8, down8,
+                    moved(45, 0), up8, moved(-100, 0)},
+                   {passes, passes, passes, passes, passes, passes, passes, passes, passes,
+                    passes, passes},
+                   {},
+                   true,
+                   {"9 Drag down", "8 Drag right"}}),
     [](const ::testing::TestParamInfo<MotionCase>& info) { return info.param.name; });
 
 // The crossing is the one post motion makes; the frames before and after it wake nobody.
@@ -773,7 +812,14 @@ TEST(Input, OnlyTheCrossingIsPosted) {
                                                     Runs::posted, Runs::nowhere, Runs::nowhere}));
 }
 
-// The tap follows the buttons some profile maps a drag of, and none while nothing is remapped.
+std::vector<std::size_t> everyButtonButThePrimary() {
+    std::vector<std::size_t> buttons;
+    for (std::size_t button = 1; button <= Input::maxButton; ++button) buttons.push_back(button);
+    return buttons;
+}
+
+// The tap follows the buttons some profile maps a drag of, and none while nothing is remapped;
+// detection follows every button but the primary, to show its drags.
 TEST(Input, FollowsTheButtonsAnyProfileDrags) {
     Config config = dragging();
     config.profiles.at("*").rules["11/Drag down"] = Action::native();
@@ -787,7 +833,7 @@ TEST(Input, FollowsTheButtonsAnyProfileDrags) {
     const Row rows[] = {
         {"Mapped", true, false, {9, 10, 12}},
         {"NotSetUp", false, false, {}},
-        {"Detecting", true, true, {}},
+        {"Detecting", true, true, everyButtonButThePrimary()},
     };
     for (const auto& row : rows) {
         InputRun run;

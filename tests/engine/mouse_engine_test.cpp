@@ -663,6 +663,37 @@ TEST_F(MouseEngineTest, DetectionPassesAndReportsEverything) {
     EXPECT_EQ(sink.desktops, std::vector{SpaceDirection::right});
 }
 
+// A mapped drag is only shown while detecting: the pointer moves, and nothing is performed.
+TEST_F(MouseEngineTest, DetectionReportsADragOnceAndLetsThePointerMove) {
+    Config config = remapping();
+    config.profiles.at("*").rules["4/Drag up"] = Action::keys({Chord{11, 0x40000, "⌃B"}});
+    store(config);
+    launch();
+    peer.deliver(EngineMessage::detect(true));
+    EXPECT_TRUE(tap.followed.test(4));
+    EXPECT_TRUE(tap.followed.test(7));
+    EXPECT_FALSE(tap.followed.test(0));
+
+    const auto before = peer.sent.size();
+    EXPECT_FALSE(event(Type::otherMouseDown, 4));
+    MouseEvent motion{0, 0, 0};
+    motion.dx = -25;
+    for (int frame = 0; frame < 4; ++frame)
+        EXPECT_EQ(tap.deliver(Type::mouseMoved, motion), std::optional(false));
+    scheduler.drain();
+    EXPECT_FALSE(event(Type::otherMouseUp, 4));
+    EXPECT_EQ(sentSince(before),
+              (Messages{EngineMessage::button(4, true), EngineMessage::dragged(4, Trigger::dragLeft),
+                        EngineMessage::button(4, false)}));
+    EXPECT_TRUE(sink.log.empty());
+
+    // Out of detection the drag is the mapped one again.
+    peer.deliver(EngineMessage::detect(false));
+    ButtonSet mapped;
+    mapped.set(4);
+    EXPECT_EQ(tap.followed, mapped);
+}
+
 TEST_F(MouseEngineTest, VisibleReportsPressesAndReleases) {
     launch();
     click(8);

@@ -69,6 +69,7 @@ void Controller::wire() {
     QObject::connect(&engine_, &EngineSupervisor::pressesLost, &detection_,
                      &Detection::clearPressed);
     QObject::connect(&engine_, &EngineSupervisor::buttonReported, &detection_, &Detection::button);
+    QObject::connect(&engine_, &EngineSupervisor::buttonDragged, &detection_, &Detection::dragged);
     QObject::connect(&engine_, &EngineSupervisor::spaceRequested, &detection_,
                      &Detection::spaceRequested);
     QObject::connect(&engine_, &EngineSupervisor::paused, &settings_, &Settings::pause);

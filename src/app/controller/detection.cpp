@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include <array>
 #include <charconv>
 
 #include "app/controller/assign.hpp"
@@ -10,6 +11,7 @@
 #include "app/controller/weakly.hpp"
 #include "app/controller/window_state.hpp"
 #include "model/names.hpp"
+#include "model/trigger.hpp"
 #include "platform/evdev/buttons.hpp"
 #include "platform/x11/button_mapping.hpp"
 
@@ -104,7 +106,13 @@ void Detection::reset() {
     setDetecting(false);
 }
 
+void Detection::setDrag(int button, const QString& direction) {
+    const bool changed = assign(dragButton_, button);
+    if (assign(dragDirection_, direction) || changed) emit dragChanged();
+}
+
 void Detection::setDetecting(bool value) {
+    if (!value) setDrag(-1, {});
     if (assign(detecting_, value)) emit detectingChanged();
     emit detectingSet(value);
 }
@@ -115,6 +123,7 @@ void Detection::button(std::int64_t reported, bool down) {
     const int number = static_cast<int>(reported);
 
     if (down) {
+        setDrag(-1, {});
         if (window_.showing()) {
             auto pressed = pressed_;
             pressed.insert(number);
@@ -150,6 +159,24 @@ void Detection::button(std::int64_t reported, bool down) {
     }
     setDiagnostic(word + QStringLiteral(" · ") + QString::fromStdString(label(number)) +
                   inputName(number));
+}
+
+void Detection::dragged(std::int64_t reported, const QString& direction) {
+    if (!detecting_ || reported < 0 || reported > highestButton) return;
+    const auto drag = triggerFrom(direction.toStdString());
+    if (!drag || *drag < Trigger::dragUp) return;
+    const int number = static_cast<int>(reported);
+    setDrag(number, direction);
+    // In the order of the drags.
+    static constexpr std::array<const char*, 4> words{
+        QT_TRANSLATE_NOOP("Controller", "Dragged up"),
+        QT_TRANSLATE_NOOP("Controller", "Dragged down"),
+        QT_TRANSLATE_NOOP("Controller", "Dragged left"),
+        QT_TRANSLATE_NOOP("Controller", "Dragged right")};
+    const auto word =
+        words[static_cast<std::size_t>(*drag) - static_cast<std::size_t>(Trigger::dragUp)];
+    setDiagnostic(QCoreApplication::translate("Controller", word) + QStringLiteral(" · ") +
+                  QString::fromStdString(label(number)) + inputName(number));
 }
 
 void Detection::setButtonNaming(ButtonNaming value) {

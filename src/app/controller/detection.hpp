@@ -29,6 +29,8 @@ class Detection : public QObject {
     Q_PROPERTY(QList<int> pressed READ pressed NOTIFY pressedChanged)
     Q_PROPERTY(QList<int> seen READ seen NOTIFY seenChanged)
     Q_PROPERTY(QList<int> buttons READ buttons NOTIFY buttonsChanged)
+    Q_PROPERTY(int dragButton READ dragButton NOTIFY dragChanged)
+    Q_PROPERTY(QString dragDirection READ dragDirection NOTIFY dragChanged)
 
 public:
     // How the detection line names a button: as the engine's input back end numbers it.
@@ -52,10 +54,18 @@ public:
     [[nodiscard]] QList<int> seen() const;
     // Ascending, without repeats: seen, the side buttons and every rule key's button.
     [[nodiscard]] QList<int> buttons() const { return buttons_; }
+    // The button whose drag detection last heard, -1 when none; kept until the next press or
+    // the end of detection, so the drawing can show it.
+    [[nodiscard]] int dragButton() const { return dragButton_; }
+    // Its direction as stored ("Drag left"), empty when none.
+    [[nodiscard]] QString dragDirection() const { return dragDirection_; }
 
 public Q_SLOTS:
     // The engine reports a press or release.
     void button(std::int64_t number, bool down);
+    // The engine reports that a held button was dragged, `direction` one of the drags' stored
+    // names. Anything else, or outside detection, changes nothing.
+    void dragged(std::int64_t number, const QString& direction);
     // Nothing is held any more as far as the window knows.
     void clearPressed();
     // The engine sent a desktop switch; the desktop reported a switch.
@@ -78,6 +88,7 @@ Q_SIGNALS:
     void pressedChanged();
     void seenChanged();
     void buttonsChanged();
+    void dragChanged();
 
 private:
     [[nodiscard]] QString inputName(int number) const;
@@ -85,6 +96,7 @@ private:
     void setSpaceDiagnostic(const QString& value);
     void setPressed(std::set<int> value);
     void setSeen(std::set<int> value);
+    void setDrag(int button, const QString& direction);
 
     Scheduler& scheduler_;
     WindowState& window_;
@@ -105,6 +117,8 @@ private:
     std::set<int> pressed_;
     std::set<int> seen_{0, 1, 2, 3, 4};
     QList<int> buttons_;
+    int dragButton_ = -1;
+    QString dragDirection_;
 };
 
 }  // namespace vostrel

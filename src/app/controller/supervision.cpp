@@ -276,6 +276,10 @@ void EngineSupervisor::handleEngine(const EngineMessage& message) {
                 if (!ready()) emit pressesLost();
             } else if constexpr (std::is_same_v<M, EngineMessage::Button>) {
                 emit buttonReported(m.number, m.down);
+            } else if constexpr (std::is_same_v<M, EngineMessage::Dragged>) {
+                const std::string_view name = rawValue(m.direction);
+                emit buttonDragged(m.number,
+                                   QString::fromLatin1(name.data(), qsizetype(name.size())));
             } else if constexpr (std::is_same_v<M, EngineMessage::SpaceRequested>) {
                 emit spaceRequested(m.code);
             } else if constexpr (std::is_same_v<M, EngineMessage::Error>) {

@@ -119,6 +119,9 @@ Q_SIGNALS:
     void alertWithdrawn(const QString& text);
     // What the engine reports.
     void buttonReported(std::int64_t number, bool down);
+    // During detection a held button's motion crossed the drag distance; `direction` is one of
+    // the four drags' stored names ("Drag left").
+    void buttonDragged(std::int64_t number, const QString& direction);
     void spaceRequested(int code);
     void paused();
 

@@ -90,8 +90,10 @@ void RawEvents::select(bool buttons, bool motion) {
     if (motion && !motion_) positions_.clear();
     motion_ = motion;
     if (buttons == buttons_) {
-        // Motion alone: what was read stays, and nothing waits for the server.
+        // Motion alone: what was read stays, and nothing waits for the server. A flush may read
+        // events into xcb's queue, and then the socket does not say so again.
         xcb_flush(c());
+        read(false);
         return;
     }
     roundTrip();

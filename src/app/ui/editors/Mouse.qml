@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Vostrel.App
 
-// The drawn mouse seen from above. Its keys select a button and light up while held or hovered.
+// The drawn mouse seen from above. Its keys select a button and light up while held or hovered;
+// during detection an arrow over a key shows the way it was dragged.
 Item {
     id: root
 
@@ -30,6 +31,19 @@ Item {
         next.forceActiveFocus(Qt.TabFocusReason)
     }
     function label(button) { return Names.label(button) }
+    // The middle of a key's face in the diagram's box; a button drawn nowhere is shown on the
+    // body below the keys.
+    function centreOf(button) {
+        const key = keyItems().find(k => k !== null && k.button === button)
+        switch (key ? key.part : -1) {
+        case KeyFace.Primary: return Qt.point(57, 100)
+        case KeyFace.Secondary: return Qt.point(171, 100)
+        case KeyFace.Middle: return Qt.point(114, 60)
+        case KeyFace.UpperSide: return Qt.point(14, 130)
+        case KeyFace.LowerSide: return Qt.point(14, 188)
+        }
+        return Qt.point(114, 250)
+    }
     function tint(opacity) { return Qt.rgba(accent.r, accent.g, accent.b, opacity) }
 
     implicitWidth: 228
@@ -111,6 +125,44 @@ Item {
                 button: side.index === 0 ? mouseKeys.upper : mouseKeys.lower
                 part: side.index === 0 ? KeyFace.UpperSide : KeyFace.LowerSide
             }
+        }
+    }
+
+    // 9: the drag detection last heard, an arrow on an accent disc over its key.
+    Rectangle {
+        id: dragBadge
+        objectName: "dragBadge"
+        readonly property int button: App.detection.dragButton
+        readonly property string direction: App.detection.dragDirection
+        // Turns of the right arrow for each drag, in degrees.
+        readonly property var turns: ({"Drag up": -90, "Drag down": 90, "Drag left": 180,
+                                       "Drag right": 0})
+        readonly property var words: ({"Drag up": qsTr("dragged up"),
+                                       "Drag down": qsTr("dragged down"),
+                                       "Drag left": qsTr("dragged left"),
+                                       "Drag right": qsTr("dragged right")})
+        readonly property point centre: root.centreOf(button)
+        visible: App.detection.detecting && button >= 0 && direction in turns
+        width: 26
+        height: 26
+        radius: 13
+        x: centre.x - width / 2
+        y: centre.y - height / 2
+        color: root.accent
+        border.color: Qt.rgba(1, 1, 1, 0.9)
+        border.width: 1.5
+
+        Accessible.role: Accessible.StaticText
+        Accessible.name: visible ? root.label(button) + " " + words[direction] : ""
+
+        Glyph {
+            objectName: "dragArrow"
+            anchors.centerIn: parent
+            width: 16
+            height: 16
+            name: "arrow.right"
+            color: "white"
+            rotation: dragBadge.turns[dragBadge.direction] || 0
         }
     }
 }

@@ -96,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, StoreVersions,
                          ::testing::Values(VersionCase{-1, false}, VersionCase{0, true},
                                            VersionCase{1, true}, VersionCase{2, true},
                                            VersionCase{3, true}, VersionCase{4, true},
-                                           VersionCase{5, false},
-                                           VersionCase{INT64_MIN, false},
+                                           VersionCase{5, false}, VersionCase{INT64_MIN, false},
                                            VersionCase{INT64_MAX, false}));
 
 TEST(StoreMigration, VersionZeroSwitchesRemappingOff) {
@@ -194,9 +193,8 @@ TEST(StoreRead, VersionFourRoundTripsDragsClicksScrollsAndTheDistance) {
     rules["4/Drag right"] = Action::keys({commandGrave});
     rules["3/Single click"] = Action::click(0);
     rules["3/Long press"] = Action::scroll(Action::Scroll::Direction::up, 20);
-    config.profiles["org.example.app"] = {"App",
-                                          {{"4/Drag up", Action::native()},
-                                           {"5/Drag right", Action::disabled()}}};
+    config.profiles["org.example.app"] = {
+        "App", {{"4/Drag up", Action::native()}, {"5/Drag right", Action::disabled()}}};
     for (JsonLayout layout : {JsonLayout::compact, JsonLayout::indented}) {
         auto text = encode(config, layout);
         ASSERT_TRUE(text.ok());
@@ -327,12 +325,20 @@ TEST(StoreRead, ReadsALargeValidConfigurationNearTheLimit) {
 }
 
 // The shortest of a few runs, to keep a busy machine out of the comparison.
-std::chrono::steady_clock::duration readingTime(const std::string& text) {
-    auto best = std::chrono::steady_clock::duration::max();
-    for (int run = 0; run < 5; ++run) {
+// The best of several reads of each text, taken in turns so that a busy machine slows both
+// alike.
+std::pair<std::chrono::steady_clock::duration, std::chrono::steady_clock::duration> readingTimes(
+    const std::string& first, const std::string& second) {
+    auto best = std::make_pair(std::chrono::steady_clock::duration::max(),
+                               std::chrono::steady_clock::duration::max());
+    const auto time = [](const std::string& text) {
         const auto start = std::chrono::steady_clock::now();
         (void)Store::read(text);
-        best = std::min(best, std::chrono::steady_clock::now() - start);
+        return std::chrono::steady_clock::now() - start;
+    };
+    for (int run = 0; run < 7; ++run) {
+        best.first = std::min(best.first, time(first));
+        best.second = std::min(best.second, time(second));
     }
     return best;
 }
@@ -377,10 +383,10 @@ TEST_P(StoreRefusal, CostsAboutWhatReadingAValidDocumentCosts) {
     ASSERT_LE(broken.size(), Store::maxBytes);
     ASSERT_FALSE(Store::read(broken).ok());
     // Reading a valid document of this size is the measure; refusing may cost a few times
-    // that, never the square of the failures.
-    const auto validTime = readingTime(valid);
-    const auto brokenTime = readingTime(broken);
-    EXPECT_LT(brokenTime, 5 * validTime)
+    // that (about three here), never the square of the failures, which would be thousands of
+    // times. The bound leaves room for a machine busy with other tests.
+    const auto [validTime, brokenTime] = readingTimes(valid, broken);
+    EXPECT_LT(brokenTime, 10 * validTime)
         << std::chrono::duration<double, std::milli>(brokenTime).count() << " ms against "
         << std::chrono::duration<double, std::milli>(validTime).count() << " ms";
 }

@@ -114,7 +114,10 @@ TEST_P(WlrootsTracker, VostrelsOwnWindowLeavesTheApplicationInFront) {
     auto tracker = track([](const std::string& id) { return id; });
     Child a = open({"weston-flower"});
     ASSERT_TRUE(seenCount(1));
+    // One window at a time: two mapping at once may come in either order, and the one mapped
+    // last takes the focus at once.
     Child own = open({VOSTREL_WAYLAND_WINDOW, "local.vostrel.Vostrel"});
+    ASSERT_TRUE(spinUntil([&] { return focus("local.vostrel.Vostrel"); }));
     Child other = open({VOSTREL_WAYLAND_WINDOW, "org.example.Window"});
     ASSERT_TRUE(seenCount(2));
     ASSERT_TRUE(spinUntil([&] { return focus("local.vostrel.Vostrel"); }));
